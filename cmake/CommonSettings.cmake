@@ -1,0 +1,33 @@
+# Compiler settings every target of the project shares: link tessary_settings.
+add_library(tessary_settings INTERFACE)
+target_compile_features(tessary_settings INTERFACE cxx_std_20)
+target_compile_options(tessary_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(tessary_settings INTERFACE
+  QT_NO_KEYWORDS
+  QT_USE_QSTRINGBUILDER
+  QT_STRICT_ITERATORS)
+
+if(TESSARY_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(tessary_settings INTERFACE ${_san})
+  target_link_options(tessary_settings INTERFACE ${_san})
+endif()
+
+# tessary_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# One test program per call; GUI test programs start a QApplication (offscreen in CTest).
+function(tessary_add_test)
+  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE tessary_test_gui_main)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE tessary_test_core_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE tessary_test_support ${T_LIBS} tessary_settings)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSARY_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;TESSARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      TIMEOUT 300)
+endfunction()

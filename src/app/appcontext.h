@@ -1,0 +1,36 @@
+#pragma once
+// Everything the windows share: the program-wide values, the record store, the dialog seam, the
+// window manager and the source of random seeds. Made once by the program (or by a test).
+#include "app/appstate.h"
+#include "app/dialogs.h"
+#include "app/windowmanager.h"
+#include "store/bankstore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class AppContext
+{
+public:
+    AppContext(const QString &runDir, Dialogs &dialogs);
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    // The folder of the executable (a test's temporary folder in tests), without trailing "/".
+    const QString &runDir() const { return m_runDir; }
+
+    AppState state;
+    BankStore store;
+    Dialogs &dialogs;
+    WindowManager windows;
+    // Seeds the random draw of a paper; the clock by default, fixed in tests.
+    std::function<std::uint64_t()> randomSeed;
+
+private:
+    QString m_runDir;
+};
+
+// A seed taken from the clock.
+std::uint64_t clockSeed();

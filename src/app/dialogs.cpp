@@ -1,0 +1,60 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+int QtDialogs::message(QWidget *parent, const QString &text, int kind, const QString &title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setWindowModality(Qt::ApplicationModal);
+    QAbstractButton *yes = nullptr, *no = nullptr, *ok = nullptr, *cancel = nullptr;
+    if (kind == msg::kYesNo) {
+        yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        box.setEscapeButton(no);
+    } else {
+        ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        if (kind == msg::kOkCancel) {
+            cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+            box.setEscapeButton(cancel);
+        } else {
+            box.setEscapeButton(ok);
+        }
+    }
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (kind == msg::kYesNo)
+        return clicked == yes ? msg::kAnswerYes : msg::kAnswerNo;
+    if (kind == msg::kOkCancel)
+        return clicked == ok ? msg::kAnswerOk : msg::kAnswerCancel;
+    return msg::kAnswerOk;
+}
+
+QString toolkitFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        entries.append(parts[i] + QStringLiteral(" (") + patterns + u')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                            const QString &initialDir)
+{
+    QFileDialog dialog(parent, QString(), initialDir, toolkitFileFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}

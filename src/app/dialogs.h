@@ -1,0 +1,44 @@
+#pragma once
+// The seam through which every window shows message boxes and the file-open dialog, so that
+// tests answer them without a real modal dialog.
+#include <QString>
+
+class QWidget;
+
+namespace msg {
+// Kinds of message box.
+inline constexpr int kOk = 0;       // one OK button
+inline constexpr int kOkCancel = 1; // OK and Cancel
+inline constexpr int kYesNo = 4;    // Yes and No
+// Answers.
+inline constexpr int kAnswerOk = 0;
+inline constexpr int kAnswerCancel = 1;
+inline constexpr int kAnswerYes = 5;
+inline constexpr int kAnswerNo = 6;
+inline constexpr char16_t kDefaultTitle[] = u"信息：";
+} // namespace msg
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // Shows a message box modal to the program and returns the answer (msg::kAnswer...).
+    virtual int message(QWidget *parent, const QString &text, int kind = msg::kOk,
+                        const QString &title = QString::fromUtf16(msg::kDefaultTitle)) = 0;
+    // Asks for a file to open; empty when cancelled. filter is in the form "desc|pattern".
+    virtual QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                             const QString &initialDir) = 0;
+};
+
+// The real dialogs of the toolkit.
+class QtDialogs : public Dialogs
+{
+public:
+    int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
+    QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                     const QString &initialDir) override;
+};
+
+// Turns "desc|pattern|desc|pattern" into the toolkit's "desc (pattern);;..." filter form, with
+// ";"-separated patterns written space-separated.
+QString toolkitFileFilter(const QString &filter);

@@ -1,0 +1,158 @@
+#include "reportlist.h"
+
+#include <QHeaderView>
+#include <QTimer>
+
+int ReportListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shownRows; }
+
+int ReportListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_titles.size()); }
+
+QVariant ReportListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    return cell(index.row(), index.column());
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles[section];
+    return QVariant();
+}
+
+void ReportListModel::setTitles(const QStringList &titles)
+{
+    beginResetModel();
+    m_titles = titles;
+    m_rows.clear();
+    m_shownRows = 0;
+    endResetModel();
+}
+
+int ReportListModel::appendRow(QStringList cells)
+{
+    m_rows.push_back(std::move(cells));
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, &ReportListModel::flush);
+    }
+    return int(m_rows.size()) - 1;
+}
+
+void ReportListModel::setRows(std::vector<QStringList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_shownRows = int(m_rows.size());
+    endResetModel();
+}
+
+void ReportListModel::setCell(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0)
+        return;
+    QStringList &cells = m_rows[std::size_t(row)];
+    while (cells.size() <= column)
+        cells.append(QString());
+    cells[column] = text;
+    if (row < m_shownRows) {
+        const QModelIndex at = index(row, column);
+        Q_EMIT dataChanged(at, at);
+    }
+}
+
+QString ReportListModel::cell(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0)
+        return QString();
+    return m_rows[std::size_t(row)].value(column);
+}
+
+void ReportListModel::clearRows()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_shownRows = 0;
+    endResetModel();
+}
+
+void ReportListModel::flush()
+{
+    m_flushQueued = false;
+    const int stored = int(m_rows.size());
+    if (stored <= m_shownRows)
+        return;
+    beginInsertRows(QModelIndex(), m_shownRows, stored - 1);
+    m_shownRows = stored;
+    endInsertRows();
+}
+
+ReportList::ReportList(QWidget *parent) : QTreeView(parent), m_model(new ReportListModel(this))
+{
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { Q_EMIT rowClicked(i.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { Q_EMIT rowDoubleClicked(i.row()); });
+}
+
+void ReportList::setColumns(const QList<Column> &columns)
+{
+    QStringList titles;
+    for (const Column &c : columns)
+        titles.append(c.title);
+    m_model->setTitles(titles);
+    for (int i = 0; i < columns.size(); ++i)
+        header()->resizeSection(i, columns[i].width);
+}
+
+int ReportList::columnCount() const { return m_model->columnCount(); }
+
+QString ReportList::columnTitle(int column) const { return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(); }
+
+int ReportList::columnWidth(int column) const { return header()->sectionSize(column); }
+
+int ReportList::insertRow() { return m_model->appendRow(QStringList()); }
+
+int ReportList::appendRow(const QStringList &cells) { return m_model->appendRow(cells); }
+
+void ReportList::setRows(std::vector<QStringList> rows) { m_model->setRows(std::move(rows)); }
+
+void ReportList::setCellText(int row, int column, const QString &text) { m_model->setCell(row, column, text); }
+
+QString ReportList::cellText(int row, int column) const { return m_model->cell(row, column); }
+
+int ReportList::rowCount() const { return m_model->storedRows(); }
+
+void ReportList::clearRows() { m_model->clearRows(); }
+
+int ReportList::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+void ReportList::selectRow(int row)
+{
+    m_model->flush();
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex at = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(at);
+}
+
+void ReportList::flush() { m_model->flush(); }

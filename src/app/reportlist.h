@@ -1,0 +1,80 @@
+#pragma once
+// A report-style list with titled columns (0-based rows and columns), backed by a model so that
+// lists of a hundred thousand rows fill fast. Rows appended in a burst reach the view together
+// the next time events are handled (or at flush()).
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+#include <QTreeView>
+
+#include <vector>
+
+class ReportListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setTitles(const QStringList &titles);
+    int appendRow(QStringList cells);
+    void setRows(std::vector<QStringList> rows);
+    void setCell(int row, int column, const QString &text);
+    QString cell(int row, int column) const;
+    int storedRows() const { return int(m_rows.size()); }
+    void clearRows();
+    // Tells the view about rows appended since the last flush.
+    void flush();
+
+private:
+    QStringList m_titles;
+    std::vector<QStringList> m_rows;
+    int m_shownRows = 0; // rows the view has been told about
+    bool m_flushQueued = false;
+};
+
+class ReportList : public QTreeView
+{
+    Q_OBJECT
+public:
+    struct Column {
+        QString title;
+        int width;
+    };
+
+    explicit ReportList(QWidget *parent = nullptr);
+
+    // Removes every column and row, then sets these columns.
+    void setColumns(const QList<Column> &columns);
+    int columnCount() const;
+    QString columnTitle(int column) const;
+    int columnWidth(int column) const;
+
+    // Appends an empty row and returns its index.
+    int insertRow();
+    int appendRow(const QStringList &cells);
+    // Replaces every row at once.
+    void setRows(std::vector<QStringList> rows);
+    void setCellText(int row, int column, const QString &text);
+    QString cellText(int row, int column) const;
+    int rowCount() const;
+    void clearRows();
+    // The selected row, -1 when none.
+    int selectedRow() const;
+    void selectRow(int row);
+    void flush();
+
+    ReportListModel *reportModel() const { return m_model; }
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void rowClicked(int row);
+    void rowDoubleClicked(int row);
+
+private:
+    ReportListModel *m_model;
+};

@@ -1,0 +1,622 @@
+#include "bankstore.h"
+
+#include "text/textrules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite files
+constexpr char kFormat[] = "tessary-bank";
+constexpr char kFormatVersion[] = "1";
+
+// An SQLite statement that finalizes itself.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(sqlite3 *db, const QByteArray &sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(Statement &&o) noexcept : m_stmt(std::exchange(o.m_stmt, nullptr)) {}
+    Statement &operator=(Statement &&o) noexcept
+    {
+        std::swap(m_stmt, o.m_stmt);
+        return *this;
+    }
+    bool isValid() const { return m_stmt != nullptr; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    void reset() const
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+QByteArray columnName(int index) { return "c" + QByteArray::number(index + 1); }
+
+void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
+{
+    if (v.isInteger()) {
+        sqlite3_bind_int(stmt, at, v.toInt());
+    } else {
+        const QByteArray utf8 = v.toText().toUtf8();
+        sqlite3_bind_text(stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+}
+
+FieldValue columnValue(sqlite3_stmt *stmt, int col, FieldType type)
+{
+    if (type == FieldType::Integer)
+        return FieldValue(qint32(sqlite3_column_int(stmt, col)));
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+    return FieldValue(QString::fromUtf8(data, sqlite3_column_bytes(stmt, col)));
+}
+
+FieldValue blankValue(const FieldDef &f)
+{
+    return f.type == FieldType::Integer ? FieldValue(qint32(0)) : FieldValue(QString());
+}
+
+} // namespace
+
+namespace storedetail {
+
+struct OpenBank {
+    QString path;
+    sqlite3 *db = nullptr;
+    QList<FieldDef> fields;
+    int count = 0;
+    int current = 0; // 0: no current record
+    bool inBatch = false;
+
+    Statement insertRow;
+    Statement selectRow;
+    std::vector<Statement> updateField; // prepared on first write of each field
+
+    // The current record's values, read once per record.
+    int cachedRec = 0;
+    QList<FieldValue> cachedRow;
+    // A record added inside a batch, inserted when the batch moves on or commits: one INSERT
+    // per new record instead of one INSERT and four UPDATEs.
+    bool pendingInsert = false;
+    // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
+    std::vector<std::optional<std::vector<qint32>>> integerColumns;
+
+    ~OpenBank()
+    {
+        insertRow = Statement();
+        selectRow = Statement();
+        updateField.clear();
+        if (db)
+            sqlite3_close(db);
+    }
+
+    int fieldIndex(const QString &name) const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (text::equalsIgnoringAsciiCase(fields[i].name, name))
+                return i;
+        return -1;
+    }
+
+    void forgetCaches()
+    {
+        cachedRec = 0;
+        cachedRow.clear();
+        pendingInsert = false;
+        for (auto &c : integerColumns)
+            c.reset();
+    }
+
+    bool flushPending()
+    {
+        if (!pendingInsert)
+            return true;
+        pendingInsert = false;
+        sqlite3_stmt *s = insertRow.get();
+        sqlite3_bind_int(s, 1, cachedRec);
+        for (int i = 0; i < fields.size(); ++i)
+            bindValue(s, i + 2, cachedRow[i]);
+        const bool done = sqlite3_step(s) == SQLITE_DONE;
+        insertRow.reset();
+        return done;
+    }
+
+    bool loadRow()
+    {
+        if (cachedRec == current)
+            return true;
+        if (!flushPending())
+            return false;
+        sqlite3_stmt *s = selectRow.get();
+        sqlite3_bind_int(s, 1, current);
+        QList<FieldValue> row;
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        if (found) {
+            row.reserve(fields.size());
+            for (int i = 0; i < fields.size(); ++i)
+                row.append(columnValue(s, i, fields[i].type));
+        }
+        selectRow.reset();
+        if (!found)
+            return false;
+        cachedRow = std::move(row);
+        cachedRec = current;
+        return true;
+    }
+
+    const std::vector<qint32> *integerColumn(int field)
+    {
+        auto &column = integerColumns[field];
+        if (!column) {
+            if (!flushPending())
+                return nullptr;
+            Statement s(db, "SELECT " + columnName(field) + " FROM records ORDER BY rec");
+            if (!s.isValid())
+                return nullptr;
+            std::vector<qint32> values;
+            values.reserve(count);
+            int rc;
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+                values.push_back(sqlite3_column_int(s.get(), 0));
+            if (rc != SQLITE_DONE)
+                return nullptr;
+            column = std::move(values);
+        }
+        return &*column;
+    }
+
+    bool readCount()
+    {
+        Statement s(db, "SELECT ifnull(max(rec), 0) FROM records");
+        if (!s.isValid() || sqlite3_step(s.get()) != SQLITE_ROW)
+            return false;
+        count = sqlite3_column_int(s.get(), 0);
+        return true;
+    }
+};
+
+} // namespace storedetail
+
+using storedetail::OpenBank;
+
+QString storeErrorText(StoreError e)
+{
+    switch (e) {
+    case StoreError::None: return QString();
+    case StoreError::NoCurrentBank: return QStringLiteral("未设置当前数据库");
+    case StoreError::BankNotOpen: return QStringLiteral("未打开指定数据库");
+    case StoreError::CountFailed: return QStringLiteral("取数据库记录数失败");
+    case StoreError::NoSuchField: return QStringLiteral("指定字段不存在");
+    case StoreError::NoCurrentRecord: return QStringLiteral("现行记录不存在");
+    case StoreError::TypeMismatch: return QStringLiteral("所提供数据的类型与字段类型不匹配");
+    case StoreError::NotABank: return QStringLiteral("指定文件不是数据库文件");
+    case StoreError::FileNotFound: return QStringLiteral("指定文件未找到");
+    case StoreError::CreateFailed: return QStringLiteral("创建数据库失败");
+    case StoreError::Unknown: return QStringLiteral("未知错误");
+    }
+    return QStringLiteral("未知错误");
+}
+
+BankStore::BankStore() = default;
+BankStore::~BankStore() = default;
+
+QString BankStore::fullPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+OpenBank *BankStore::findBank(const QString &full) const
+{
+    for (const auto &b : m_banks)
+        if (b->path == full)
+            return b.get();
+    return nullptr;
+}
+
+bool BankStore::holds(const OpenBank *bank) const
+{
+    for (const auto &b : m_banks)
+        if (b.get() == bank)
+            return true;
+    return false;
+}
+
+bool BankStore::fail(StoreError e)
+{
+    m_lastError = e;
+    return false;
+}
+
+bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
+{
+    ok();
+    const QString full = fullPath(path);
+    if (full.isEmpty() || fields.isEmpty() || findBank(full) || QFileInfo(full).isDir())
+        return fail(StoreError::CreateFailed);
+
+    // Build the new bank beside the target and rename it into place, so the old file is
+    // replaced whole or not at all.
+    const QString temp = full + QStringLiteral(".new");
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+    sqlite3 *db = nullptr;
+    const QByteArray encoded = QFile::encodeName(temp);
+    bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (built) {
+        QByteArray columns;
+        for (int i = 0; i < fields.size(); ++i)
+            columns += ", " + columnName(i) + (fields[i].type == FieldType::Integer ? " INTEGER NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
+        built = exec(db, "PRAGMA synchronous=FULL")
+            && exec(db, QByteArray("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData())
+            && exec(db, "BEGIN")
+            && exec(db, "CREATE TABLE tessary_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+            && exec(db, QByteArray(QByteArray("INSERT INTO tessary_meta VALUES('format','") + kFormat + "'),('version','" + kFormatVersion + "')").constData())
+            && exec(db, "CREATE TABLE tessary_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, length INTEGER NOT NULL)")
+            && exec(db, QByteArray("CREATE TABLE records(rec INTEGER PRIMARY KEY" + columns + ")").constData());
+        if (built) {
+            Statement add(db, "INSERT INTO tessary_fields VALUES(?,?,?,?)");
+            built = add.isValid();
+            for (int i = 0; built && i < fields.size(); ++i) {
+                sqlite3_bind_int(add.get(), 1, i + 1);
+                const QByteArray name = fields[i].name.toUtf8();
+                sqlite3_bind_text(add.get(), 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(add.get(), 3, fields[i].type == FieldType::Integer ? "integer" : "text", -1, SQLITE_STATIC);
+                sqlite3_bind_int(add.get(), 4, fields[i].textBytes);
+                built = sqlite3_step(add.get()) == SQLITE_DONE;
+                add.reset();
+            }
+        }
+        built = built && exec(db, "COMMIT");
+    }
+    sqlite3_close(db);
+    if (built) {
+        QFile::remove(full + QStringLiteral("-journal"));
+        built = ::rename(encoded.constData(), QFile::encodeName(full).constData()) == 0;
+    }
+    if (!built) {
+        QFile::remove(temp);
+        return fail(StoreError::CreateFailed);
+    }
+    return true;
+}
+
+bool BankStore::openBank(const QString &path)
+{
+    ok();
+    const QString full = fullPath(path);
+    if (OpenBank *open = findBank(full)) {
+        m_current = open;
+        return true;
+    }
+    const QFileInfo info(full);
+    if (full.isEmpty() || !info.exists())
+        return fail(StoreError::FileNotFound);
+    if (!info.isFile())
+        return fail(StoreError::NotABank);
+
+    auto bank = std::make_unique<OpenBank>();
+    bank->path = full;
+    const QByteArray encoded = QFile::encodeName(full);
+    if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(StoreError::NotABank);
+    sqlite3_extended_result_codes(bank->db, 1);
+    sqlite3_busy_timeout(bank->db, 2000);
+
+    // Whether a file is a bank is decided by its schema.
+    {
+        Statement id(bank->db, "PRAGMA application_id");
+        if (!id.isValid() || sqlite3_step(id.get()) != SQLITE_ROW || sqlite3_column_int(id.get(), 0) != kApplicationId)
+            return fail(StoreError::NotABank);
+    }
+    {
+        Statement meta(bank->db, "SELECT value FROM tessary_meta WHERE key='format'");
+        if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW
+            || QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0))) != kFormat)
+            return fail(StoreError::NotABank);
+    }
+    {
+        Statement defs(bank->db, "SELECT name, type, length FROM tessary_fields ORDER BY position");
+        if (!defs.isValid())
+            return fail(StoreError::NotABank);
+        int rc;
+        while ((rc = sqlite3_step(defs.get())) == SQLITE_ROW) {
+            FieldDef f;
+            f.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(defs.get(), 0)));
+            const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(defs.get(), 1)));
+            if (type != "integer" && type != "text")
+                return fail(StoreError::NotABank);
+            f.type = type == "integer" ? FieldType::Integer : FieldType::Text;
+            f.textBytes = sqlite3_column_int(defs.get(), 2);
+            bank->fields.append(f);
+        }
+        if (rc != SQLITE_DONE || bank->fields.isEmpty())
+            return fail(StoreError::NotABank);
+    }
+    if (!exec(bank->db, "PRAGMA journal_mode=DELETE") || !exec(bank->db, "PRAGMA synchronous=FULL"))
+        return fail(StoreError::NotABank);
+
+    QByteArray columns, marks;
+    for (int i = 0; i < bank->fields.size(); ++i) {
+        columns += (i ? ", " : "") + columnName(i);
+        marks += ", ?";
+    }
+    bank->insertRow = Statement(bank->db, "INSERT INTO records(rec, " + columns + ") VALUES(?" + marks + ")");
+    bank->selectRow = Statement(bank->db, "SELECT " + columns + " FROM records WHERE rec=?");
+    if (!bank->insertRow.isValid() || !bank->selectRow.isValid() || !bank->readCount())
+        return fail(StoreError::NotABank);
+    bank->updateField.resize(bank->fields.size());
+    bank->integerColumns.resize(bank->fields.size());
+    bank->current = bank->count > 0 ? 1 : 0;
+
+    m_current = bank.get();
+    m_banks.push_back(std::move(bank));
+    return true;
+}
+
+void BankStore::closeBank(const QString &path)
+{
+    ok();
+    OpenBank *bank = findBank(fullPath(path));
+    if (!bank)
+        return;
+    if (m_current == bank)
+        m_current = nullptr;
+    if (bank->inBatch) {
+        exec(bank->db, "ROLLBACK");
+        bank->inBatch = false;
+    }
+    std::erase_if(m_banks, [bank](const auto &b) { return b.get() == bank; });
+}
+
+bool BankStore::isBankOpen(const QString &path) const { return findBank(fullPath(path)) != nullptr; }
+
+bool BankStore::setCurrentBank(const QString &path)
+{
+    ok();
+    OpenBank *bank = findBank(fullPath(path));
+    if (!bank)
+        return fail(StoreError::BankNotOpen);
+    m_current = bank;
+    return true;
+}
+
+QString BankStore::currentBankPath() const { return m_current ? m_current->path : QString(); }
+
+int BankStore::recordCount()
+{
+    ok();
+    if (!m_current) {
+        fail(StoreError::NoCurrentBank);
+        return 0;
+    }
+    return m_current->count;
+}
+
+bool BankStore::goToRecord(int n)
+{
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
+    OpenBank &b = *m_current;
+    const int target = b.count == 0 ? 0 : std::clamp(n, 1, b.count);
+    if (target != b.current && !b.flushPending())
+        return fail(StoreError::Unknown);
+    b.current = target;
+    return true;
+}
+
+int BankStore::currentRecord() const { return m_current ? m_current->current : 0; }
+
+FieldValue BankStore::readField(const QString &name)
+{
+    ok();
+    if (!m_current) {
+        fail(StoreError::NoCurrentBank);
+        return FieldValue();
+    }
+    OpenBank &b = *m_current;
+    const int field = b.fieldIndex(name);
+    if (field < 0) {
+        fail(StoreError::NoSuchField);
+        return FieldValue();
+    }
+    if (b.current == 0) {
+        fail(StoreError::NoCurrentRecord);
+        return blankValue(b.fields[field]);
+    }
+    if (b.cachedRec == b.current)
+        return b.cachedRow[field];
+    if (b.fields[field].type == FieldType::Integer) {
+        if (const auto *column = b.integerColumn(field); column && int(column->size()) >= b.current)
+            return FieldValue((*column)[b.current - 1]);
+    } else if (b.loadRow()) {
+        return b.cachedRow[field];
+    }
+    fail(StoreError::Unknown);
+    return blankValue(b.fields[field]);
+}
+
+bool BankStore::writeField(const QString &name, const FieldValue &value)
+{
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
+    OpenBank &b = *m_current;
+    const int field = b.fieldIndex(name);
+    if (field < 0)
+        return fail(StoreError::NoSuchField);
+    if (b.current == 0)
+        return fail(StoreError::NoCurrentRecord);
+    const FieldDef &def = b.fields[field];
+    if (value.isText() && def.type == FieldType::Integer)
+        return fail(StoreError::TypeMismatch);
+    const FieldValue stored = def.type == FieldType::Integer ? FieldValue(value.toInt())
+                                                             : FieldValue(text::cutToBytes(value.toText(), def.textBytes));
+
+    const bool pendingHere = b.pendingInsert && b.cachedRec == b.current;
+    if (!pendingHere) {
+        Statement &update = b.updateField[field];
+        if (!update.isValid())
+            update = Statement(b.db, "UPDATE records SET " + columnName(field) + "=? WHERE rec=?");
+        if (!update.isValid())
+            return fail(StoreError::Unknown);
+        bindValue(update.get(), 1, stored);
+        sqlite3_bind_int(update.get(), 2, b.current);
+        const bool done = sqlite3_step(update.get()) == SQLITE_DONE;
+        update.reset();
+        if (!done)
+            return fail(StoreError::Unknown);
+    }
+    if (b.cachedRec == b.current)
+        b.cachedRow[field] = stored;
+    if (auto &column = b.integerColumns[field])
+        (*column)[b.current - 1] = stored.toInt();
+    return true;
+}
+
+bool BankStore::addBlankRecord()
+{
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
+    OpenBank &b = *m_current;
+    if (!b.flushPending())
+        return fail(StoreError::Unknown);
+    QList<FieldValue> row;
+    row.reserve(b.fields.size());
+    for (const FieldDef &f : b.fields)
+        row.append(blankValue(f));
+    const int rec = b.count + 1;
+    if (b.inBatch) {
+        b.pendingInsert = true;
+    } else {
+        sqlite3_stmt *s = b.insertRow.get();
+        sqlite3_bind_int(s, 1, rec);
+        for (int i = 0; i < row.size(); ++i)
+            bindValue(s, i + 2, row[i]);
+        const bool done = sqlite3_step(s) == SQLITE_DONE;
+        b.insertRow.reset();
+        if (!done)
+            return fail(StoreError::Unknown);
+    }
+    b.count = rec;
+    b.current = rec;
+    b.cachedRec = rec;
+    b.cachedRow = std::move(row);
+    for (auto &column : b.integerColumns)
+        if (column)
+            column->push_back(0);
+    return true;
+}
+
+bool BankStore::clearRecords()
+{
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
+    OpenBank &b = *m_current;
+    b.forgetCaches();
+    if (!exec(b.db, "DELETE FROM records")) {
+        b.readCount();
+        return fail(StoreError::Unknown);
+    }
+    b.count = 0;
+    b.current = 0;
+    return true;
+}
+
+QList<FieldValue> BankStore::readColumn(const QString &name)
+{
+    ok();
+    QList<FieldValue> values;
+    if (!m_current) {
+        fail(StoreError::NoCurrentBank);
+        return values;
+    }
+    OpenBank &b = *m_current;
+    const int field = b.fieldIndex(name);
+    if (field < 0) {
+        fail(StoreError::NoSuchField);
+        return values;
+    }
+    values.reserve(b.count);
+    if (b.fields[field].type == FieldType::Integer) {
+        const auto *column = b.integerColumn(field);
+        if (!column) {
+            fail(StoreError::Unknown);
+            return values;
+        }
+        for (qint32 v : *column)
+            values.append(FieldValue(v));
+        return values;
+    }
+    if (!b.flushPending()) {
+        fail(StoreError::Unknown);
+        return values;
+    }
+    Statement s(b.db, "SELECT " + columnName(field) + " FROM records ORDER BY rec");
+    int rc = SQLITE_ERROR;
+    if (s.isValid())
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            values.append(columnValue(s.get(), 0, FieldType::Text));
+    if (rc != SQLITE_DONE)
+        fail(StoreError::Unknown);
+    return values;
+}
+
+BankStore::Batch::Batch(BankStore &store) : m_store(store)
+{
+    OpenBank *bank = store.m_current;
+    if (bank && !bank->inBatch && exec(bank->db, "BEGIN IMMEDIATE")) {
+        bank->inBatch = true;
+        m_bank = bank;
+    }
+}
+
+BankStore::Batch::~Batch()
+{
+    if (!m_bank || !m_store.holds(m_bank))
+        return;
+    // Ended without commit: the bank goes back to what it was.
+    exec(m_bank->db, "ROLLBACK");
+    m_bank->inBatch = false;
+    m_bank->forgetCaches();
+    m_bank->readCount();
+    m_bank->current = std::min(m_bank->current, m_bank->count);
+}
+
+bool BankStore::Batch::commit()
+{
+    if (!m_bank || !m_store.holds(m_bank))
+        return false;
+    OpenBank *bank = std::exchange(m_bank, nullptr);
+    const bool done = bank->flushPending() && exec(bank->db, "COMMIT");
+    if (!done) {
+        exec(bank->db, "ROLLBACK");
+        bank->forgetCaches();
+        bank->readCount();
+        bank->current = std::min(bank->current, bank->count);
+    }
+    bank->inBatch = false;
+    return done;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The record store: every bank file is read and written through it. Several banks can be open at
+// once; one of them is the current bank, and each open bank keeps its own current record.
+//
+// A bank file is an SQLite database (rollback journal, synchronous=FULL): a write outside a
+// Batch is on disk when writeField returns; a Batch makes many writes one atomic, durable commit.
+#include "store/fieldvalue.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace storedetail {
+struct OpenBank;
+}
+
+enum class StoreError {
+    None,
+    NoCurrentBank,
+    BankNotOpen,
+    CountFailed,
+    NoSuchField,
+    NoCurrentRecord,
+    TypeMismatch,
+    NotABank,
+    FileNotFound,
+    CreateFailed,
+    Unknown,
+};
+
+// The user-facing text of a store failure ("" for none).
+QString storeErrorText(StoreError e);
+
+class BankStore
+{
+public:
+    BankStore();
+    ~BankStore();
+    BankStore(const BankStore &) = delete;
+    BankStore &operator=(const BankStore &) = delete;
+
+    // Creates an empty bank with these fields at path, replacing any file there (not one the
+    // store has open). Does not open it.
+    bool createBank(const QString &path, const QList<FieldDef> &fields);
+    // Opens the bank (or finds it open) and makes it the current bank. On failure the current
+    // bank stays as it was.
+    bool openBank(const QString &path);
+    // Closes the open bank with that path; when it was current, no bank is current afterwards.
+    void closeBank(const QString &path);
+    bool isBankOpen(const QString &path) const;
+    bool setCurrentBank(const QString &path);
+    // Full path of the current bank, empty when none.
+    QString currentBankPath() const;
+
+    // Records of the current bank; 0 when no bank is current.
+    int recordCount();
+    // Selects record n (clamped to 1..count) of the current bank. False only when no bank is
+    // current; in an empty bank no record is current.
+    bool goToRecord(int n);
+    // The current record's number, 0 when there is none.
+    int currentRecord() const;
+    // The field's value in the current record: 0 or "" when there is no current record.
+    FieldValue readField(const QString &name);
+    // Stores the value into the current record (a text is cut to the field's byte length).
+    bool writeField(const QString &name, const FieldValue &value);
+    // Appends a record of zeros and empty texts; it becomes the current record.
+    bool addBlankRecord();
+    // Removes every record of the current bank.
+    bool clearRecords();
+    // Every record's value of one field of the current bank, in record order (one read instead of
+    // a walk record by record). Empty with no current bank or an unknown field.
+    QList<FieldValue> readColumn(const QString &name);
+
+    StoreError lastError() const { return m_lastError; }
+    QString lastErrorText() const { return storeErrorText(m_lastError); }
+
+    // The full path a path resolves to, as the store compares it (exactly, as Linux names are).
+    static QString fullPath(const QString &path);
+
+    // Groups the writes to the current bank into one transaction: committed and durable by
+    // commit(), rolled back when the batch ends without it (the bank is then as before).
+    class Batch
+    {
+    public:
+        explicit Batch(BankStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        bool isActive() const { return m_bank != nullptr; }
+        bool commit();
+
+    private:
+        BankStore &m_store;
+        storedetail::OpenBank *m_bank = nullptr;
+    };
+
+private:
+    friend class Batch;
+    storedetail::OpenBank *findBank(const QString &fullPath) const;
+    bool holds(const storedetail::OpenBank *bank) const;
+    bool fail(StoreError e);
+    void ok() { m_lastError = StoreError::None; }
+
+    std::vector<std::unique_ptr<storedetail::OpenBank>> m_banks;
+    storedetail::OpenBank *m_current = nullptr;
+    StoreError m_lastError = StoreError::None;
+};

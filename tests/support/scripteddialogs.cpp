@@ -1,0 +1,26 @@
+#include "scripteddialogs.h"
+
+int ScriptedDialogs::message(QWidget *, const QString &text, int kind, const QString &title)
+{
+    messages.append({text, kind, title});
+    if (onMessage)
+        onMessage(messages.last());
+    if (!m_answers.isEmpty())
+        return m_answers.dequeue();
+    return kind == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
+}
+
+QString ScriptedDialogs::openFile(QWidget *, const QString &filter, const QString &defaultSuffix,
+                                  const QString &initialDir)
+{
+    fileRequests.append({filter, defaultSuffix, initialDir});
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList all;
+    for (const Message &m : messages)
+        all.append(m.text);
+    return all;
+}

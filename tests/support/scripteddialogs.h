@@ -1,0 +1,47 @@
+#pragma once
+// The dialog seam for tests: records every message box and answers from a script, so nothing
+// blocks on a real modal dialog.
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Message {
+        QString text;
+        int kind;
+        QString title;
+    };
+
+    int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
+    QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                     const QString &initialDir) override;
+
+    // The answer the next message box gets; without one a box is answered OK (kinds 0 and 1)
+    // or No (kind 4).
+    void answerNext(int answer) { m_answers.enqueue(answer); }
+    // The file the next open dialog returns (empty: cancelled).
+    void chooseFileNext(const QString &path) { m_files.enqueue(path); }
+    // Runs when a message box is shown, before it is answered (to act while it is "open").
+    std::function<void(const Message &)> onMessage;
+
+    QList<Message> messages;
+    struct FileRequest {
+        QString filter, defaultSuffix, initialDir;
+    };
+    QList<FileRequest> fileRequests;
+
+    QStringList texts() const;
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    void clear() { messages.clear(); fileRequests.clear(); }
+
+private:
+    QQueue<int> m_answers;
+    QQueue<QString> m_files;
+};

@@ -1,0 +1,235 @@
+#include "store/bankstore.h"
+#include "store/fileops.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kId = QStringLiteral("ID");
+const QString kStem = QStringLiteral("题目");
+const QString kAnswer = QStringLiteral("答案");
+const QString kWrong = QStringLiteral("错误次数");
+
+class BankStoreTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    BankStore store;
+};
+
+TEST_F(BankStoreTest, FillReadAndReopen)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(5)));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 5);
+    EXPECT_TRUE(store.goToRecord(3));
+    EXPECT_EQ(store.readField(kStem).toText(), QStringLiteral("题目3"));
+    EXPECT_EQ(store.readField(QStringLiteral("id")).toInt(), 3); // field names ignore case
+    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("C"));
+    EXPECT_TRUE(store.writeField(kWrong, qint32(2)));
+    store.closeBank(a);
+
+    BankStore other;
+    ASSERT_TRUE(other.openBank(a));
+    other.goToRecord(3);
+    EXPECT_EQ(other.readField(kWrong).toInt(), 2);
+}
+
+TEST_F(BankStoreTest, GoToRecordClampsAndEmptyBankReadsBlank)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
+    ASSERT_TRUE(store.openBank(a));
+    store.goToRecord(0);
+    EXPECT_EQ(store.readField(kId).toInt(), 1);
+    store.goToRecord(4 + 5);
+    EXPECT_EQ(store.readField(kId).toInt(), 4);
+
+    const QString e = path(QStringLiteral("empty.edb"));
+    ASSERT_TRUE(store.createBank(e, bankSchema()));
+    ASSERT_TRUE(store.openBank(e));
+    EXPECT_TRUE(store.goToRecord(1));
+    EXPECT_EQ(store.readField(kId), FieldValue(qint32(0)));
+    EXPECT_EQ(store.readField(kWrong), FieldValue(qint32(0)));
+    EXPECT_EQ(store.readField(kStem), FieldValue(QString()));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("现行记录不存在"));
+    EXPECT_FALSE(store.writeField(kStem, QStringLiteral("x")));
+}
+
+TEST_F(BankStoreTest, TextsAreCutToWholeCharacters)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(store.createBank(a, bankSchema()));
+    ASSERT_TRUE(store.openBank(a));
+    store.addBlankRecord();
+    store.writeField(kAnswer, QStringLiteral("ABCDEFG"));
+    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("ABCDEF"));
+    // Five bytes of room: two double-byte characters fit, the third would be split.
+    store.writeField(kAnswer, QStringLiteral("A甲乙丙"));
+    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("A甲乙"));
+    store.writeField(kStem, QString(600, u'x'));
+    EXPECT_EQ(store.readField(kStem).toText().size(), 512);
+    EXPECT_FALSE(store.writeField(kWrong, QStringLiteral("1")));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("所提供数据的类型与字段类型不匹配"));
+}
+
+TEST_F(BankStoreTest, SeveralOpenBanksKeepTheirOwnCurrentRecord)
+{
+    const QString a = path(QStringLiteral("a.edb")), b = path(QStringLiteral("b.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(makeBank(b, sampleQuestions(7)));
+    ASSERT_TRUE(store.openBank(a));
+    store.goToRecord(2);
+    ASSERT_TRUE(store.openBank(b));
+    store.goToRecord(6);
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 3);
+    EXPECT_EQ(store.readField(kId).toInt(), 2);
+
+    store.closeBank(a);
+    EXPECT_EQ(store.recordCount(), 0);
+    EXPECT_FALSE(store.goToRecord(1));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("未设置当前数据库"));
+    EXPECT_FALSE(store.setCurrentBank(a));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("未打开指定数据库"));
+    EXPECT_TRUE(store.setCurrentBank(b));
+    EXPECT_EQ(store.readField(kId).toInt(), 6);
+}
+
+TEST_F(BankStoreTest, PathsCompareExactly)
+{
+    const QString upper = path(QStringLiteral("A.edb")), lower = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(upper, sampleQuestions(2)));
+    ASSERT_TRUE(makeBank(lower, sampleQuestions(5)));
+    ASSERT_TRUE(store.openBank(upper));
+    ASSERT_TRUE(store.openBank(lower));
+    EXPECT_EQ(store.recordCount(), 5);
+    EXPECT_TRUE(store.isBankOpen(dir.path() + QStringLiteral("/./A.edb")));
+    store.closeBank(lower);
+    EXPECT_TRUE(store.isBankOpen(upper));
+}
+
+TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
+{
+    const QString good = path(QStringLiteral("good.edb"));
+    ASSERT_TRUE(makeBank(good, sampleQuestions(2)));
+    ASSERT_TRUE(store.openBank(good));
+
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path(name);
+    };
+    QFile goodFile(good);
+    goodFile.open(QIODevice::ReadOnly);
+    const QByteArray goodBytes = goodFile.readAll();
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    {
+        // A healthy SQLite file with a schema of its own.
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path(QStringLiteral("foreign.edb"))).constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE records(rec INTEGER PRIMARY KEY, c1 TEXT); INSERT INTO records VALUES(1,'x')", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QStringList bad{
+        write(QStringLiteral("empty.edb"), QByteArray()),
+        write(QStringLiteral("random.edb"), random),
+        write(QStringLiteral("truncated.edb"), goodBytes.left(1000)),
+        write(QStringLiteral("text.edb"), "SQLite format 3\0 but not really"),
+        path(QStringLiteral("foreign.edb")),
+    };
+    QDir(dir.path()).mkdir(QStringLiteral("folder.edb"));
+    for (const QString &file : bad + QStringList{path(QStringLiteral("folder.edb"))}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(store.openBank(file));
+        EXPECT_EQ(store.lastErrorText(), QStringLiteral("指定文件不是数据库文件"));
+        EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(good));
+    }
+    EXPECT_FALSE(store.openBank(path(QStringLiteral("missing.edb"))));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("指定文件未找到"));
+    EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(good));
+}
+
+TEST_F(BankStoreTest, BatchCommitsOrLeavesTheBankAsItWas)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(a));
+    {
+        BankStore::Batch batch(store);
+        store.clearRecords();
+        for (int i = 1; i <= 10; ++i) {
+            store.addBlankRecord();
+            store.writeField(kId, qint32(i));
+            store.writeField(kStem, QStringLiteral("新题%1").arg(i));
+        }
+        EXPECT_EQ(store.recordCount(), 10);
+        // no commit: rolled back
+    }
+    EXPECT_EQ(store.recordCount(), 3);
+    store.goToRecord(2);
+    EXPECT_EQ(store.readField(kStem).toText(), QStringLiteral("题目2"));
+    {
+        BankStore::Batch batch(store);
+        store.clearRecords();
+        for (int i = 1; i <= 10; ++i) {
+            store.addBlankRecord();
+            store.writeField(kId, qint32(i));
+            store.writeField(kStem, QStringLiteral("新题%1").arg(i));
+        }
+        EXPECT_TRUE(batch.commit());
+    }
+    BankStore other;
+    ASSERT_TRUE(other.openBank(a));
+    EXPECT_EQ(other.recordCount(), 10);
+    other.goToRecord(7);
+    EXPECT_EQ(other.readField(kStem).toText(), QStringLiteral("新题7"));
+    EXPECT_EQ(other.readColumn(kId).size(), 10);
+    EXPECT_EQ(other.readColumn(kStem).at(9).toText(), QStringLiteral("新题10"));
+}
+
+TEST_F(BankStoreTest, CreateReplacesAnExistingFile)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.createBank(a, bankSchema()));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 0);
+    EXPECT_FALSE(store.createBank(a, bankSchema())) << "an open bank is not replaced";
+    EXPECT_FALSE(store.createBank(path(QStringLiteral("no/such/dir.edb")), bankSchema()));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("创建数据库失败"));
+}
+
+TEST_F(BankStoreTest, DeletingAnOpenBankIsRefused)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(1)));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_FALSE(fileops::deleteBankFile(store, a));
+    EXPECT_TRUE(QFile::exists(a));
+    store.closeBank(a);
+    EXPECT_TRUE(fileops::deleteBankFile(store, a));
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST_F(BankStoreTest, ListsOnlyPlainBankFiles)
+{
+    ASSERT_TRUE(makeBank(path(QStringLiteral("一.edb")), sampleQuestions(1)));
+    QFile(path(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir(QStringLiteral("dir.edb"));
+    EXPECT_EQ(fileops::listFiles(dir.path(), QStringLiteral("*.edb")), QStringList{QStringLiteral("一.edb")});
+    EXPECT_TRUE(fileops::listFiles(path(QStringLiteral("missing")), QStringLiteral("*.edb")).isEmpty());
+}
+
+} // namespace

@@ -1,7 +1,106 @@
 #include "bankselectwindow.h"
 
 #include "app/appcontext.h"
+#include "app/balloontip.h"
+#include "app/formcontrols.h"
+#include "store/fileops.h"
+#include "store/layout.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+QString bankSelectCaption(const QString &user)
+{
+    return user.isEmpty() ? QStringLiteral("当前用户：   测试用户") : QStringLiteral("当前用户： ") + user;
+}
 
 BankSelectWindow::BankSelectWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
+    form::setUpWindow(this, QRect(50, 50, 567, 244), bankSelectCaption(m_context.state.currentUser));
+
+    form::label(this, QStringLiteral("标签1"), QRect(120, 24, 64, 24), QStringLiteral("选择题库"));
+    m_banks = form::comboBox(this, QStringLiteral("组合框1"), QRect(120, 48, 344, 20), false);
+    auto *import = form::button(this, QStringLiteral("按钮1"), QRect(24, 24, 80, 88), QStringLiteral("导入题库"));
+    m_takeExam = form::button(this, QStringLiteral("按钮2"), QRect(472, 24, 80, 88), QStringLiteral("参加考试"));
+    m_takeExam->setEnabled(false);
+
+    fillBankList();
+
+    connect(m_banks, &QComboBox::activated, this, &BankSelectWindow::bankPicked);
+    m_banks->installEventFilter(this);
+    connect(import, &QPushButton::clicked, this, &BankSelectWindow::goToImport);
+    connect(m_takeExam, &QPushButton::clicked, this, &BankSelectWindow::takeExam);
+
+    BalloonTip::show(this, QStringLiteral("气球提示框1"), QRect(128, 80, 320, 56), m_banks,
+                     QStringLiteral("请选择要进行考试的题库或者按 Delete键删除该题库！"));
+}
+
+QString BankSelectWindow::bankFolder() const
+{
+    return layout::bankFolder(m_context.runDir(), m_context.state.currentUser);
+}
+
+void BankSelectWindow::fillBankList()
+{
+    m_banks->clear();
+    m_banks->addItems(fileops::listFiles(bankFolder(), QString::fromUtf16(layout::bankPattern)));
+    m_banks->setCurrentIndex(-1);
+}
+
+void BankSelectWindow::bankPicked(int index)
+{
+    if (index < 0)
+        return;
+    m_context.state.currentBankPath = layout::join(bankFolder(), m_banks->itemText(index));
+    m_takeExam->setEnabled(true);
+}
+
+bool BankSelectWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_banks && event->type() == QEvent::KeyRelease
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && m_banks->currentIndex() >= 0) {
+        deletePickedBank();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BankSelectWindow::deletePickedBank()
+{
+    const QString name = m_banks->currentText();
+    const int answer = m_context.dialogs.message(this, QStringLiteral("是否删除题库： \r\n") + name, msg::kOkCancel);
+    if (answer != msg::kAnswerOk)
+        return;
+    // The store refuses to delete a bank it still has open (one used earlier in this run).
+    const bool deleted = fileops::deleteBankFile(m_context.store, layout::join(bankFolder(), name));
+    m_context.dialogs.message(this, deleted ? QStringLiteral("删除成功！") : QStringLiteral("删除文件出错！"));
+    fillBankList();
+    m_takeExam->setEnabled(false);
+}
+
+void BankSelectWindow::takeExam()
+{
+    const QString &path = m_context.state.currentBankPath;
+    if (!fileops::fileExists(path)) {
+        m_context.dialogs.message(this, QStringLiteral("请选择题库！！"));
+        return;
+    }
+    // A file that is no bank leaves the previous bank current; going on would practise on that.
+    if (!m_context.store.openBank(path)) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    if (m_context.store.recordCount() == 0) {
+        m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
+        return;
+    }
+    m_context.state.paper.practiceMode = 0;
+    m_context.windows.showModeless(WindowRole::PaperSetup);
+}
+
+void BankSelectWindow::goToImport()
+{
+    m_context.windows.showModeless(WindowRole::Import);
+    close();
 }

@@ -1,0 +1,52 @@
+#pragma once
+// The rules behind logging in and adding users. A user name becomes a folder name below the
+// program's bank folder and a section name in login.ini, so it must be safe as both.
+#include <QString>
+#include <QStringView>
+
+namespace users {
+
+// The login.ini key that holds a user's password.
+inline constexpr char16_t kPasswordKey[] = u"密码";
+
+// True when the name can serve as a folder name below the bank folder and as a login.ini section
+// name: not empty; none of \ / : * ? " < > | (forbidden in file names on Windows), none of [ ]
+// (they would break the section line), no control character (codes below 32 and 127); and not
+// ending in a space or a dot, which Windows drops from folder names (so "." and "..", or ".. ",
+// would reach the parent folder, and "a." would be the folder of "a"). Spaces inside or in
+// front of the name and any other character, Chinese ones among them, are fine.
+bool isSafeUserName(QStringView name);
+
+// True when login.ini can keep the password exactly as typed: its values lose surrounding spaces
+// and tabs when read, and a line break would end the entry.
+bool isStorablePassword(QStringView password);
+
+// The password login.ini holds for the user: kDefaultPassword for a name it has no password for,
+// and empty text for an empty name or one made only of leading blanks (the test user's case).
+QString storedPassword(const QString &loginIni, const QString &name);
+
+// True when the name and password log in: the stored password equals the typed one exactly
+// (letter case counts). An empty name with an empty password is the test user; a non-empty name
+// that is not safe (isSafeUserName) never logs in.
+bool checkLogin(const QString &loginIni, const QString &name, const QString &password);
+
+enum class AddResult {
+    Added,
+    NoName,             // the name is empty
+    NoPassword,         // the password is empty
+    UnsafeName,         // isSafeUserName refuses it
+    UnstorablePassword, // isStorablePassword refuses it
+    Exists,             // a section of exactly that name exists already
+    WriteFailed,        // login.ini could not be written
+};
+
+// Adds a user to login.ini, checking in this order: name given, password given, name safe,
+// password storable, name not yet present (compared exactly, so a name that differs only in
+// letter case is added, and the file then replaces the password of the existing section). Only
+// Added changes the file.
+AddResult addUser(const QString &loginIni, const QString &name, const QString &password);
+
+// The message that tells the user why addUser refused; empty for Added.
+QString addRefusalText(AddResult result, const QString &name);
+
+} // namespace users

@@ -9,7 +9,7 @@ TESSARY_PACKAGES=(
   libsqlite3-dev libzip-dev libpugixml-dev libfreexl-dev
   libxlsxwriter-dev libgtest-dev
   clang libclang-rt-dev
-  python3 python3-xlwt
+  python3 python3-xlwt python3-xlib
   fonts-wqy-microhei
   xvfb xauth
 )

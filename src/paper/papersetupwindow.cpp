@@ -1,7 +1,195 @@
 #include "papersetupwindow.h"
 
 #include "app/appcontext.h"
+#include "app/formcontrols.h"
+#include "paperdraw.h"
+#include "text/textrules.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 
 PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
+    form::setUpWindow(this, QRect(50, 50, 686, 339), QString());
+
+    // The group boxes first, so the controls placed over them stay on top.
+    form::groupBox(this, QStringLiteral("分组框1"), QRect(8, 32, 288, 116), QStringLiteral("错题库"));
+    form::groupBox(this, QStringLiteral("分组框2"), QRect(336, 32, 320, 112), QStringLiteral("模拟◇考试"));
+
+    m_wrongCountLabel = form::label(this, QStringLiteral("标签3"), QRect(16, 50, 272, 24), QString());
+    auto *reset = form::button(this, QStringLiteral("按钮4"), QRect(14, 96, 96, 32), QStringLiteral("错题清零"));
+    auto *wrong = form::button(this, QStringLiteral("按钮3"), QRect(142, 96, 88, 32), QStringLiteral("错题练习"));
+
+    form::label(this, QStringLiteral("标签1"), QRect(360, 50, 72, 24), QStringLiteral("设置试题数目"));
+    m_countEdit = form::edit(this, QStringLiteral("编辑框1"), QRect(444, 50, 104, 20), QStringLiteral("100"));
+    // A whole-number box: of the printable characters only digits and the minus sign go in.
+    m_countEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_countEdit));
+    auto *mock = form::button(this, QStringLiteral("按钮2"), QRect(368, 88, 96, 32), QStringLiteral("模拟练习"));
+    auto *exam = form::button(this, QStringLiteral("按钮1"), QRect(512, 94, 88, 32), QStringLiteral("参加考试"));
+
+    form::label(this, QStringLiteral("标签2"), QRect(16, 192, 80, 24), QStringLiteral("练习起始题目"));
+    m_startEdit = form::edit(this, QStringLiteral("编辑框2"), QRect(128, 192, 120, 24));
+    auto *sequential = form::button(this, QStringLiteral("按钮5"), QRect(72, 240, 80, 32), QStringLiteral("顺序练习"));
+    auto *browse = form::button(this, QStringLiteral("按钮6"), QRect(408, 240, 120, 32), QStringLiteral("浏览记忆"));
+
+    connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
+    connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
+    connect(mock, &QPushButton::clicked, this, &PaperSetupWindow::mockPractice);
+    connect(exam, &QPushButton::clicked, this, &PaperSetupWindow::drawPaper);
+    connect(sequential, &QPushButton::clicked, this, &PaperSetupWindow::sequentialPractice);
+    connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
+
+    refreshPaperSetup();
+}
+
+bool PaperSetupWindow::openBank()
+{
+    return m_context.store.openBank(m_context.state.currentBankPath);
+}
+
+void PaperSetupWindow::refreshPaperSetup()
+{
+    AppState &state = m_context.state;
+    // A bank that cannot be opened shows as empty rather than as whichever bank was current.
+    const bool opened = openBank();
+    const int n = opened ? m_context.store.recordCount() : 0;
+    m_countEdit->setText(QString::number(n));
+
+    showWrongQuestionCount(opened ? paperdraw::countWrongQuestions(m_context.store) : 0);
+
+    state.paper.sequentialMode = 0;
+
+    setWindowTitle(state.currentUser.isEmpty() ? QStringLiteral("当前用户：   测试用户")
+                                               : QStringLiteral("当前用户： ") + state.currentUser);
+    m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, state.currentBankPath));
+}
+
+void PaperSetupWindow::showWrongQuestionCount(int count)
+{
+    m_context.state.wrongQuestionCount = count;
+    m_wrongCountLabel->setText(QStringLiteral("目前共有错题：") + QString::number(count) + QStringLiteral("道"));
+}
+
+bool PaperSetupWindow::drawPaper()
+{
+    if (!openBank()) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return false;
+    }
+    BankStore &store = m_context.store;
+    PaperState &paper = m_context.state.paper;
+    const int n = store.recordCount();
+
+    if (paper.sequentialMode == 1) {
+        // Sequential practice always covers the whole bank, whatever the count box holds.
+        if (n == 0) {
+            m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
+            return false;
+        }
+        paperdraw::drawSequentialPaper(store, paper);
+    } else {
+        const QString typed = m_countEdit->text();
+        const int count = text::toInteger(typed);
+        switch (paperdraw::checkQuestionCount(count, n)) {
+        case paperdraw::CountCheck::AboveRecordCount:
+            m_context.dialogs.message(this, QStringLiteral("题库还没有") + typed +
+                                                QStringLiteral("道题目，请重新设置题目数量！"));
+            m_countEdit->setText(QString::number(n));
+            return false;
+        case paperdraw::CountCheck::NotPositive:
+            m_context.dialogs.message(this, QStringLiteral("请输入正确的试题数目！"));
+            m_countEdit->setText(QString::number(n));
+            return false;
+        case paperdraw::CountCheck::Accepted:
+            break;
+        }
+        paperdraw::Generator generator(m_context.randomSeed());
+        paperdraw::drawRandomPaper(store, paper, count, generator);
+    }
+    openExam();
+    return true;
+}
+
+void PaperSetupWindow::mockPractice()
+{
+    PaperState &paper = m_context.state.paper;
+    paper.practiceMode = 1;
+    // A refused draw must not leave the next run in practice mode.
+    if (!drawPaper())
+        paper.practiceMode = 0;
+}
+
+void PaperSetupWindow::sequentialPractice()
+{
+    PaperState &paper = m_context.state.paper;
+    const int previousIndex = paper.currentIndex;
+    paper.sequentialMode = 1;
+    const int n = openBank() ? m_context.store.recordCount() : 0;
+    paper.currentIndex = paperdraw::startQuestion(m_startEdit->text(), n);
+    if (!drawPaper()) {
+        paper.sequentialMode = 0;
+        paper.currentIndex = previousIndex;
+    }
+}
+
+void PaperSetupWindow::wrongQuestionPractice()
+{
+    AppState &state = m_context.state;
+    const int k =
+        (state.wrongQuestionCount > 0 && openBank()) ? paperdraw::drawWrongPaper(m_context.store, state.paper) : 0;
+    if (k == 0) {
+        m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
+        return;
+    }
+    showWrongQuestionCount(k);
+    state.paper.practiceMode = 1;
+    openExam();
+}
+
+void PaperSetupWindow::resetWrongQuestions()
+{
+    if (!openBank())
+        return;
+    if (paperdraw::resetWrongCounts(m_context.store))
+        m_context.dialogs.message(this, QStringLiteral("已经清空"));
+    else
+        m_context.dialogs.message(this, QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
+    refreshPaperSetup();
+}
+
+void PaperSetupWindow::browse()
+{
+    QPointer<PaperSetupWindow> self(this);
+    m_context.windows.showModal(WindowRole::Review, [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void PaperSetupWindow::openExam()
+{
+    QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
+    if (!exam)
+        return;
+    // No draw may replace the paper under a running exam: the window takes no input until the
+    // exam window is gone.
+    setEnabled(false);
+    connect(exam, &QObject::destroyed, this, [this] { setEnabled(true); });
+}
+
+void PaperSetupWindow::closeEvent(QCloseEvent *event)
+{
+    // The exam window refreshes this window when it closes: it must not be closed from under it.
+    if (QWidget *exam = m_context.windows.find(WindowRole::Exam)) {
+        event->ignore();
+        bringToFront(exam);
+        return;
+    }
+    event->accept();
+    m_context.windows.showModal(WindowRole::BankSelect);
 }

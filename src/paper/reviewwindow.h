@@ -2,7 +2,10 @@
 #include <QWidget>
 
 class AppContext;
+class QLabel;
+class ReportList;
 
+// Browses the whole bank with its answers; a question can be added to the wrong-question bank.
 class ReviewWindow : public QWidget
 {
     Q_OBJECT
@@ -10,5 +13,16 @@ public:
     explicit ReviewWindow(AppContext &context, QWidget *parent = nullptr);
 
 private:
+    void fillList();
+    void showDetail(int row);
+    void addToWrongQuestions();
+
+    bool openBank();
+    // The record a list row stands for (its first column).
+    int recordOfRow(int row) const;
+
     AppContext &m_context;
+    QLabel *m_positionLabel;
+    ReportList *m_list;
+    QLabel *m_detailLabel;
 };

@@ -1,7 +1,175 @@
 #include "importwindow.h"
 
 #include "app/appcontext.h"
+#include "app/formcontrols.h"
+#include "app/reportlist.h"
+#include "import/importrules.h"
+#include "import/workbook/previewreading.h"
+#include "import/workbook/workbook.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+// The file dialog asks for workbooks of either format, starting in the run directory.
+constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx|*.xls;*.xlsx";
+constexpr char16_t kDefaultSuffix[] = u"xls";
+
+// The reading appends rows to the preview list as it goes. The row being read is filled here and
+// handed to the list whole, which spares the list a growing row per cell.
+class PreviewListTarget : public PreviewTarget
+{
+public:
+    explicit PreviewListTarget(ReportList &list) : m_list(list) {}
+    ~PreviewListTarget() override { commit(); }
+
+    int insertRow() override
+    {
+        commit();
+        m_row = QStringList{QString(), QString()};
+        m_pending = true;
+        return m_list.rowCount();
+    }
+    void setCellText(int row, int column, const QString &text) override
+    {
+        if (m_pending && row == m_list.rowCount() && column >= 0) {
+            while (m_row.size() <= column)
+                m_row.append(QString());
+            m_row[column] = text;
+        } else {
+            m_list.setCellText(row, column, text);
+        }
+    }
+    // Puts the row being filled into the list.
+    void commit()
+    {
+        if (m_pending) {
+            m_list.appendRow(std::exchange(m_row, QStringList()));
+            m_pending = false;
+        }
+    }
+
+private:
+    ReportList &m_list;
+    QStringList m_row;
+    bool m_pending = false;
+};
+
+} // namespace
 
 ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
+    const QString caption = context.state.currentUser.isEmpty()
+                                ? QStringLiteral("当前用户：   测试用户")
+                                : QStringLiteral("当前用户： ") + context.state.currentUser;
+    form::setUpWindow(this, QRect(50, 50, 900, 557), caption);
+
+    m_openButton = form::button(this, QStringLiteral("按钮1"), QRect(88, 24, 112, 32), QStringLiteral("打开Excel题库"));
+    m_importButton = form::button(this, QStringLiteral("按钮2"), QRect(328, 24, 80, 32), QStringLiteral("导入题库"));
+    m_leaveButton = form::button(this, QStringLiteral("按钮3"), QRect(648, 24, 80, 40), QStringLiteral("参加考试"));
+    // Empty until a workbook is read; the reading gives it its columns.
+    m_preview = form::reportList(this, QStringLiteral("超级列表框_导入预览"), QRect(8, 77, 880, 432));
+
+    connect(m_openButton, &QPushButton::clicked, this, &ImportWindow::openWorkbook);
+    connect(m_importButton, &QPushButton::clicked, this, &ImportWindow::importPreview);
+    connect(m_leaveButton, &QPushButton::clicked, this, &ImportWindow::leave);
+}
+
+void ImportWindow::openWorkbook()
+{
+    if (m_reading)
+        return;
+    const QString path = m_context.dialogs.openFile(this, QString::fromUtf16(kWorkbookFilter),
+                                                    QString::fromUtf16(kDefaultSuffix), m_context.runDir());
+    if (path.isEmpty())
+        return; // cancelled: everything stays as it was
+    m_context.state.importBankName = importrules::importBankName(path);
+    setWindowTitle(QStringLiteral("数据导入（") + path + QStringLiteral("）"));
+    readWorkbook(path);
+}
+
+void ImportWindow::readWorkbook(const QString &path)
+{
+    if (m_reading)
+        return;
+    // The reading lets window events through; until it is done, a second reading, an import of
+    // a half-filled preview or leaving the window must not start.
+    m_reading = true;
+    setButtonsEnabled(false);
+
+    Workbook workbook;
+    const bool opened = workbook.open(path);
+    m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
+
+    QString message;
+    if (opened) {
+        PreviewListTarget target(*m_preview);
+        const PreviewReading reading = readPreview(workbook, target, [&target] {
+            target.commit(); // the list is whole whenever the window can look at it
+            QCoreApplication::processEvents();
+        });
+        target.commit();
+        m_preview->flush();
+        message = countMessage(reading.questionCount);
+    } else {
+        message = QStringLiteral("Excel 打开失败！\r\n") + workbook.errorText();
+    }
+
+    // A window asked to close while reading closes now, without the count message.
+    if (!m_closeAfterReading)
+        m_context.dialogs.message(this, message);
+    workbook.close();
+    m_reading = false;
+    setButtonsEnabled(true);
+    if (m_closeAfterReading)
+        close();
+}
+
+void ImportWindow::importPreview()
+{
+    if (m_reading)
+        return;
+    const ReportList *preview = m_preview;
+    const auto questions = importrules::pairPreviewRows(
+        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+    const importrules::ImportOutcome outcome = importrules::importQuestions(
+        m_context.store, m_context.runDir(), m_context.state.currentUser, m_context.state.importBankName, questions);
+    // A refused import wrote nothing, so the bank of the last import stays the one to close.
+    if (outcome.touchedBank)
+        m_context.state.importTargetPath = outcome.targetPath;
+    for (const QString &text : outcome.messages)
+        m_context.dialogs.message(this, text);
+}
+
+void ImportWindow::leave()
+{
+    if (m_reading)
+        return;
+    const QString &target = m_context.state.importTargetPath;
+    if (m_context.store.isBankOpen(target))
+        m_context.store.closeBank(target);
+    m_context.windows.showModeless(WindowRole::BankSelect);
+    close();
+}
+
+void ImportWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_reading) {
+        // Destroying the window under the reading loop would pull the list from under it.
+        m_closeAfterReading = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void ImportWindow::setButtonsEnabled(bool enabled)
+{
+    m_openButton->setEnabled(enabled);
+    m_importButton->setEnabled(enabled);
+    m_leaveButton->setEnabled(enabled);
 }

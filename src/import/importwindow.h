@@ -1,7 +1,11 @@
 #pragma once
+// Turns a workbook into a question bank: the user picks a workbook, sees its rows in the preview
+// list, imports them into the bank named after the workbook, and leaves for the bank selection.
 #include <QWidget>
 
 class AppContext;
+class QPushButton;
+class ReportList;
 
 class ImportWindow : public QWidget
 {
@@ -9,6 +13,29 @@ class ImportWindow : public QWidget
 public:
     explicit ImportWindow(AppContext &context, QWidget *parent = nullptr);
 
+    // "打开Excel题库": asks for a workbook, names the bank after it and reads it.
+    void openWorkbook();
+    // Reads the workbook into the preview list and reports how many questions it holds (or why
+    // it could not be read). The buttons stay disabled until it is done.
+    void readWorkbook(const QString &path);
+    // "导入题库": writes the preview rows into the bank.
+    void importPreview();
+    // "参加考试": closes the imported bank and hands over to the bank selection.
+    void leave();
+
+    bool isReading() const { return m_reading; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void setButtonsEnabled(bool enabled);
+
     AppContext &m_context;
+    QPushButton *m_openButton;
+    QPushButton *m_importButton;
+    QPushButton *m_leaveButton;
+    ReportList *m_preview;
+    bool m_reading = false;
+    bool m_closeAfterReading = false;
 };

@@ -56,8 +56,12 @@ void processEvents()
 QString corpusDir()
 {
     const QByteArray env = qgetenv("TESSARY_CORPUS_DIR");
-    const QString dir = env.isEmpty() ? QString() : QString::fromLocal8Bit(env);
+    const QString dir = env.isEmpty() ? sourceDir() + QStringLiteral("/../shared/corpus") : QString::fromLocal8Bit(env);
     return (!dir.isEmpty() && QFileInfo(dir).isDir()) ? QDir::cleanPath(dir) : QString();
 }
 
-QString sourceDir() { return QString::fromLocal8Bit(qgetenv("TESSARY_SOURCE_DIR")); }
+QString sourceDir()
+{
+    const QByteArray env = qgetenv("TESSARY_SOURCE_DIR");
+    return env.isEmpty() ? QString::fromUtf8(TESSARY_DEFAULT_SOURCE_DIR) : QString::fromLocal8Bit(env);
+}

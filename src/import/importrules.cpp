@@ -1,0 +1,109 @@
+#include "importrules.h"
+
+#include "store/bankstore.h"
+#include "store/fieldvalue.h"
+#include "store/fileops.h"
+#include "store/layout.h"
+
+namespace importrules {
+
+namespace {
+
+const QString kId = QString::fromUtf16(bankfield::id);
+const QString kStem = QString::fromUtf16(bankfield::stem);
+const QString kOptions = QString::fromUtf16(bankfield::options);
+const QString kAnswer = QString::fromUtf16(bankfield::answer);
+
+// Replaces the current bank's records with the questions in one transaction. Empty text when
+// done; otherwise the store's reason, and the bank keeps its earlier records.
+QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
+{
+    const QString unknown = storeErrorText(StoreError::Unknown);
+    BankStore::Batch batch(store);
+    // Without a transaction a failure half-way would leave half a bank: write nothing then.
+    if (!batch.isActive())
+        return unknown;
+    bool ok = store.clearRecords();
+    for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
+        ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
+             store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
+    }
+    if (!ok) {
+        const QString reason = store.lastErrorText();
+        return reason.isEmpty() ? unknown : reason; // the batch rolls back as it ends
+    }
+    return batch.commit() ? QString() : unknown;
+}
+
+} // namespace
+
+QString importBankName(const QString &workbookPath)
+{
+    const qsizetype start = workbookPath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = workbookPath.lastIndexOf(u'.');
+    const qsizetype length = dot - start;
+    return length > 0 ? workbookPath.mid(start, length) : QString();
+}
+
+QString importTargetPath(const QString &runDir, const QString &user, const QString &bankName)
+{
+    return layout::bankPath(runDir, user, bankName);
+}
+
+std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell)
+{
+    const int n = std::max(rowCount, 0) / 2;
+    std::vector<ImportedQuestion> questions;
+    questions.reserve(std::size_t(n));
+    for (int i = 1; i <= n; ++i)
+        questions.push_back({qint32(i), cell(2 * i - 2, 0), cell(2 * i - 1, 0), cell(2 * i - 2, 1)});
+    return questions;
+}
+
+ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
+                              const std::vector<ImportedQuestion> &questions)
+{
+    ImportOutcome outcome;
+    if (questions.empty()) {
+        outcome.messages.append(QString::fromUtf16(kTryAgain));
+        return outcome;
+    }
+    outcome.touchedBank = true;
+
+    const QString root = layout::bankRoot(runDir);
+    if (!fileops::pathExists(root))
+        fileops::createDirectory(root);
+    // The user's folder may exist already; a failure shows later as a failed bank creation.
+    if (!user.isEmpty())
+        fileops::createDirectory(layout::bankFolder(runDir, user));
+
+    const QString target = importTargetPath(runDir, user, bankName);
+    outcome.targetPath = target;
+    bool open = false;
+    if (!fileops::fileExists(target)) {
+        if (!store.createBank(target, bankSchema()))
+            outcome.messages.append(QString::fromUtf16(kCreateFailed));
+        else if (!(open = store.openBank(target)))
+            outcome.messages.append(QString::fromUtf16(kOpenFailed));
+    } else if (!(open = store.openBank(target))) {
+        outcome.messages.append(QString::fromUtf16(kOpenFailed));
+    }
+
+    QString writeFailure;
+    if (open && store.setCurrentBank(target))
+        writeFailure = replaceRecords(store, questions);
+
+    // A target that is not open counts as empty; the store's reason then says why.
+    if (store.setCurrentBank(target))
+        outcome.recordCount = store.recordCount();
+    QString reason = store.lastErrorText();
+    if (!writeFailure.isEmpty())
+        reason = writeFailure;
+    if (outcome.recordCount <= 0 || !writeFailure.isEmpty())
+        outcome.messages.append(reason + QString::fromUtf16(kTryAgain));
+    else
+        outcome.messages.append(QString::fromUtf16(kImported));
+    return outcome;
+}
+
+} // namespace importrules

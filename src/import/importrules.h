@@ -1,0 +1,60 @@
+#pragma once
+// The rules of an import, apart from any window: the bank a workbook gives its name to, where
+// that bank lies, how preview rows pair into questions, and the writing of those questions into
+// the bank.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class BankStore;
+
+namespace importrules {
+
+// The workbook file name without its folder and its last extension: the text between the last
+// "/" and the last "." ("D:/data/unit1.xlsx" gives "unit1", "/x/v1.2/unit.1.xls" gives "unit.1").
+// Empty when there is no "." after the last "/".
+QString importBankName(const QString &workbookPath);
+
+// The bank file an import by `user` (empty: the test user) writes for a bank named bankName.
+QString importTargetPath(const QString &runDir, const QString &user, const QString &bankName);
+
+// One question as the import writes it; "错误次数" of a new record is always 0.
+struct ImportedQuestion {
+    qint32 id = 0;
+    QString stem;
+    QString options;
+    QString answer;
+};
+
+// The text of a preview cell by 0-based row and column.
+using PreviewCell = std::function<QString(int row, int column)>;
+
+// Pairs the preview rows in list order: question i (from 1) takes its stem and answer from row
+// 2i-2 (columns 0 and 1) and its options from column 0 of row 2i-1. A last row without a partner
+// is dropped.
+std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell);
+
+// What an import did, and the messages to show in this order.
+struct ImportOutcome {
+    bool touchedBank = false; // false: refused before any folder or bank was touched
+    QString targetPath;       // the bank written into; empty when refused
+    int recordCount = 0;      // records of the target bank afterwards
+    QStringList messages;
+};
+
+inline constexpr char16_t kCreateFailed[] = u"创建数据库失败！";
+inline constexpr char16_t kOpenFailed[] = u"打开数据库失败！";
+inline constexpr char16_t kTryAgain[] = u"\r\n请再导入一次试试！";
+inline constexpr char16_t kImported[] = u"OK";
+
+// Replaces the records of the bank named bankName of `user` with `questions`, creating the
+// user's folder and the bank when missing. The records are replaced in one transaction: when
+// anything fails the bank keeps its earlier records. Without questions nothing is created or
+// touched (an empty preview would otherwise wipe a bank and its wrong-answer counts). Afterwards
+// the target bank, when it could be opened, is open and the current bank.
+ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
+                              const std::vector<ImportedQuestion> &questions);
+
+} // namespace importrules

@@ -20,6 +20,34 @@ bool haveDisplay()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// Installed while the toolkit starts. A display that is named but cannot be reached (a stale
+// DISPLAY, a closed remote session) ends in a fatal message and an abort with advice to reinstall;
+// say plainly what is missing instead and end with a failure code.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    const char *display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display)
+        display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        display = std::getenv("QT_QPA_PLATFORM");
+    const QByteArray name = display ? QByteArray(display) : QByteArray();
+    std::fprintf(stderr,
+                 "Tessary 需要图形桌面才能运行：无法打开显示“%s”。\n"
+                 "Tessary needs a graphical desktop: the display \"%s\" could not be opened.\n",
+                 name.constData(), name.constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // Prefer a face that has the Chinese glyphs, so no text shows as boxes.
 void chooseChineseFont(QApplication &app)
 {
@@ -43,7 +71,9 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
                              "Tessary needs a graphical desktop: no display was found (DISPLAY / WAYLAND_DISPLAY not set).\n");
         return 1;
     }
+    g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     app.setApplicationName(QStringLiteral("Tessary"));
     app.setQuitOnLastWindowClosed(true);
     chooseChineseFont(app);
@@ -55,5 +85,8 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     registerWindows(context.windows);
     context.windows.showModeless(WindowRole::Login);
     app.exec();
+    // The last window closed (and asked to be deleted) just as the loop ended: delete it now,
+    // while the values and the store it may use on its way out still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -5,16 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
 constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite files
 constexpr char kFormat[] = "tessary-bank";
-constexpr char kFormatVersion[] = "1";
+// Version 2 keeps the integer fields in a narrow table of their own ("numbers") beside the text
+// fields ("records"): walking or rewriting the wrong-answer counts of a large bank then reads and
+// journals a few pages instead of every page of question text.
+constexpr char kFormatVersion[] = "2";
 
 // An SQLite statement that finalizes itself.
 class Statement
@@ -51,6 +57,22 @@ bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, 
 
 QByteArray columnName(int index) { return "c" + QByteArray::number(index + 1); }
 
+// The table that holds a field of this type; both tables hold one row per record, keyed by rec.
+QByteArray tableFor(FieldType type) { return type == FieldType::Integer ? "numbers" : "records"; }
+
+// Runs work as one atomic step: its own transaction outside a batch, a nested one inside.
+template <typename Work>
+bool atomically(sqlite3 *db, Work &&work)
+{
+    if (!exec(db, "SAVEPOINT store_step"))
+        return false;
+    if (work() && exec(db, "RELEASE store_step"))
+        return true;
+    exec(db, "ROLLBACK TO store_step");
+    exec(db, "RELEASE store_step");
+    return false;
+}
+
 void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
 {
     if (v.isInteger()) {
@@ -84,10 +106,14 @@ struct OpenBank {
     QList<FieldDef> fields;
     int count = 0;
     int current = 0; // 0: no current record
-    bool inBatch = false;
+    // The Batch whose transaction is open on this bank, if any, and the record that was current
+    // when it began (current again after a rollback).
+    const void *batch = nullptr;
+    int currentBeforeBatch = 0;
 
-    Statement insertRow;
-    Statement selectRow;
+    Statement insertText;    // one record's text fields into "records"
+    Statement insertNumbers; // its integer fields into "numbers"
+    Statement selectRow;     // every field of one record, in field order
     std::vector<Statement> updateField; // prepared on first write of each field
 
     // The current record's values, read once per record.
@@ -101,7 +127,8 @@ struct OpenBank {
 
     ~OpenBank()
     {
-        insertRow = Statement();
+        insertText = Statement();
+        insertNumbers = Statement();
         selectRow = Statement();
         updateField.clear();
         if (db)
@@ -125,18 +152,36 @@ struct OpenBank {
             c.reset();
     }
 
+    // Inserts record rec with these values into both tables (the caller makes it atomic).
+    bool insertRecord(int rec, const QList<FieldValue> &row)
+    {
+        sqlite3_stmt *text = insertText.get();
+        sqlite3_stmt *numbers = insertNumbers.get();
+        sqlite3_bind_int(text, 1, rec);
+        sqlite3_bind_int(numbers, 1, rec);
+        // The texts stay alive until the step, so SQLite need not copy them.
+        QVarLengthArray<QByteArray, 8> utf8;
+        int textAt = 1, numberAt = 1;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == FieldType::Integer) {
+                bindValue(numbers, ++numberAt, row[i]);
+            } else {
+                utf8.append(row[i].toText().toUtf8());
+                sqlite3_bind_text(text, ++textAt, utf8.last().constData(), int(utf8.last().size()), SQLITE_STATIC);
+            }
+        }
+        const bool done = sqlite3_step(text) == SQLITE_DONE && sqlite3_step(numbers) == SQLITE_DONE;
+        insertText.reset();
+        insertNumbers.reset();
+        return done;
+    }
+
     bool flushPending()
     {
         if (!pendingInsert)
             return true;
         pendingInsert = false;
-        sqlite3_stmt *s = insertRow.get();
-        sqlite3_bind_int(s, 1, cachedRec);
-        for (int i = 0; i < fields.size(); ++i)
-            bindValue(s, i + 2, cachedRow[i]);
-        const bool done = sqlite3_step(s) == SQLITE_DONE;
-        insertRow.reset();
-        return done;
+        return insertRecord(cachedRec, cachedRow);
     }
 
     bool loadRow()
@@ -168,7 +213,7 @@ struct OpenBank {
         if (!column) {
             if (!flushPending())
                 return nullptr;
-            Statement s(db, "SELECT " + columnName(field) + " FROM records ORDER BY rec");
+            Statement s(db, "SELECT " + columnName(field) + " FROM numbers ORDER BY rec");
             if (!s.isValid())
                 return nullptr;
             std::vector<qint32> values;
@@ -263,16 +308,24 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     const QByteArray encoded = QFile::encodeName(temp);
     bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (built) {
-        QByteArray columns;
-        for (int i = 0; i < fields.size(); ++i)
-            columns += ", " + columnName(i) + (fields[i].type == FieldType::Integer ? " INTEGER NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
-        built = exec(db, "PRAGMA synchronous=FULL")
-            && exec(db, QByteArray("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData())
+        QByteArray textColumns, numberColumns;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == FieldType::Integer)
+                numberColumns += ", " + columnName(i) + " INTEGER NOT NULL DEFAULT 0";
+            else
+                textColumns += ", " + columnName(i) + " TEXT NOT NULL DEFAULT ''";
+        }
+        // The new file is nobody's until it is renamed into place, so it needs no journal: one
+        // transaction, synced once, then the rename.
+        built = exec(db, "PRAGMA journal_mode=OFF")
+            && exec(db, "PRAGMA synchronous=FULL")
             && exec(db, "BEGIN")
+            && exec(db, QByteArray("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData())
             && exec(db, "CREATE TABLE tessary_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
             && exec(db, QByteArray(QByteArray("INSERT INTO tessary_meta VALUES('format','") + kFormat + "'),('version','" + kFormatVersion + "')").constData())
             && exec(db, "CREATE TABLE tessary_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, length INTEGER NOT NULL)")
-            && exec(db, QByteArray("CREATE TABLE records(rec INTEGER PRIMARY KEY" + columns + ")").constData());
+            && exec(db, QByteArray("CREATE TABLE records(rec INTEGER PRIMARY KEY" + textColumns + ")").constData())
+            && exec(db, QByteArray("CREATE TABLE numbers(rec INTEGER PRIMARY KEY" + numberColumns + ")").constData());
         if (built) {
             Statement add(db, "INSERT INTO tessary_fields VALUES(?,?,?,?)");
             built = add.isValid();
@@ -328,10 +381,10 @@ bool BankStore::openBank(const QString &path)
         if (!id.isValid() || sqlite3_step(id.get()) != SQLITE_ROW || sqlite3_column_int(id.get(), 0) != kApplicationId)
             return fail(StoreError::NotABank);
     }
-    {
-        Statement meta(bank->db, "SELECT value FROM tessary_meta WHERE key='format'");
+    for (const auto &[key, expected] : {std::pair{"format", kFormat}, std::pair{"version", kFormatVersion}}) {
+        Statement meta(bank->db, QByteArray("SELECT value FROM tessary_meta WHERE key='") + key + "'");
         if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW
-            || QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0))) != kFormat)
+            || QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0))) != expected)
             return fail(StoreError::NotABank);
     }
     {
@@ -354,15 +407,32 @@ bool BankStore::openBank(const QString &path)
     }
     if (!exec(bank->db, "PRAGMA journal_mode=DELETE") || !exec(bank->db, "PRAGMA synchronous=FULL"))
         return fail(StoreError::NotABank);
-
-    QByteArray columns, marks;
-    for (int i = 0; i < bank->fields.size(); ++i) {
-        columns += (i ? ", " : "") + columnName(i);
-        marks += ", ?";
+    // A file cut short inside its last page still opens in SQLite, which reads the missing bytes
+    // as zeros: records vanish or read as garbage. The pages the file claims must all be there
+    // (a hot journal has been rolled back by the reads above, so the size is the settled one).
+    {
+        Statement pageSize(bank->db, "PRAGMA page_size");
+        Statement pageCount(bank->db, "PRAGMA page_count");
+        if (!pageSize.isValid() || !pageCount.isValid() || sqlite3_step(pageSize.get()) != SQLITE_ROW
+            || sqlite3_step(pageCount.get()) != SQLITE_ROW)
+            return fail(StoreError::NotABank);
+        const qint64 needed = qint64(sqlite3_column_int64(pageSize.get(), 0)) * sqlite3_column_int64(pageCount.get(), 0);
+        if (QFileInfo(full).size() < needed)
+            return fail(StoreError::NotABank);
     }
-    bank->insertRow = Statement(bank->db, "INSERT INTO records(rec, " + columns + ") VALUES(?" + marks + ")");
-    bank->selectRow = Statement(bank->db, "SELECT " + columns + " FROM records WHERE rec=?");
-    if (!bank->insertRow.isValid() || !bank->selectRow.isValid() || !bank->readCount())
+
+    // Preparing these also checks that both tables have every field's column.
+    QByteArray textColumns, textMarks, numberColumns, numberMarks, selected;
+    for (int i = 0; i < bank->fields.size(); ++i) {
+        const bool integer = bank->fields[i].type == FieldType::Integer;
+        (integer ? numberColumns : textColumns) += ", " + columnName(i);
+        (integer ? numberMarks : textMarks) += ", ?";
+        selected += (i ? ", " : "") + QByteArray(integer ? "n." : "r.") + columnName(i);
+    }
+    bank->insertText = Statement(bank->db, "INSERT INTO records(rec" + textColumns + ") VALUES(?" + textMarks + ")");
+    bank->insertNumbers = Statement(bank->db, "INSERT INTO numbers(rec" + numberColumns + ") VALUES(?" + numberMarks + ")");
+    bank->selectRow = Statement(bank->db, "SELECT " + selected + " FROM records r JOIN numbers n ON n.rec = r.rec WHERE r.rec=?");
+    if (!bank->insertText.isValid() || !bank->insertNumbers.isValid() || !bank->selectRow.isValid() || !bank->readCount())
         return fail(StoreError::NotABank);
     bank->updateField.resize(bank->fields.size());
     bank->integerColumns.resize(bank->fields.size());
@@ -381,9 +451,9 @@ void BankStore::closeBank(const QString &path)
         return;
     if (m_current == bank)
         m_current = nullptr;
-    if (bank->inBatch) {
+    if (bank->batch) {
         exec(bank->db, "ROLLBACK");
-        bank->inBatch = false;
+        bank->batch = nullptr;
     }
     std::erase_if(m_banks, [bank](const auto &b) { return b.get() == bank; });
 }
@@ -477,7 +547,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
     if (!pendingHere) {
         Statement &update = b.updateField[field];
         if (!update.isValid())
-            update = Statement(b.db, "UPDATE records SET " + columnName(field) + "=? WHERE rec=?");
+            update = Statement(b.db, "UPDATE " + tableFor(def.type) + " SET " + columnName(field) + "=? WHERE rec=?");
         if (!update.isValid())
             return fail(StoreError::Unknown);
         bindValue(update.get(), 1, stored);
@@ -502,22 +572,17 @@ bool BankStore::addBlankRecord()
     OpenBank &b = *m_current;
     if (!b.flushPending())
         return fail(StoreError::Unknown);
-    QList<FieldValue> row;
-    row.reserve(b.fields.size());
-    for (const FieldDef &f : b.fields)
-        row.append(blankValue(f));
+    // The cached row's storage is reused: a batch adds records by the hundred thousand.
+    QList<FieldValue> row = std::exchange(b.cachedRow, {});
+    b.cachedRec = 0;
+    row.resize(b.fields.size());
+    for (int i = 0; i < b.fields.size(); ++i)
+        row[i] = blankValue(b.fields[i]);
     const int rec = b.count + 1;
-    if (b.inBatch) {
+    if (b.batch) {
         b.pendingInsert = true;
-    } else {
-        sqlite3_stmt *s = b.insertRow.get();
-        sqlite3_bind_int(s, 1, rec);
-        for (int i = 0; i < row.size(); ++i)
-            bindValue(s, i + 2, row[i]);
-        const bool done = sqlite3_step(s) == SQLITE_DONE;
-        b.insertRow.reset();
-        if (!done)
-            return fail(StoreError::Unknown);
+    } else if (!atomically(b.db, [&] { return b.insertRecord(rec, row); })) {
+        return fail(StoreError::Unknown);
     }
     b.count = rec;
     b.current = rec;
@@ -536,7 +601,7 @@ bool BankStore::clearRecords()
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
     b.forgetCaches();
-    if (!exec(b.db, "DELETE FROM records")) {
+    if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); })) {
         b.readCount();
         return fail(StoreError::Unknown);
     }
@@ -567,7 +632,7 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
             return values;
         }
         for (qint32 v : *column)
-            values.append(FieldValue(v));
+            values.emplaceBack(v);
         return values;
     }
     if (!b.flushPending()) {
@@ -584,39 +649,50 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
     return values;
 }
 
+namespace {
+// After a rollback the bank holds what it held before the batch; its caches may not.
+void afterRollback(OpenBank &bank)
+{
+    bank.batch = nullptr;
+    bank.forgetCaches();
+    bank.readCount();
+    bank.current = bank.count == 0 ? 0 : std::clamp(bank.currentBeforeBatch, 1, bank.count);
+}
+} // namespace
+
 BankStore::Batch::Batch(BankStore &store) : m_store(store)
 {
     OpenBank *bank = store.m_current;
-    if (bank && !bank->inBatch && exec(bank->db, "BEGIN IMMEDIATE")) {
-        bank->inBatch = true;
+    if (bank && !bank->batch && exec(bank->db, "BEGIN IMMEDIATE")) {
+        bank->batch = this;
+        bank->currentBeforeBatch = bank->current;
         m_bank = bank;
     }
 }
 
 BankStore::Batch::~Batch()
 {
-    if (!m_bank || !m_store.holds(m_bank))
+    // The bank may have been closed meanwhile (which rolled the batch back); another bank may
+    // even live at the same address by now, so the bank must still name this batch.
+    if (!m_bank || !m_store.holds(m_bank) || m_bank->batch != this)
         return;
     // Ended without commit: the bank goes back to what it was.
     exec(m_bank->db, "ROLLBACK");
-    m_bank->inBatch = false;
-    m_bank->forgetCaches();
-    m_bank->readCount();
-    m_bank->current = std::min(m_bank->current, m_bank->count);
+    afterRollback(*m_bank);
 }
 
 bool BankStore::Batch::commit()
 {
-    if (!m_bank || !m_store.holds(m_bank))
+    if (!m_bank || !m_store.holds(m_bank) || m_bank->batch != this) {
+        m_bank = nullptr;
         return false;
-    OpenBank *bank = std::exchange(m_bank, nullptr);
-    const bool done = bank->flushPending() && exec(bank->db, "COMMIT");
-    if (!done) {
-        exec(bank->db, "ROLLBACK");
-        bank->forgetCaches();
-        bank->readCount();
-        bank->current = std::min(bank->current, bank->count);
     }
-    bank->inBatch = false;
-    return done;
+    OpenBank *bank = std::exchange(m_bank, nullptr);
+    if (bank->flushPending() && exec(bank->db, "COMMIT")) {
+        bank->batch = nullptr;
+        return true;
+    }
+    exec(bank->db, "ROLLBACK");
+    afterRollback(*bank);
+    return false;
 }

@@ -32,10 +32,14 @@ QString trimSpaces(QStringView s)
     return s.sliced(b, e - b).toString();
 }
 
-QStringList readLines(const QString &path)
+// The file's lines; none when it cannot be read (readable then says whether it could).
+QStringList readLines(const QString &path, bool *readable = nullptr)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (readable)
+        *readable = opened;
+    if (!opened)
         return {};
     QStringDecoder decoder("GB18030");
     const QString content = decoder.decode(file.readAll());
@@ -117,7 +121,12 @@ bool writeProfileValue(const QString &path, const QString &section, const QStrin
     if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
         return false;
 
-    QStringList lines = readLines(file);
+    // A file that exists but cannot be read would be replaced by the one new entry, losing
+    // every other user's entry: leave it alone instead.
+    bool readable = false;
+    QStringList lines = readLines(file, &readable);
+    if (!readable && QFileInfo::exists(file))
+        return false;
     qsizetype sectionLine = -1; // the first matching section's header
     qsizetype insertAt = -1;    // after the last entry line of that section
     for (qsizetype i = 0; i < lines.size(); ++i) {

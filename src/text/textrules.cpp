@@ -2,8 +2,10 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace text {
@@ -216,26 +218,40 @@ QString numberText(qint64 v) { return QString::number(v); }
 
 QString decimalText(double v, int digits)
 {
-    if (!std::isfinite(v))
+    if (!std::isfinite(v) || v == 0.0)
         return QStringLiteral("0");
-    if (v == 0.0)
-        return QStringLiteral("0");
-    // Round to the wanted significant digits first, then write without exponent.
+    digits = std::clamp(digits, 1, 17);
+    // Round to the wanted significant digits, then lay those digits out without an exponent.
+    // Writing the rounded double again in fixed notation would show its binary expansion
+    // (3.40282e38 as 340282000000000014192...), so the digits come from the rounding itself.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    const double rounded = std::strtod(buf, nullptr);
-    const int exponent = int(std::floor(std::log10(std::fabs(rounded))));
-    const int decimals = std::max(0, digits - 1 - exponent);
-    QString s = QString::number(rounded, 'f', std::min(decimals, 340));
-    if (s.contains(u'.')) {
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
+    const char *p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    QByteArray mantissa;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            mantissa += *p;
+    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    while (mantissa.size() > 1 && mantissa.endsWith('0'))
+        mantissa.chop(1);
+    if (mantissa == "0")
+        return QStringLiteral("0");
+
+    // The first mantissa digit stands for 10^exponent.
+    QByteArray out;
+    if (exponent < 0) {
+        out = "0." + QByteArray(-exponent - 1, '0') + mantissa;
+    } else if (mantissa.size() <= exponent + 1) {
+        out = mantissa + QByteArray(exponent + 1 - mantissa.size(), '0');
+    } else {
+        out = mantissa.left(exponent + 1) + '.' + mantissa.mid(exponent + 1);
     }
-    if (s == u"-0")
-        s = QStringLiteral("0");
-    return s;
+    if (negative)
+        out.prepend('-');
+    return QString::fromLatin1(out);
 }
 
 QString realText(double v) { return decimalText(v, 13); }

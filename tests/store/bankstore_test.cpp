@@ -11,6 +11,18 @@
 
 namespace {
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 const QString kId = QStringLiteral("ID");
 const QString kStem = QStringLiteral("题目");
 const QString kAnswer = QStringLiteral("答案");
@@ -62,6 +74,32 @@ TEST_F(BankStoreTest, GoToRecordClampsAndEmptyBankReadsBlank)
     EXPECT_EQ(store.readField(kStem), FieldValue(QString()));
     EXPECT_EQ(store.lastErrorText(), QStringLiteral("现行记录不存在"));
     EXPECT_FALSE(store.writeField(kStem, QStringLiteral("x")));
+    // The import's message after an empty result relies on this being empty.
+    EXPECT_EQ(store.recordCount(), 0);
+    EXPECT_EQ(store.lastErrorText(), QString());
+}
+
+TEST_F(BankStoreTest, FailureTexts)
+{
+    EXPECT_FALSE(store.addBlankRecord());
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("未设置当前数据库"));
+    EXPECT_EQ(store.readField(kId), FieldValue(qint32(0)));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("未设置当前数据库"));
+
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.readField(kId).toInt(), 1) << "a newly opened bank starts at its first record";
+    EXPECT_EQ(store.lastErrorText(), QString());
+    store.readField(QStringLiteral("难度"));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("指定字段不存在"));
+    EXPECT_FALSE(store.writeField(QStringLiteral("难度"), qint32(1)));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("指定字段不存在"));
+    // An integer written into a text field is stored as its digits.
+    EXPECT_TRUE(store.writeField(kAnswer, qint32(12)));
+    EXPECT_EQ(store.readField(kAnswer), FieldValue(QStringLiteral("12")));
+    EXPECT_TRUE(store.goToRecord(2));
+    EXPECT_EQ(store.lastErrorText(), QString());
 }
 
 TEST_F(BankStoreTest, TextsAreCutToWholeCharacters)
@@ -142,10 +180,17 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
         sqlite3_exec(db, "CREATE TABLE records(rec INTEGER PRIMARY KEY, c1 TEXT); INSERT INTO records VALUES(1,'x')", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    // A bank of several pages, cut at a page boundary and inside its last page.
+    const QString big = path(QStringLiteral("big.edb"));
+    ASSERT_TRUE(makeBank(big, QList<QuestionRow>(60, {QString(200, u'题'), QStringLiteral("A.甲"), QStringLiteral("A"), 0})));
+    const QByteArray bigBytes = fileBytes(big);
+    ASSERT_GT(bigBytes.size(), 8 * 4096);
     const QStringList bad{
         write(QStringLiteral("empty.edb"), QByteArray()),
         write(QStringLiteral("random.edb"), random),
         write(QStringLiteral("truncated.edb"), goodBytes.left(1000)),
+        write(QStringLiteral("half.edb"), bigBytes.left(bigBytes.size() / 2 / 4096 * 4096)),
+        write(QStringLiteral("lastpage.edb"), bigBytes.left(bigBytes.size() - 4000)),
         write(QStringLiteral("text.edb"), "SQLite format 3\0 but not really"),
         path(QStringLiteral("foreign.edb")),
     };
@@ -159,6 +204,121 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     EXPECT_FALSE(store.openBank(path(QStringLiteral("missing.edb"))));
     EXPECT_EQ(store.lastErrorText(), QStringLiteral("指定文件未找到"));
     EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(good));
+    // The refusals left nothing behind and the current bank readable.
+    EXPECT_EQ(store.recordCount(), 2);
+    EXPECT_EQ(fileBytes(path(QStringLiteral("empty.edb"))), QByteArray());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("empty.edb-journal"))));
+}
+
+TEST_F(BankStoreTest, EveryWriteOutsideABatchIsInTheFileWhenItReturns)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(a));
+    store.goToRecord(2);
+    ASSERT_TRUE(store.writeField(kWrong, qint32(4)));
+    ASSERT_TRUE(store.writeField(kStem, QStringLiteral("改过的题目")));
+    store.addBlankRecord();
+    ASSERT_TRUE(store.writeField(kAnswer, QStringLiteral("ABD")));
+
+    // What a crash right now would leave: the bank file alone, no journal beside it.
+    EXPECT_FALSE(QFile::exists(a + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::exists(a + QStringLiteral("-wal")));
+    const QString copy = path(QStringLiteral("copy.edb"));
+    ASSERT_TRUE(writeBytes(copy, fileBytes(a)));
+    BankStore after;
+    ASSERT_TRUE(after.openBank(copy));
+    EXPECT_EQ(after.recordCount(), 4);
+    after.goToRecord(2);
+    EXPECT_EQ(after.readField(kWrong).toInt(), 4);
+    EXPECT_EQ(after.readField(kStem).toText(), QStringLiteral("改过的题目"));
+    after.goToRecord(4);
+    EXPECT_EQ(after.readField(kAnswer).toText(), QStringLiteral("ABD"));
+}
+
+TEST_F(BankStoreTest, ABankKilledInsideABatchReopensAsTheOldBank)
+{
+    // Big enough that the new records reuse and overwrite the old bank's pages before commit.
+    QList<QuestionRow> old;
+    for (int i = 1; i <= 2000; ++i)
+        old.append({QStringLiteral("旧题%1").arg(i) + QString(150, u'甲'), QStringLiteral("A.甲"), QStringLiteral("A"), 0});
+    const QString a = path(QStringLiteral("a.edb"));
+    ASSERT_TRUE(makeBank(a, old));
+    auto isOldBank = [&](const QString &file) {
+        BankStore s;
+        if (!s.openBank(file) || s.recordCount() != old.size())
+            return false;
+        const QList<FieldValue> stems = s.readColumn(kStem);
+        for (int i = 0; i < old.size(); ++i)
+            if (stems.value(i).toText() != old[i].stem)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(store.openBank(a));
+    const QString copy = path(QStringLiteral("copy.edb")), bare = path(QStringLiteral("bare.edb"));
+    {
+        BankStore::Batch batch(store);
+        ASSERT_TRUE(batch.isActive());
+        store.clearRecords();
+        const QString stem(500, u'x');
+        for (int i = 1; i <= 4000; ++i) {
+            store.addBlankRecord();
+            store.writeField(kId, qint32(i));
+            store.writeField(kStem, stem);
+        }
+        store.goToRecord(1);
+        // The process dies here: its files are what the disk holds.
+        ASSERT_TRUE(writeBytes(copy, fileBytes(a)));
+        ASSERT_TRUE(writeBytes(copy + QStringLiteral("-journal"), fileBytes(a + QStringLiteral("-journal"))));
+        ASSERT_TRUE(writeBytes(bare, fileBytes(a)));
+    }
+    ASSERT_FALSE(isOldBank(bare)) << "the batch never changed the file: nothing to recover from";
+    EXPECT_TRUE(isOldBank(copy));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-journal")));
+    // The live store, whose batch ended without commit, is back to the old bank as well.
+    EXPECT_EQ(store.recordCount(), old.size());
+    EXPECT_TRUE(isOldBank(a));
+}
+
+TEST_F(BankStoreTest, BatchEdges)
+{
+    {
+        BankStore::Batch none(store); // no current bank: nothing to group
+        EXPECT_FALSE(none.isActive());
+        EXPECT_FALSE(none.commit());
+    }
+    const QString a = path(QStringLiteral("a.edb")), b = path(QStringLiteral("b.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(5)));
+    ASSERT_TRUE(makeBank(b, sampleQuestions(2)));
+    ASSERT_TRUE(store.openBank(a));
+    store.goToRecord(4);
+    {
+        BankStore::Batch outer(store);
+        BankStore::Batch inner(store); // one batch per bank at a time
+        EXPECT_TRUE(outer.isActive());
+        EXPECT_FALSE(inner.isActive());
+        store.clearRecords();
+        store.addBlankRecord();
+    }
+    // Rolled back: the records and the current record are as before the batch.
+    EXPECT_EQ(store.recordCount(), 5);
+    EXPECT_EQ(store.readField(kId).toInt(), 4);
+
+    // Closing a bank inside its batch rolls the batch back; the batch then finds its bank gone,
+    // even when another bank has been opened since.
+    {
+        BankStore::Batch batch(store);
+        store.goToRecord(1);
+        store.writeField(kWrong, qint32(9));
+        store.closeBank(a);
+        ASSERT_TRUE(store.openBank(b));
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(b));
+    EXPECT_EQ(store.recordCount(), 2);
+    ASSERT_TRUE(store.openBank(a));
+    store.goToRecord(1);
+    EXPECT_EQ(store.readField(kWrong).toInt(), 0);
 }
 
 TEST_F(BankStoreTest, BatchCommitsOrLeavesTheBankAsItWas)
@@ -209,6 +369,12 @@ TEST_F(BankStoreTest, CreateReplacesAnExistingFile)
     EXPECT_FALSE(store.createBank(a, bankSchema())) << "an open bank is not replaced";
     EXPECT_FALSE(store.createBank(path(QStringLiteral("no/such/dir.edb")), bankSchema()));
     EXPECT_EQ(store.lastErrorText(), QStringLiteral("创建数据库失败"));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.edb"));
+    EXPECT_FALSE(store.createBank(path(QStringLiteral("folder.edb")), bankSchema()));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("创建数据库失败"));
+    // Only the banks are left in the folder, no half-built files.
+    QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(names, QStringList{QStringLiteral("a.edb")});
 }
 
 TEST_F(BankStoreTest, DeletingAnOpenBankIsRefused)

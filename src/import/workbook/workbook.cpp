@@ -1,41 +1,144 @@
 #include "workbook.h"
 
-#include <vector>
+#include "biffreader.h"
+#include "compoundfile.h"
+#include "sheetcells.h"
+#include "xlsxreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A binary workbook is read whole into memory; no real one comes near this size.
+constexpr qint64 kMaxBinaryBytes = qint64(512) << 20;
+
+bool isZip(const QByteArray &head)
+{
+    return head.size() >= 4 && head.startsWith("PK")
+           && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8));
+}
+
+WorkbookError readFile(const QString &path, wb::SheetCells &cells)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return WorkbookError::NotFound;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WorkbookError::Unreadable;
+    // The format is told by the first bytes: names and extensions are often wrong.
+    const QByteArray head = file.peek(8);
+    if (isZip(head)) {
+        file.close();
+        return wb::readXlsxFile(path, cells);
+    }
+    if (!wb::CompoundFile::hasSignature(head) && !wb::hasBiffSignature(head))
+        return WorkbookError::Damaged;
+    const qint64 size = file.size();
+    if (size > kMaxBinaryBytes)
+        return WorkbookError::TooLarge;
+    if (const uchar *mapped = file.map(0, size))
+        return wb::readXls(QByteArrayView(reinterpret_cast<const char *>(mapped), size), cells);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != size)
+        return WorkbookError::Unreadable;
+    return wb::readXls(bytes, cells);
+}
+
+} // namespace
 
 struct Workbook::Data {
     WorkbookError error = WorkbookError::None;
     bool open = false;
-    std::vector<std::pair<QString, QString>> rows; // index 0 is sheet row 1
+    wb::SheetCells cells;
 };
 
 Workbook::Workbook() : d(std::make_unique<Data>()) {}
 Workbook::~Workbook() = default;
 
-bool Workbook::open(const QString &)
+bool Workbook::open(const QString &path)
 {
     close();
-    d->error = WorkbookError::Damaged;
-    return false;
+    const WorkbookError error = readFile(path, d->cells);
+    if (error != WorkbookError::None) {
+        d->cells.clear(); // a failed reading leaves nothing half read
+        d->error = error;
+        return false;
+    }
+    d->open = true;
+    return true;
 }
 
 void Workbook::close()
 {
     d->open = false;
-    d->rows.clear();
+    d->cells.clear();
     d->error = WorkbookError::None;
 }
 
 bool Workbook::isOpen() const { return d->open; }
 WorkbookError Workbook::error() const { return d->error; }
-QString Workbook::errorText() const { return QString(); }
-QString Workbook::cellText(QStringView) const { return QString(); }
+
+QString Workbook::errorText() const
+{
+    switch (d->error) {
+    case WorkbookError::None:
+        return QString();
+    case WorkbookError::NotFound:
+        return QStringLiteral("文件不存在");
+    case WorkbookError::Damaged:
+        return QStringLiteral("文件已损坏或不是Excel工作簿");
+    case WorkbookError::Encrypted:
+        return QStringLiteral("工作簿已加密");
+    case WorkbookError::TooLarge:
+        return QStringLiteral("工作簿过大，超出可读取的范围");
+    case WorkbookError::Unreadable:
+        return QStringLiteral("文件无法读取");
+    }
+    return QString();
+}
+
+QString Workbook::cellText(QStringView reference) const
+{
+    // Letters for the column, then digits for the row; '$' marks are allowed.
+    qsizetype i = 0;
+    auto skipDollar = [&] {
+        if (i < reference.size() && reference[i] == u'$')
+            ++i;
+    };
+    skipDollar();
+    int column = 0;
+    const qsizetype lettersStart = i;
+    while (i < reference.size() && i - lettersStart < 3) {
+        const char16_t c = reference[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            column = column * 26 + (c - u'a' + 1);
+        else if (c >= u'A' && c <= u'Z')
+            column = column * 26 + (c - u'A' + 1);
+        else
+            break;
+        ++i;
+    }
+    if (i == lettersStart)
+        return QString();
+    skipDollar();
+    long long row = 0;
+    const qsizetype digitsStart = i;
+    while (i < reference.size() && reference[i] >= u'0' && reference[i] <= u'9' && i - digitsStart < 8) {
+        row = row * 10 + (reference[i].unicode() - u'0');
+        ++i;
+    }
+    if (i == digitsStart || i != reference.size() || row < 1 || row > wb::kMaxSheetRow)
+        return QString();
+    return cell(int(row), column);
+}
 
 QString Workbook::cell(int row, int column) const
 {
-    if (row < 1 || row > int(d->rows.size()) || column < 1 || column > 2)
+    if (!d->open)
         return QString();
-    const auto &r = d->rows[std::size_t(row - 1)];
-    return column == 1 ? r.first : r.second;
+    return d->cells.text(row, column);
 }
 
-int Workbook::lastRow() const { return int(d->rows.size()); }
+int Workbook::lastRow() const { return d->open ? d->cells.lastRow() : 0; }

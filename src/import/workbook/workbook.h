@@ -13,6 +13,7 @@ enum class WorkbookError {
     Damaged,    // damaged, truncated, or not a workbook at all
     Encrypted,  // protected by a password
     TooLarge,   // past the limits kept against hostile files
+    Unreadable, // the file exists but cannot be read (no permission, an I/O error)
 };
 
 class Workbook

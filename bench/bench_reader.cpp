@@ -1,0 +1,249 @@
+// Figures of the workbook reader on generated question banks, against the least any reader of
+// the same files must do:
+//   import.read_xlsx_100k_ms  open + preview reading of a 100,000-question .xlsx (shared strings)
+//   floor.xlsx_100k_ms        inflating its worksheet and shared strings and scanning them with
+//                             the same XML scanner, counting cells
+//   import.read_xls_30k_ms    open + preview reading of a 30,000-question .xls
+//   floor.xls_30k_ms          FreeXL opening it and fetching every cell of columns A and B
+// Each figure is the best of several runs, a reading and its floor taking turns. The .xls is written by bench/make_bench_xls.py
+// (python3-xlwt); without it those figures are left out.
+//
+// Usage: bench_reader WORKDIR   (prints "name: value unit" lines)
+#include "import/workbook/previewreading.h"
+#include "import/workbook/workbook.h"
+#include "import/workbook/xlsxreader.h"
+#include "import/workbook/xmlscanner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <freexl.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#ifndef TESSARY_BENCH_DIR
+#define TESSARY_BENCH_DIR "."
+#endif
+
+namespace {
+
+constexpr int kRuns = 7;
+
+// Chinese stems of 20 to 60 characters and four option lines, as a real bank has them.
+class Texts
+{
+public:
+    std::string chinese(int minChars, int maxChars)
+    {
+        std::string s;
+        const int n = std::uniform_int_distribution<int>(minChars, maxChars)(m_random);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && i % 11 == 0) {
+                s += "，";
+                continue;
+            }
+            const char32_t c = 0x4E00 + std::uniform_int_distribution<int>(0, 0x51A5)(m_random);
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        }
+        return s;
+    }
+    std::string stem(int number) { return std::to_string(number) + "．" + chinese(20, 60) + "（  ）"; }
+    std::string options()
+    {
+        return "A．" + chinese(4, 16) + "  B．" + chinese(4, 16) + "  C．" + chinese(4, 16) + "  D．" + chinese(4, 16);
+    }
+    const char *answer()
+    {
+        static const char *const answers[] = {"A", "B", "C", "D", "AB", "BCD", "ACD", "ABCD"};
+        return answers[std::uniform_int_distribution<int>(0, 7)(m_random)];
+    }
+
+private:
+    std::mt19937 m_random{20240601};
+};
+
+bool writeXlsx(const QString &path, int questions)
+{
+    Texts texts;
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "题目", nullptr);
+    worksheet_write_string(sheet, 0, 1, "答案", nullptr);
+    for (int q = 0; q < questions; ++q) {
+        const lxw_row_t row = lxw_row_t(1 + 2 * q);
+        worksheet_write_string(sheet, row, 0, texts.stem(q + 1).c_str(), nullptr);
+        worksheet_write_string(sheet, row, 1, texts.answer(), nullptr);
+        worksheet_write_string(sheet, row + 1, 0, texts.options().c_str(), nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+bool writeXls(const QString &path, int questions)
+{
+    for (const QString &python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(python, {QStringLiteral(TESSARY_BENCH_DIR "/make_bench_xls.py"), path, QString::number(questions)});
+        if (p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+    }
+    return false;
+}
+
+// The best times of a reading and of its floor, run in turns so that whatever else the machine
+// does weighs on both alike.
+std::pair<double, double> bestOf(const std::function<void()> &reading, const std::function<void()> &floor)
+{
+    double bestReading = 1e300;
+    double bestFloor = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        for (const auto &[run, best] : {std::pair{&reading, &bestReading}, std::pair{&floor, &bestFloor}}) {
+            QElapsedTimer t;
+            t.start();
+            (*run)();
+            *best = std::min(*best, double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    return {bestReading, bestFloor};
+}
+
+// The reading the import does: open, then every preview row.
+class CountingTarget : public PreviewTarget
+{
+public:
+    int insertRow() override { return rows++; }
+    void setCellText(int, int, const QString &text) override { chars += text.size(); }
+    int rows = 0;
+    qint64 chars = 0;
+};
+
+int readPreviewRows(const QString &path)
+{
+    Workbook workbook;
+    if (!workbook.open(path))
+        return -1;
+    CountingTarget target;
+    readPreview(workbook, target);
+    return target.rows;
+}
+
+// Inflates a part whole, as the reader does.
+QByteArray inflate(zip_t *zip, const char *name)
+{
+    const zip_int64_t index = zip_name_locate(zip, name, 0);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &st) != 0)
+        return QByteArray();
+    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    const zip_int64_t got = file ? zip_fread(file, out.data(), st.size) : -1;
+    if (file)
+        zip_fclose(file);
+    return got == zip_int64_t(st.size) ? out : QByteArray();
+}
+
+long scanCells(QByteArray xml, std::string_view element)
+{
+    wb::XmlScanner scan(xml.data(), xml.data() + xml.size());
+    long n = 0;
+    for (;;) {
+        const wb::XmlScanner::Token t = scan.next();
+        if (t == wb::XmlScanner::Token::End || t == wb::XmlScanner::Token::Malformed)
+            return n;
+        if (t == wb::XmlScanner::Token::StartTag && scan.name() == element)
+            ++n;
+    }
+}
+
+long xlsxFloor(const QString &path)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return -1;
+    const long strings = scanCells(inflate(zip, "xl/sharedStrings.xml"), "si");
+    const long cells = scanCells(inflate(zip, "xl/worksheets/sheet1.xml"), "c");
+    zip_discard(zip);
+    return strings + cells;
+}
+
+long xlsFloor(const QString &path)
+{
+    const void *handle = nullptr;
+    long cells = 0;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) == FREEXL_OK
+        && freexl_select_active_worksheet(handle, 0) == FREEXL_OK) {
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        freexl_worksheet_dimensions(handle, &rows, &columns);
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < 2 && c < columns; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK && value.type != FREEXL_CELL_NULL)
+                    ++cells;
+            }
+        }
+    } else {
+        cells = -1;
+    }
+    freexl_close(handle);
+    return cells;
+}
+
+void print(const char *name, double value, const char *unit, int decimals = 1)
+{
+    std::printf("%s: %.*f %s\n", name, decimals, value, unit);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_reader WORKDIR\n");
+        return 2;
+    }
+    const QDir work(QString::fromLocal8Bit(argv[1]));
+
+    const QString xlsx = work.filePath(QStringLiteral("bench_reader_100k.xlsx"));
+    if (!writeXlsx(xlsx, 100000)) {
+        std::fprintf(stderr, "bench_reader: could not write %s\n", qPrintable(xlsx));
+        return 1;
+    }
+    int rows = 0;
+    long cells = 0;
+    const auto [read, floor] = bestOf([&] { rows = readPreviewRows(xlsx); }, [&] { cells = xlsxFloor(xlsx); });
+    if (rows != 200000 || cells <= 0) {
+        std::fprintf(stderr, "bench_reader: read %d preview rows and %ld cells from the .xlsx\n", rows, cells);
+        return 1;
+    }
+    print("import.read_xlsx_100k_ms", read, "ms");
+    print("floor.xlsx_100k_ms", floor, "ms");
+    print("ratio.read_xlsx_100k", read / floor, "x", 2);
+
+    const QString xls = work.filePath(QStringLiteral("bench_reader_30k.xls"));
+    if (!writeXls(xls, 30000)) {
+        std::fprintf(stderr, "bench_reader: no .xls figures (make_bench_xls.py needs python3-xlwt)\n");
+        return 0;
+    }
+    const auto [readXls, floorXls] = bestOf([&] { rows = readPreviewRows(xls); }, [&] { cells = xlsFloor(xls); });
+    if (rows != 60000 || cells <= 0) {
+        std::fprintf(stderr, "bench_reader: read %d preview rows and %ld cells from the .xls\n", rows, cells);
+        return 1;
+    }
+    print("import.read_xls_30k_ms", readXls, "ms");
+    print("floor.xls_30k_ms", floorXls, "ms");
+    print("ratio.read_xls_30k", readXls / floorXls, "x", 2);
+    return 0;
+}

@@ -4,6 +4,7 @@
 //
 // Usage: bench_exam WORKDIR   (prints "name: value unit" lines)
 #include "app/appcontext.h"
+#include "benchsupport.h"
 #include "paper/examwindow.h"
 #include "paper/paperdraw.h"
 #include "store/bankstore.h"
@@ -13,52 +14,11 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <random>
 
 namespace {
 
 constexpr int kQuestions = 100000;
 constexpr int kMoves = 1000;
-
-class AnsweringDialogs : public Dialogs
-{
-public:
-    int message(QWidget *, const QString &, int kind, const QString &) override
-    {
-        return kind == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
-};
-
-// Stems and option lines of a realistic length, so each move reads and lays out real text.
-bool makeBank(const QString &path)
-{
-    static const QString pool = QStringLiteral("下列关于安全生产管理的说法中正确的是哪一项应当依照规定执行检查记录");
-    std::mt19937 random(7);
-    auto text = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i)
-            s.append(pool[std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(random)]);
-        return s;
-    };
-    BankStore store;
-    if (!store.createBank(path, bankSchema()) || !store.openBank(path))
-        return false;
-    BankStore::Batch batch(store);
-    for (int i = 1; i <= kQuestions; ++i) {
-        store.addBlankRecord();
-        store.writeField(QString::fromUtf16(bankfield::id), qint32(i));
-        const QString stem = QString::number(i) + u'．' + text(80);
-        const QString options =
-            u"A．" + text(10) + u"\r\nB．" + text(10) + u"\r\nC．" + text(10) + u"\r\nD．" + text(10);
-        store.writeField(QString::fromUtf16(bankfield::stem), stem);
-        store.writeField(QString::fromUtf16(bankfield::options), options);
-        store.writeField(QString::fromUtf16(bankfield::answer), QStringLiteral("AC"));
-    }
-    const bool done = batch.commit();
-    store.closeBank(path);
-    return done;
-}
 
 } // namespace
 
@@ -68,20 +28,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s WORKDIR\n", argv[0]);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString runDir = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("bench_exam"));
     QDir().mkpath(runDir);
     const QString bank = QDir(runDir).filePath(QStringLiteral("bench.edb"));
-    if (!makeBank(bank)) {
+    if (bench::makeBank(bank, kQuestions).isEmpty()) {
         std::fprintf(stderr, "bench_exam: cannot build the bank\n");
         return 1;
     }
 
-    AnsweringDialogs dialogs;
+    bench::AnsweringDialogs dialogs;
     AppContext context(runDir, dialogs);
     context.state.currentBankPath = bank;
     if (!context.store.openBank(bank))
@@ -101,11 +60,10 @@ int main(int argc, char **argv)
         exam->showQuestion(k);
         exam->repaint();
     }
-    const double meanUs = double(timer.nsecsElapsed()) / 1000.0 / kMoves;
-    std::printf("paper.move_us: %.0f us\n", meanUs);
+    bench::print("paper.move_us", bench::elapsedMs(timer) * 1000.0 / kMoves, "us", 0);
 
     exam->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bench::settle();
     QDir(runDir).removeRecursively();
     return 0;
 }

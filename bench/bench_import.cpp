@@ -4,6 +4,7 @@
 //
 // Usage: bench_import WORKDIR   (prints "name: value unit" lines)
 #include "app/appcontext.h"
+#include "benchsupport.h"
 #include "app/dialogs.h"
 #include "import/importwindow.h"
 
@@ -16,11 +17,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace {
@@ -42,61 +41,6 @@ public:
     QStringList texts;
 };
 
-// Chinese text shaped like a real bank: stems of 20 to 90 characters with some punctuation,
-// option lines of 4 to 16 characters, one to four answer letters.
-class TextMaker
-{
-public:
-    std::string phrase(int minChars, int maxChars)
-    {
-        static const char *const pool[] = {
-            "安全", "生产", "法规", "企业", "应当", "建立", "健全", "责任", "制度", "组织", "操作", "规程",
-            "保证", "资金", "投入", "教育", "培训", "事故", "隐患", "排查", "治理", "应急", "预案", "演练",
-            "设备", "设施", "维护", "检测", "人员", "持证", "上岗", "电气", "防火", "防爆", "措施", "要求",
-            "现场", "负责", "报告", "停止", "作业", "下列", "说法", "正确", "错误", "关于", "情况", "属于",
-            "地理", "历史", "物理", "化学", "生物", "数学", "计算", "面积", "速度", "温度", "压力", "能量"};
-        static const char *const marks[] = {"，", "、", "；", "："};
-        std::string s;
-        const int chars = pick(minChars, maxChars);
-        for (int n = 0; n < chars; n += 2) {
-            s += pool[pick(0, int(std::size(pool)) - 1)];
-            if (pick(0, 9) == 0)
-                s += marks[pick(0, 3)];
-        }
-        return s;
-    }
-    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
-
-private:
-    std::mt19937 m_random{20240601};
-};
-
-// Writes a workbook of n questions in the bank layout (row 1 headings, then stem + answer,
-// options), texts in the shared string table as spreadsheet programs write them.
-bool writeWorkbook(const std::string &path, int n)
-{
-    lxw_workbook *book = workbook_new(path.c_str());
-    if (!book)
-        return false;
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    worksheet_write_string(sheet, 0, 0, "题目", nullptr);
-    worksheet_write_string(sheet, 0, 1, "答案", nullptr);
-    TextMaker text;
-    static const char *const answers[] = {"A", "B", "C", "D", "AB", "ACD", "BC", "ABCD"};
-    static const char *const letters[] = {"A．", "B．", "C．", "D．"};
-    for (int i = 1; i <= n; ++i) {
-        const std::string stem = std::to_string(i) + "．" + text.phrase(20, 90) + "（　　）";
-        std::string options;
-        for (const char *letter : letters)
-            options += std::string(letter) + text.phrase(4, 16) + (letter == letters[3] ? "" : "\n");
-        const lxw_row_t row = lxw_row_t(2 * i - 1);
-        worksheet_write_string(sheet, row, 0, stem.c_str(), nullptr);
-        worksheet_write_string(sheet, row, 1, answers[text.pick(0, 7)], nullptr);
-        worksheet_write_string(sheet, row + 1, 0, options.c_str(), nullptr);
-    }
-    return workbook_close(book) == LXW_NO_ERROR;
-}
-
 // The generator holds every cell in memory: it runs in a child process, so that the peak memory
 // measured afterwards is the window's alone.
 bool writeWorkbooksApart(const std::string &small, const std::string &large)
@@ -105,7 +49,10 @@ bool writeWorkbooksApart(const std::string &small, const std::string &large)
     if (child < 0)
         return false;
     if (child == 0)
-        _exit(writeWorkbook(small, 10000) && writeWorkbook(large, 100000) ? 0 : 1);
+        _exit(bench::writeBankWorkbook(QString::fromStdString(small), 10000) &&
+                      bench::writeBankWorkbook(QString::fromStdString(large), 100000)
+                  ? 0
+                  : 1);
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -169,8 +116,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     BenchDialogs dialogs;
@@ -180,8 +126,8 @@ int main(int argc, char **argv)
     const double large_ms = timeImport(context, dialogs, QString::fromStdString(large), 100000);
     if (small_ms < 0 || large_ms < 0)
         return 1;
-    std::printf("import.window_10k_ms: %.0f ms\n", small_ms);
-    std::printf("import.window_100k_ms: %.0f ms\n", large_ms);
-    std::printf("import.peak_rss_100k_mb: %.0f MB\n", peakRssMb());
+    bench::print("import.window_10k_ms", small_ms, "ms", 0);
+    bench::print("import.window_100k_ms", large_ms, "ms", 0);
+    bench::print("import.peak_rss_100k_mb", peakRssMb(), "MB", 0);
     return 0;
 }

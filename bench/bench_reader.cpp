@@ -9,6 +9,7 @@
 // (python3-xlwt); without it those figures are left out.
 //
 // Usage: bench_reader WORKDIR   (prints "name: value unit" lines)
+#include "benchsupport.h"
 #include "import/workbook/previewreading.h"
 #include "import/workbook/workbook.h"
 #include "import/workbook/xlsxreader.h"
@@ -21,13 +22,11 @@
 #include <QProcess>
 
 #include <freexl.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 
 #ifndef TESSARY_BENCH_DIR
@@ -37,57 +36,6 @@
 namespace {
 
 constexpr int kRuns = 7;
-
-// Chinese stems of 20 to 60 characters and four option lines, as a real bank has them.
-class Texts
-{
-public:
-    std::string chinese(int minChars, int maxChars)
-    {
-        std::string s;
-        const int n = std::uniform_int_distribution<int>(minChars, maxChars)(m_random);
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && i % 11 == 0) {
-                s += "，";
-                continue;
-            }
-            const char32_t c = 0x4E00 + std::uniform_int_distribution<int>(0, 0x51A5)(m_random);
-            s += char(0xE0 | (c >> 12));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        }
-        return s;
-    }
-    std::string stem(int number) { return std::to_string(number) + "．" + chinese(20, 60) + "（  ）"; }
-    std::string options()
-    {
-        return "A．" + chinese(4, 16) + "  B．" + chinese(4, 16) + "  C．" + chinese(4, 16) + "  D．" + chinese(4, 16);
-    }
-    const char *answer()
-    {
-        static const char *const answers[] = {"A", "B", "C", "D", "AB", "BCD", "ACD", "ABCD"};
-        return answers[std::uniform_int_distribution<int>(0, 7)(m_random)];
-    }
-
-private:
-    std::mt19937 m_random{20240601};
-};
-
-bool writeXlsx(const QString &path, int questions)
-{
-    Texts texts;
-    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    worksheet_write_string(sheet, 0, 0, "题目", nullptr);
-    worksheet_write_string(sheet, 0, 1, "答案", nullptr);
-    for (int q = 0; q < questions; ++q) {
-        const lxw_row_t row = lxw_row_t(1 + 2 * q);
-        worksheet_write_string(sheet, row, 0, texts.stem(q + 1).c_str(), nullptr);
-        worksheet_write_string(sheet, row, 1, texts.answer(), nullptr);
-        worksheet_write_string(sheet, row + 1, 0, texts.options().c_str(), nullptr);
-    }
-    return workbook_close(book) == LXW_NO_ERROR;
-}
 
 bool writeXls(const QString &path, int questions)
 {
@@ -200,11 +148,6 @@ long xlsFloor(const QString &path)
     return cells;
 }
 
-void print(const char *name, double value, const char *unit, int decimals = 1)
-{
-    std::printf("%s: %.*f %s\n", name, decimals, value, unit);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,7 +160,7 @@ int main(int argc, char **argv)
     const QDir work(QString::fromLocal8Bit(argv[1]));
 
     const QString xlsx = work.filePath(QStringLiteral("bench_reader_100k.xlsx"));
-    if (!writeXlsx(xlsx, 100000)) {
+    if (!bench::writeBankWorkbook(xlsx, 100000)) {
         std::fprintf(stderr, "bench_reader: could not write %s\n", qPrintable(xlsx));
         return 1;
     }
@@ -228,9 +171,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_reader: read %d preview rows and %ld cells from the .xlsx\n", rows, cells);
         return 1;
     }
-    print("import.read_xlsx_100k_ms", read, "ms");
-    print("floor.xlsx_100k_ms", floor, "ms");
-    print("ratio.read_xlsx_100k", read / floor, "x", 2);
+    bench::print("import.read_xlsx_100k_ms", read, "ms");
+    bench::print("floor.xlsx_100k_ms", floor, "ms");
+    bench::print("ratio.read_xlsx_100k", read / floor, "x", 2);
 
     const QString xls = work.filePath(QStringLiteral("bench_reader_30k.xls"));
     if (!writeXls(xls, 30000)) {
@@ -242,8 +185,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_reader: read %d preview rows and %ld cells from the .xls\n", rows, cells);
         return 1;
     }
-    print("import.read_xls_30k_ms", readXls, "ms");
-    print("floor.xls_30k_ms", floorXls, "ms");
-    print("ratio.read_xls_30k", readXls / floorXls, "x", 2);
+    bench::print("import.read_xls_30k_ms", readXls, "ms");
+    bench::print("floor.xls_30k_ms", floorXls, "ms");
+    bench::print("ratio.read_xls_30k", readXls / floorXls, "x", 2);
     return 0;
 }

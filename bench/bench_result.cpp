@@ -5,6 +5,7 @@
 //
 // Usage: bench_result WORKDIR   (prints "name: value unit" lines)
 #include "app/appcontext.h"
+#include "benchsupport.h"
 #include "app/windowcatalog.h"
 #include "paper/examwindow.h"
 #include "store/bankstore.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -26,79 +26,6 @@ namespace {
 
 constexpr int kResultQuestions = 10000;
 constexpr int kSheetQuestions = 100000;
-
-// Answers every message box with OK and every file request with nothing.
-class SilentDialogs : public Dialogs
-{
-public:
-    int message(QWidget *, const QString &, int kind, const QString &) override
-    {
-        return kind == msg::kYesNo ? msg::kAnswerYes : msg::kAnswerOk;
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
-};
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.1f %s\n", name, value, unit);
-}
-
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// A bank shaped like a real one: stems of 30 to 120 Chinese characters, four option lines, one
-// to four answer letters. Returns the answers in record order.
-QStringList makeBank(const QString &path, int n, std::mt19937 &random)
-{
-    static const QString pool =
-        QStringLiteral("根据规定企业应当建立健全安全责任制度组织制定操作规程保证资金投入教育培训"
-                       "隐患排查治理应急预案演练设备设施维护检测作业人员必须持证上岗下列说法正确的是");
-    static const char *letters[] = {"A", "B", "C", "D", "AB", "ACD", "BC", "ABCD"};
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto phrase = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i)
-            s.append(pool[pick(0, int(pool.size()) - 1)]);
-        return s;
-    };
-    QFile::remove(path);
-    BankStore store;
-    QStringList answers;
-    if (!store.createBank(path, bankSchema()) || !store.openBank(path))
-        return answers;
-    BankStore::Batch batch(store);
-    for (int i = 1; i <= n; ++i) {
-        store.addBlankRecord();
-        store.writeField(QString::fromUtf16(bankfield::id), qint32(i));
-        const QString stem = QString::number(i) + QStringLiteral("．") + phrase(pick(30, 120));
-        store.writeField(QString::fromUtf16(bankfield::stem), stem);
-        QString options;
-        for (const char *option : {"A．", "B．", "C．", "D．"})
-            options += QString::fromUtf8(option) + phrase(pick(4, 14)) + QStringLiteral("\r\n");
-        store.writeField(QString::fromUtf16(bankfield::options), options);
-        const QString answer = QString::fromLatin1(letters[pick(0, 7)]);
-        store.writeField(QString::fromUtf16(bankfield::answer), answer);
-        answers.append(answer);
-    }
-    if (!batch.commit())
-        answers.clear();
-    store.closeBank(path);
-    return answers;
-}
 
 // A handed-in exam over the whole bank in random order: about a tenth unanswered, the rest half
 // right, half wrong.
@@ -127,11 +54,11 @@ void handedInPaper(PaperState &paper, const QStringList &answers, std::mt19937 &
 
 bool benchResult(const QString &work, std::mt19937 &random)
 {
-    SilentDialogs dialogs;
+    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
     AppContext context(work, dialogs);
     registerProgramWindows(context.windows);
     context.state.currentBankPath = work + QStringLiteral("/result_10k.edb");
-    const QStringList answers = makeBank(context.state.currentBankPath, kResultQuestions, random);
+    const QStringList answers = bench::makeBank(context.state.currentBankPath, kResultQuestions, random());
     if (answers.size() != kResultQuestions) {
         std::fprintf(stderr, "cannot make the 10k bank\n");
         return false;
@@ -143,8 +70,8 @@ bool benchResult(const QString &work, std::mt19937 &random)
         QElapsedTimer t;
         t.start();
         QWidget *w = context.windows.showModal(WindowRole::Result);
-        settle(); // shown and painted
-        open.push_back(elapsedMs(t));
+        bench::settle(); // shown and painted
+        open.push_back(bench::elapsedMs(t));
         if (!w) {
             std::fprintf(stderr, "no result window\n");
             return false;
@@ -152,12 +79,12 @@ bool benchResult(const QString &work, std::mt19937 &random)
         auto *button = w->findChild<QPushButton *>(QStringLiteral("按钮1"));
         t.restart();
         button->click();
-        add.push_back(elapsedMs(t));
+        add.push_back(bench::elapsedMs(t));
         w->close();
-        settle();
+        bench::settle();
     }
-    print("result.open_10k_ms", median(open), "ms");
-    print("result.add_wrong_10k_ms", median(add), "ms");
+    bench::print("result.open_10k_ms", bench::median(open), "ms");
+    bench::print("result.add_wrong_10k_ms", bench::median(add), "ms");
     context.store.closeBank(context.state.currentBankPath);
     QFile::remove(context.state.currentBankPath);
     return true;
@@ -165,11 +92,11 @@ bool benchResult(const QString &work, std::mt19937 &random)
 
 bool benchSheet(const QString &work, std::mt19937 &random)
 {
-    SilentDialogs dialogs;
+    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
     AppContext context(work, dialogs);
     registerProgramWindows(context.windows);
     const QString bank = work + QStringLiteral("/sheet_100k.edb");
-    const QStringList answers = makeBank(bank, kSheetQuestions, random);
+    const QStringList answers = bench::makeBank(bank, kSheetQuestions, random());
     if (answers.size() != kSheetQuestions) {
         std::fprintf(stderr, "cannot make the 100k bank\n");
         return false;
@@ -189,7 +116,7 @@ bool benchSheet(const QString &work, std::mt19937 &random)
     paper.currentIndex = 1;
 
     auto *exam = qobject_cast<ExamWindow *>(context.windows.showModeless(WindowRole::Exam));
-    settle();
+    bench::settle();
     if (!exam) {
         std::fprintf(stderr, "no exam window\n");
         return false;
@@ -197,8 +124,8 @@ bool benchSheet(const QString &work, std::mt19937 &random)
     QElapsedTimer t;
     t.start();
     exam->findChild<QPushButton *>(QStringLiteral("按钮6"))->click();
-    settle();
-    print("sheet.open_100k_ms", elapsedMs(t), "ms");
+    bench::settle();
+    bench::print("sheet.open_100k_ms", bench::elapsedMs(t), "ms");
     if (!context.state.answerSheetOpen) {
         std::fprintf(stderr, "the answer sheet did not open\n");
         return false;
@@ -211,15 +138,15 @@ bool benchSheet(const QString &work, std::mt19937 &random)
         const QString before = paper.userAnswers[paper.currentIndex];
         t.restart();
         box->click(); // ExamWindow captures on the click and refreshes the open sheet
-        settle();
-        ticks.push_back(elapsedMs(t));
+        bench::settle();
+        ticks.push_back(bench::elapsedMs(t));
         captured = captured && paper.userAnswers[paper.currentIndex] != before;
     }
-    print("sheet.tick_100k_ms", median(ticks), "ms");
+    bench::print("sheet.tick_100k_ms", bench::median(ticks), "ms");
     if (!captured)
         std::fprintf(stderr, "a click on the option box was not captured\n");
     exam->close();
-    settle();
+    bench::settle();
     context.store.closeBank(bank);
     QFile::remove(bank);
     return captured;
@@ -233,8 +160,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s WORKDIR\n", argv[0]);
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString work = QDir(QString::fromLocal8Bit(argv[1])).absoluteFilePath(QStringLiteral("result"));

@@ -3,6 +3,7 @@
 // durable writes and a batch of writes over every record. Times are wall-clock milliseconds.
 //
 // Usage: bench_store WORKDIR   (prints "name: value unit" lines)
+#include "benchsupport.h"
 #include "store/bankstore.h"
 
 #include <QDir>
@@ -20,49 +21,6 @@
 namespace {
 
 constexpr int kQuestions = 100000;
-
-struct Question {
-    QString stem, options, answer;
-};
-
-// Texts shaped like a real bank: a stem of 30 to 120 Chinese characters with some digits and
-// punctuation, four option lines, one to four answer letters.
-std::vector<Question> makeQuestions(int n)
-{
-    static const QString pool = QStringLiteral(
-        "根据安全生产法规定企业应当建立健全责任制度组织制定操作规程保证资金投入教育培训事故隐患排查"
-        "治理应急预案演练设备设施维护检测作业人员必须持证上岗下列说法正确的是哪些关于电气防火防爆"
-        "措施中不属于基本要求的是什么情况下应立即停止作业并报告现场负责人员");
-    static const QString punctuation = QStringLiteral("，。、；：（）");
-    std::mt19937 random(20240601);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto phrase = [&](int length) {
-        QString s;
-        s.reserve(length + 8);
-        for (int i = 0; i < length; ++i) {
-            s.append(pool[pick(0, int(pool.size()) - 1)]);
-            if (pick(0, 15) == 0)
-                s.append(punctuation[pick(0, int(punctuation.size()) - 1)]);
-        }
-        return s;
-    };
-    std::vector<Question> questions;
-    questions.reserve(std::size_t(n));
-    static const char *letters[] = {"A", "B", "C", "D", "AB", "ACD", "BC", "ABCD"};
-    for (int i = 1; i <= n; ++i) {
-        Question q;
-        q.stem = QString::number(i) + QStringLiteral("．") + phrase(pick(30, 120)) + QStringLiteral("（　　）");
-        for (const char *option : {"A．", "B．", "C．", "D．"})
-            q.options += QString::fromUtf8(option) + phrase(pick(4, 14)) + QStringLiteral("\r\n");
-        q.answer = QString::fromLatin1(letters[pick(0, 7)]);
-        questions.push_back(std::move(q));
-    }
-    return questions;
-}
-
-void print(const char *name, double value, const char *unit) { std::printf("%s: %.1f %s\n", name, value, unit); }
-
-double elapsedMs(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // The best of three runs: on a shared machine the slower runs measure the neighbours.
 template <typename Run>
@@ -82,7 +40,7 @@ void removeBank(const QString &path)
 
 // The same rows through SQLite alone: one table of the same shape, one transaction, one prepared
 // insert, the texts handed over as UTF-8 as the store does.
-double bareSqliteFill(const QString &path, const std::vector<Question> &questions)
+double bareSqliteFill(const QString &path, const std::vector<bench::Question> &questions)
 {
     removeBank(path);
     QElapsedTimer t;
@@ -97,7 +55,7 @@ double bareSqliteFill(const QString &path, const std::vector<Question> &question
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
     int rec = 0;
-    for (const Question &q : questions) {
+    for (const bench::Question &q : questions) {
         ++rec;
         const QByteArray stem = q.stem.toUtf8(), options = q.options.toUtf8(), answer = q.answer.toUtf8();
         sqlite3_bind_int(insert, 1, rec);
@@ -112,10 +70,10 @@ double bareSqliteFill(const QString &path, const std::vector<Question> &question
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return elapsedMs(t);
+    return bench::elapsedMs(t);
 }
 
-double storeFill(const QString &path, const std::vector<Question> &questions)
+double storeFill(const QString &path, const std::vector<bench::Question> &questions)
 {
     removeBank(path);
     QElapsedTimer t;
@@ -130,7 +88,7 @@ double storeFill(const QString &path, const std::vector<Question> &questions)
     BankStore::Batch batch(store);
     store.clearRecords();
     qint32 n = 0;
-    for (const Question &q : questions) {
+    for (const bench::Question &q : questions) {
         store.addBlankRecord();
         store.writeField(id, ++n);
         store.writeField(stem, q.stem);
@@ -140,7 +98,7 @@ double storeFill(const QString &path, const std::vector<Question> &questions)
     if (!batch.commit())
         std::fprintf(stderr, "fill commit failed\n");
     store.closeBank(path);
-    return elapsedMs(t);
+    return bench::elapsedMs(t);
 }
 
 } // namespace
@@ -157,7 +115,7 @@ int main(int argc, char **argv)
     const QString bare = work + QStringLiteral("/bench_100k_sqlite.db");
     const QString wrong = QStringLiteral("错误次数");
 
-    const std::vector<Question> questions = makeQuestions(kQuestions);
+    const std::vector<bench::Question> questions = bench::makeQuestions(kQuestions);
 
     // The best of three runs each, taken in turn, so that a busy machine skews neither side.
     double storeMs = 0, sqliteMs = 0;
@@ -166,9 +124,9 @@ int main(int argc, char **argv)
         storeMs = run == 0 ? s : std::min(storeMs, s);
         sqliteMs = run == 0 ? q : std::min(sqliteMs, q);
     }
-    print("store.fill_100k_ms", storeMs, "ms");
-    print("sqlite.fill_100k_ms", sqliteMs, "ms");
-    print("store.fill_ratio", sqliteMs > 0 ? storeMs / sqliteMs : 0, "x");
+    bench::print("store.fill_100k_ms", storeMs, "ms");
+    bench::print("sqlite.fill_100k_ms", sqliteMs, "ms");
+    bench::print("store.fill_ratio", sqliteMs > 0 ? storeMs / sqliteMs : 0, "x");
 
     {
         BankStore check;
@@ -177,15 +135,15 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    print("store.open_100k_ms", best([&] {
+    bench::print("store.open_100k_ms", best([&] {
               BankStore store;
               QElapsedTimer t;
               t.start();
               store.openBank(bank);
-              return elapsedMs(t);
+              return bench::elapsedMs(t);
           }),
           "ms");
-    print("store.walk_100k_ms", best([&] {
+    bench::print("store.walk_100k_ms", best([&] {
               BankStore store;
               store.openBank(bank);
               QElapsedTimer t;
@@ -196,7 +154,7 @@ int main(int argc, char **argv)
                   store.goToRecord(r);
                   sum += store.readField(wrong).toInt();
               }
-              const double ms = elapsedMs(t);
+              const double ms = bench::elapsedMs(t);
               if (sum != 0)
                   std::fprintf(stderr, "unexpected wrong counts\n");
               return ms;
@@ -212,10 +170,10 @@ int main(int argc, char **argv)
             store.goToRecord(1 + i * 97);
             store.writeField(wrong, qint32(1));
         }
-        print("store.write_1k_ms", elapsedMs(t), "ms");
+        bench::print("store.write_1k_ms", bench::elapsedMs(t), "ms");
     }
     qint32 round = 0;
-    print("store.batch_write_100k_ms", best([&] {
+    bench::print("store.batch_write_100k_ms", best([&] {
               // A new value for every record each round, so that every write changes the bank.
               ++round;
               BankStore store;
@@ -229,7 +187,7 @@ int main(int argc, char **argv)
                   store.writeField(wrong, round);
               }
               const bool committed = batch.commit();
-              const double ms = elapsedMs(t);
+              const double ms = bench::elapsedMs(t);
               if (!committed)
                   std::fprintf(stderr, "batch commit failed\n");
               return ms;

@@ -1,14 +1,39 @@
 #include "workbook_fixtures.h"
 
+#include "import/workbook/workbook.h"
+
 #include <QFile>
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 
 void PrintTo(const QString &value, std::ostream *os) { *os << '"' << value.toStdString() << '"'; }
 
 namespace fixtures {
+
+void expectCells(const QString &path, const QList<ExpectedCell> &cells)
+{
+    Workbook w;
+    ASSERT_TRUE(w.open(path)) << w.errorText().toStdString();
+    int last = 0;
+    for (const ExpectedCell &c : cells) {
+        EXPECT_EQ(w.cell(c.row, c.column), c.text) << "row " << c.row << " column " << c.column;
+        last = std::max(last, c.row);
+    }
+    for (int row = 1; row <= last; ++row) {
+        for (int column = 1; column <= 2; ++column) {
+            const bool listed = std::any_of(cells.begin(), cells.end(), [&](const ExpectedCell &c) {
+                return c.row == row && c.column == column;
+            });
+            if (!listed) {
+                EXPECT_EQ(w.cell(row, column), QString()) << "row " << row << " column " << column;
+            }
+        }
+    }
+}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

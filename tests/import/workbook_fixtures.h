@@ -13,6 +13,18 @@ void PrintTo(const QString &value, std::ostream *os);
 
 namespace fixtures {
 
+// ---- checking what was read ---------------------------------------------------------------
+
+struct ExpectedCell {
+    int row;
+    int column;
+    QString text;
+};
+
+// Opens the file and checks the listed cells; every other cell of A and B up to the last listed
+// row must be empty.
+void expectCells(const QString &path, const QList<ExpectedCell> &cells);
+
 // ---- zip packages -------------------------------------------------------------------------
 
 struct ZipEntry {

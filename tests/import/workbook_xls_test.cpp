@@ -15,11 +15,7 @@ using namespace fixtures::biff;
 
 namespace {
 
-struct Cell {
-    int row;
-    int column;
-    QString text;
-};
+using Cell = fixtures::ExpectedCell;
 
 class WorkbookXls : public testing::Test
 {
@@ -34,23 +30,7 @@ protected:
     // listed row must be empty.
     void expectCells(const QByteArray &bytes, const QList<Cell> &cells)
     {
-        Workbook w;
-        ASSERT_TRUE(w.open(write(QStringLiteral("book.xls"), bytes))) << w.errorText().toStdString();
-        int last = 0;
-        for (const Cell &c : cells) {
-            EXPECT_EQ(w.cell(c.row, c.column), c.text) << "row " << c.row << " column " << c.column;
-            last = std::max(last, c.row);
-        }
-        for (int row = 1; row <= last; ++row) {
-            for (int column = 1; column <= 2; ++column) {
-                bool listed = false;
-                for (const Cell &c : cells)
-                    listed = listed || (c.row == row && c.column == column);
-                if (!listed) {
-                    EXPECT_EQ(w.cell(row, column), QString()) << "row " << row << " column " << column;
-                }
-            }
-        }
+        fixtures::expectCells(write(QStringLiteral("book.xls"), bytes), cells);
     }
     WorkbookError openError(const QByteArray &bytes)
     {

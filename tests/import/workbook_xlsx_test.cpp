@@ -20,35 +20,7 @@ using fixtures::ZipEntry;
 
 namespace {
 
-struct Cell {
-    int row;
-    int column;
-    const char *text;
-};
-
-// Opens the file and checks the listed cells (other cells of A and B up to the last row read
-// must be empty).
-void expectCells(const QString &path, const std::vector<Cell> &cells)
-{
-    Workbook w;
-    ASSERT_TRUE(w.open(path)) << w.errorText().toStdString();
-    int last = 0;
-    for (const Cell &c : cells) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
-        EXPECT_EQ(w.cell(c.row, c.column), QString::fromUtf8(c.text));
-        last = std::max(last, c.row);
-    }
-    for (int row = 1; row <= last; ++row) {
-        for (int column = 1; column <= 2; ++column) {
-            bool listed = false;
-            for (const Cell &c : cells)
-                listed = listed || (c.row == row && c.column == column);
-            if (!listed) {
-                EXPECT_EQ(w.cell(row, column), QString()) << "row " << row << " column " << column;
-            }
-        }
-    }
-}
+using fixtures::expectCells;
 
 const QByteArray kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 

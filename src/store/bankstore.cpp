@@ -1,5 +1,6 @@
 #include "bankstore.h"
 
+#include "fileops.h"
 #include "text/textrules.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -213,14 +215,18 @@ struct OpenBank {
         if (!column) {
             if (!flushPending())
                 return nullptr;
-            Statement s(db, "SELECT " + columnName(field) + " FROM numbers ORDER BY rec");
+            Statement s(db, "SELECT rec, " + columnName(field) + " FROM numbers");
             if (!s.isValid())
                 return nullptr;
-            std::vector<qint32> values;
-            values.reserve(count);
+            // Placed by record number, so that a damaged file with missing or stray rows can
+            // never shift a count onto another record.
+            std::vector<qint32> values(std::size_t(count), 0);
             int rc;
-            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-                values.push_back(sqlite3_column_int(s.get(), 0));
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                const sqlite3_int64 rec = sqlite3_column_int64(s.get(), 0);
+                if (rec >= 1 && rec <= count)
+                    values[std::size_t(rec - 1)] = sqlite3_column_int(s.get(), 1);
+            }
             if (rc != SQLITE_DONE)
                 return nullptr;
             column = std::move(values);
@@ -273,7 +279,7 @@ QString BankStore::fullPath(const QString &path)
 OpenBank *BankStore::findBank(const QString &full) const
 {
     for (const auto &b : m_banks)
-        if (b->path == full)
+        if (b->path.compare(full, fileops::kFileNameCase) == 0)
             return b.get();
     return nullptr;
 }
@@ -344,7 +350,11 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     sqlite3_close(db);
     if (built) {
         QFile::remove(full + QStringLiteral("-journal"));
-        built = ::rename(encoded.constData(), QFile::encodeName(full).constData()) == 0;
+        // Replaces a bank of that name in one step (std::rename may not replace on every platform).
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
+                                std::filesystem::path(full.toStdU16String()), error);
+        built = !error;
     }
     if (!built) {
         QFile::remove(temp);
@@ -458,7 +468,11 @@ void BankStore::closeBank(const QString &path)
     std::erase_if(m_banks, [bank](const auto &b) { return b.get() == bank; });
 }
 
-bool BankStore::isBankOpen(const QString &path) const { return findBank(fullPath(path)) != nullptr; }
+bool BankStore::isBankOpen(const QString &path) const
+{
+    ok();
+    return findBank(fullPath(path)) != nullptr;
+}
 
 bool BankStore::setCurrentBank(const QString &path)
 {
@@ -559,7 +573,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
     }
     if (b.cachedRec == b.current)
         b.cachedRow[field] = stored;
-    if (auto &column = b.integerColumns[field])
+    if (auto &column = b.integerColumns[field]; column && int(column->size()) >= b.current)
         (*column)[b.current - 1] = stored.toInt();
     return true;
 }

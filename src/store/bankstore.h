@@ -101,9 +101,9 @@ private:
     storedetail::OpenBank *findBank(const QString &fullPath) const;
     bool holds(const storedetail::OpenBank *bank) const;
     bool fail(StoreError e);
-    void ok() { m_lastError = StoreError::None; }
+    void ok() const { m_lastError = StoreError::None; }
 
     std::vector<std::unique_ptr<storedetail::OpenBank>> m_banks;
     storedetail::OpenBank *m_current = nullptr;
-    StoreError m_lastError = StoreError::None;
+    mutable StoreError m_lastError = StoreError::None; // queries reset it too
 };

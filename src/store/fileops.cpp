@@ -3,11 +3,9 @@
 #include "bankstore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-#include <dirent.h>
 
 namespace fileops {
 
@@ -43,25 +41,17 @@ bool deleteBankFile(const BankStore &store, const QString &path)
 
 QStringList listFiles(const QString &folder, const QString &pattern)
 {
-    // readdir gives the names in the order the file system keeps them.
+    // Unsorted: the names come in the order the file system keeps them. Hidden and system files
+    // count like any other plain file; folders and links to folders do not.
     QStringList names;
-    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(
-        pattern, QRegularExpression::UnanchoredWildcardConversion));
-    const QRegularExpression anchored(QRegularExpression::anchoredPattern(match.pattern()));
-    const QByteArray encoded = QFile::encodeName(folder);
-    DIR *dir = ::opendir(encoded.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name == u"." || name == u"..")
-            continue;
-        if (!anchored.match(name).hasMatch())
-            continue;
-        if (fileExists(folder + u'/' + name))
-            names.append(name);
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System
+                                  | (kFileNameCase == Qt::CaseSensitive ? QDir::CaseSensitive : QDir::Filters());
+    QDirIterator it(folder, {pattern}, filters);
+    while (it.hasNext()) {
+        it.next();
+        if (fileExists(it.filePath()))
+            names.append(it.fileName());
     }
-    ::closedir(dir);
     return names;
 }
 

@@ -7,6 +7,14 @@ class BankStore;
 
 namespace fileops {
 
+// How the platform's file system compares names: A.edb and a.edb are two files on Linux, one on
+// Windows and macOS.
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
+#endif
+
 bool fileExists(const QString &path);          // a plain file
 bool directoryExists(const QString &path);
 bool pathExists(const QString &path);          // a file or a directory

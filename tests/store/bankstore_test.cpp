@@ -210,6 +210,34 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("empty.edb-journal"))));
 }
 
+TEST_F(BankStoreTest, ABankWithMissingCountRowsKeepsEachCountOnItsOwnRecord)
+{
+    // A hand-edited or damaged bank whose counts lack record 2: the counts of records 3 and 4
+    // must not slide onto records 2 and 3, and writing the last record must stay in bounds.
+    const QString a = path(QStringLiteral("a.edb"));
+    QList<QuestionRow> rows = sampleQuestions(4);
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].wrongCount = 10 * (i + 1);
+    ASSERT_TRUE(makeBank(a, rows));
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(a).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM numbers WHERE rec=2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(store.openBank(a));
+    ASSERT_EQ(store.recordCount(), 4);
+    std::vector<int> counts;
+    for (int r = 1; r <= 4; ++r) {
+        store.goToRecord(r);
+        counts.push_back(store.readField(kWrong).toInt());
+    }
+    EXPECT_EQ(counts, (std::vector<int>{10, 0, 30, 40}));
+    store.goToRecord(4);
+    EXPECT_TRUE(store.writeField(kWrong, qint32(41)));
+    EXPECT_EQ(store.readField(kWrong).toInt(), 41);
+}
+
 TEST_F(BankStoreTest, EveryWriteOutsideABatchIsInTheFileWhenItReturns)
 {
     const QString a = path(QStringLiteral("a.edb"));

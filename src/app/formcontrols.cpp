@@ -54,6 +54,10 @@ QComboBox *comboBox(QWidget *parent, const QString &name, const QRect &rect, boo
 {
     auto *c = place(new QComboBox(parent), name, rect);
     c->setEditable(editable);
+    // What is typed stays as typed: completing it to a listed entry would log in or add someone
+    // other than the user meant.
+    if (editable)
+        c->setCompleter(nullptr);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMinimumHeight(rect.height());
     return c;

@@ -58,8 +58,10 @@ void BankSelectWindow::bankPicked(int index)
 
 bool BankSelectWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Acts once the key is let go: a held key repeats its releases, which must not ask again.
     if (watched == m_banks && event->type() == QEvent::KeyRelease
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && m_banks->currentIndex() >= 0) {
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+        && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && m_banks->currentIndex() >= 0) {
         deletePickedBank();
         return true;
     }

@@ -58,7 +58,8 @@ AddResult addUser(const QString &loginIni, const QString &name, const QString &p
         return AddResult::UnsafeName;
     if (!isStorablePassword(password))
         return AddResult::UnstorablePassword;
-    if (profileSectionNames(loginIni).contains(name, Qt::CaseSensitive))
+    // login.ini keeps the name without its leading blanks: "  alice" would overwrite alice.
+    if (profileSectionNames(loginIni).contains(profileName(name), Qt::CaseSensitive))
         return AddResult::Exists;
     if (!writeProfileValue(loginIni, name, QString::fromUtf16(kPasswordKey), password))
         return AddResult::WriteFailed;

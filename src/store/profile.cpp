@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kValueCapBytes = 10240 - 1;
 
-QString stripLeadingControl(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s[i].unicode() <= 32)
-        ++i;
-    return s.mid(i);
-}
 
 QString trimSpaces(QStringView s)
 {
@@ -85,9 +78,9 @@ bool hasLineBreak(const QString &s) { return s.contains(u'\n') || s.contains(u'\
 QString readProfileValue(const QString &path, const QString &section, const QString &key,
                          const QString &defaultValue)
 {
-    const QString file = stripLeadingControl(path);
-    const QString sec = stripLeadingControl(section);
-    const QString k = stripLeadingControl(key);
+    const QString file = profileName(path);
+    const QString sec = profileName(section);
+    const QString k = profileName(key);
     if (file.isEmpty() || sec.isEmpty() || k.isEmpty())
         return QString();
     bool inSection = false;
@@ -111,9 +104,9 @@ QString readProfileValue(const QString &path, const QString &section, const QStr
 bool writeProfileValue(const QString &path, const QString &section, const QString &key,
                        const QString &value)
 {
-    const QString file = stripLeadingControl(path);
-    const QString sec = stripLeadingControl(section);
-    const QString k = stripLeadingControl(key);
+    const QString file = profileName(path);
+    const QString sec = profileName(section);
+    const QString k = profileName(key);
     if (file.isEmpty() || sec.isEmpty() || k.isEmpty())
         return false;
     if (hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value))
@@ -174,11 +167,19 @@ bool writeProfileValue(const QString &path, const QString &section, const QStrin
 QStringList profileSectionNames(const QString &path)
 {
     QStringList names;
-    const QString file = stripLeadingControl(path);
+    const QString file = profileName(path);
     if (file.isEmpty())
         return names;
     for (const QString &line : readLines(file))
         if (const auto name = sectionOf(line))
             names.append(*name);
     return names;
+}
+
+QString profileName(const QString &name)
+{
+    qsizetype i = 0;
+    while (i < name.size() && name[i].unicode() <= 32)
+        ++i;
+    return name.mid(i);
 }

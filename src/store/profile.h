@@ -21,5 +21,9 @@ QString readProfileValue(const QString &path, const QString &section, const QStr
 bool writeProfileValue(const QString &path, const QString &section, const QString &key,
                        const QString &value);
 
+// The name a section or key is stored and found under: the given one without its leading
+// characters with codes 0..32.
+QString profileName(const QString &name);
+
 // The section names of the file in file order; empty when the file does not exist.
 QStringList profileSectionNames(const QString &path);

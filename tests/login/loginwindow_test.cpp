@@ -234,6 +234,8 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
         {u"", u"pw", QStringLiteral("请输入用户名！")},
         {u"carol", u"", QStringLiteral("请输入密码！")},
         {u"alice", u"other", QStringLiteral("用户名：alice\r\n已经存在请换个用户")},
+        // login.ini keeps names without leading blanks: this would overwrite alice's password.
+        {u"  alice", u"other", QStringLiteral("用户名：  alice\r\n已经存在请换个用户")},
         {u"../../x", u"pw", unsafe},
         {u"a\\b", u"pw", unsafe},
         {u"[x]", u"pw", unsafe},
@@ -253,6 +255,21 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
     }
     EXPECT_EQ(fileBytes(ini()), before);
     EXPECT_FALSE(QFileInfo::exists(layout::bankFolder(program.runDir(), QStringLiteral("x"))));
+}
+
+TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToAListedOne)
+{
+    addToIni(QStringLiteral("alice"), QStringLiteral("Secret"));
+    open();
+    user->setFocus();
+    QTest::keyClicks(user, QStringLiteral("a"));
+    EXPECT_EQ(user->currentText(), QStringLiteral("a"));
+    password->setText(QStringLiteral("pw"));
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    EXPECT_EQ(readProfileValue(ini(), QStringLiteral("a"), QStringLiteral("密码"), QString()), QStringLiteral("pw"));
+    EXPECT_EQ(readProfileValue(ini(), QStringLiteral("alice"), QStringLiteral("密码"), QString()),
+              QStringLiteral("Secret"));
 }
 
 TEST_F(LoginWindowTest, AddWritesSilentlyAndTheNewUserLogsInAtOnce)

@@ -45,6 +45,12 @@ void bringToFront(QWidget *window)
     window->activateWindow();
 }
 
+void whenClosed(QWidget *window, std::function<void()> then)
+{
+    if (window && then)
+        new CloseWatcher(window, std::move(then));
+}
+
 WindowManager::WindowManager(AppContext &context) : m_context(context) {}
 
 void WindowManager::registerWindow(WindowRole role, Factory factory) { m_factories.insert(role, std::move(factory)); }
@@ -84,8 +90,7 @@ QWidget *WindowManager::show(WindowRole role, bool modal, std::function<void()> 
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (modal)
         w->setWindowModality(Qt::ApplicationModal);
-    if (afterClosed)
-        new CloseWatcher(w, std::move(afterClosed));
+    whenClosed(w, std::move(afterClosed));
     m_open.insert(role, w);
     w->show();
     bringToFront(w);

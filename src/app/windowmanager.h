@@ -55,3 +55,6 @@ private:
 
 // Brings an open window to the front (restoring it when minimised) and gives it the focus.
 void bringToFront(QWidget *window);
+
+// Runs `then` once, when the window closes (hides for good or is destroyed).
+void whenClosed(QWidget *window, std::function<void()> then);

@@ -140,8 +140,11 @@ void PaperSetupWindow::sequentialPractice()
 void PaperSetupWindow::wrongQuestionPractice()
 {
     AppState &state = m_context.state;
-    const int k =
-        (state.wrongQuestionCount > 0 && openBank()) ? paperdraw::drawWrongPaper(m_context.store, state.paper) : 0;
+    if (state.wrongQuestionCount > 0 && !openBank()) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    const int k = state.wrongQuestionCount > 0 ? paperdraw::drawWrongPaper(m_context.store, state.paper) : 0;
     if (k == 0) {
         m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
         return;
@@ -153,8 +156,10 @@ void PaperSetupWindow::wrongQuestionPractice()
 
 void PaperSetupWindow::resetWrongQuestions()
 {
-    if (!openBank())
+    if (!openBank()) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
         return;
+    }
     if (paperdraw::resetWrongCounts(m_context.store))
         m_context.dialogs.message(this, QStringLiteral("已经清空"));
     else
@@ -176,10 +181,21 @@ void PaperSetupWindow::openExam()
     QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
     if (!exam)
         return;
-    // No draw may replace the paper under a running exam: the window takes no input until the
-    // exam window is gone.
-    setEnabled(false);
-    connect(exam, &QObject::destroyed, this, [this] { setEnabled(true); });
+    // Nothing may change the paper or the bank under a running exam: no draw here, and no other
+    // bank, run or import from the bank selection window beneath, until the exam window closes.
+    QList<QPointer<QWidget>> held{this, m_context.windows.find(WindowRole::BankSelect)};
+    for (const QPointer<QWidget> &w : held)
+        if (w)
+            w->setEnabled(false);
+    QPointer<PaperSetupWindow> self(this);
+    whenClosed(exam, [held, self] {
+        for (const QPointer<QWidget> &w : held)
+            if (w)
+                w->setEnabled(true);
+        // The exam window's closing brought this window forward while it was still held.
+        if (self)
+            bringToFront(self);
+    });
 }
 
 void PaperSetupWindow::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,7 @@ TEST_F(PaperSetupTest, StartQuestionComesFromTheUsersOwnProfile)
 
 TEST_F(PaperSetupTest, ExamDrawsAShuffledPaperAndBlocksTheWindowWhileItRuns)
 {
+    QWidget *bankSelect = program.context->windows.showModeless(WindowRole::BankSelect);
     ASSERT_NE(open(sampleQuestions(20)), nullptr);
     setCount(QStringLiteral("5"));
     click("按钮1");
@@ -200,9 +202,11 @@ TEST_F(PaperSetupTest, ExamDrawsAShuffledPaperAndBlocksTheWindowWhileItRuns)
     EXPECT_TRUE(std::all_of(paper().userAnswers.begin(), paper().userAnswers.end(),
                             [](const QString &a) { return a == kUnansweredText; }));
 
-    // While the exam runs nothing here may replace its paper or close the window.
+    // While the exam runs nothing here may replace its paper or close the window, and the bank
+    // selection beneath may not pick another bank or start another run.
     const std::vector<int> running = records();
     EXPECT_FALSE(window->isEnabled());
+    EXPECT_FALSE(bankSelect->isEnabled());
     click("按钮1");
     click("按钮4");
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
@@ -212,6 +216,7 @@ TEST_F(PaperSetupTest, ExamDrawsAShuffledPaperAndBlocksTheWindowWhileItRuns)
 
     closeExam();
     EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(bankSelect->isEnabled());
 }
 
 TEST_F(PaperSetupTest, WholeBankInShuffledOrderDiffersFromRunToRun)
@@ -384,6 +389,21 @@ TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题清零失败，错题库没有改变，请再试一次！")});
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
+}
+
+TEST_F(PaperSetupTest, ABankGoneSinceOpeningIsReportedByEveryButton)
+{
+    ASSERT_NE(open(withCounts({1, 2})), nullptr);
+    program.context->store.closeBank(bank);
+    ASSERT_TRUE(QFile::remove(bank));
+    const QString missing = QStringLiteral("指定文件未找到");
+    for (const char *button : {"按钮1", "按钮3", "按钮4"}) {
+        program.dialogs.clear();
+        click(button);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{missing}) << button;
+        EXPECT_EQ(exam(), nullptr) << button;
+    }
+    EXPECT_EQ(paper().practiceMode, 0);
 }
 
 TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)

@@ -101,8 +101,11 @@ ReportList::ReportList(QWidget *parent) : QTreeView(parent), m_model(new ReportL
     setTextElideMode(Qt::ElideRight);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1); });
+    // Not currentRowChanged: on a mouse press the view moves the current row before it selects.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        if (!selected.isEmpty())
+            Q_EMIT rowSelected(selected.indexes().constFirst().row());
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { Q_EMIT rowClicked(i.row()); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { Q_EMIT rowDoubleClicked(i.row()); });
 }

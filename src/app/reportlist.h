@@ -71,7 +71,9 @@ public:
     ReportListModel *reportModel() const { return m_model; }
 
 Q_SIGNALS:
-    void currentRowChanged(int row);
+    // A row has newly become the selected one (mouse, keyboard or selectRow), sent once the
+    // selection is in place. A row that only takes the focus, as on tabbing in, is not selected.
+    void rowSelected(int row);
     void rowClicked(int row);
     void rowDoubleClicked(int row);
 

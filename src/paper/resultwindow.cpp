@@ -29,7 +29,7 @@ ResultWindow::ResultWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_detail->setTextFormat(Qt::PlainText); // stems are data, never markup
 
     connect(m_addWrong, &QPushButton::clicked, this, &ResultWindow::addWrongAnswers);
-    connect(m_table, &ReportList::currentRowChanged, this, &ResultWindow::showDetail);
+    connect(m_table, &ReportList::rowSelected, this, &ResultWindow::showDetail);
     connect(m_table, &ReportList::rowClicked, this, &ResultWindow::showDetail);
 
     fill();

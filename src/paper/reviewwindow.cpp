@@ -41,7 +41,7 @@ ReviewWindow::ReviewWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_detailLabel->setWordWrap(true);
 
-    connect(m_list, &ReportList::currentRowChanged, this, &ReviewWindow::showDetail);
+    connect(m_list, &ReportList::rowSelected, this, &ReviewWindow::showDetail);
     connect(add, &QPushButton::clicked, this, &ReviewWindow::addToWrongQuestions);
 
     fillList();
@@ -85,7 +85,6 @@ void ReviewWindow::fillList()
 
 void ReviewWindow::showDetail(int row)
 {
-    // The row comes from the list: on a mouse press the selection follows only after this signal.
     if (row < 0 || !openBank())
         return;
     BankStore &store = m_context.store;

@@ -4,12 +4,17 @@
 #include "app/reportlist.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -136,22 +141,22 @@ TEST_F(ReportListTest, ColumnsAndCells)
 TEST_F(ReportListTest, SelectionAndSignals)
 {
     fill(5);
-    QSignalSpy current(list, &ReportList::currentRowChanged);
+    QSignalSpy selected(list, &ReportList::rowSelected);
     QSignalSpy clicked(list, &ReportList::rowClicked);
     QSignalSpy doubleClicked(list, &ReportList::rowDoubleClicked);
     EXPECT_EQ(list->selectedRow(), -1);
 
     list->selectRow(3);
     EXPECT_EQ(list->selectedRow(), 3);
-    ASSERT_EQ(current.count(), 1);
-    EXPECT_EQ(current.last().at(0).toInt(), 3);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.last().at(0).toInt(), 3);
 
     const QRect row1 = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1.center());
     EXPECT_EQ(list->selectedRow(), 1);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.last().at(0).toInt(), 1);
-    EXPECT_EQ(current.last().at(0).toInt(), 1);
+    EXPECT_EQ(selected.last().at(0).toInt(), 1);
 
     const QRect row4 = list->visualRect(list->model()->index(4, 1));
     // A real double click: press and release, then the double-click press.
@@ -159,6 +164,20 @@ TEST_F(ReportListTest, SelectionAndSignals)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row4.center());
     ASSERT_EQ(doubleClicked.count(), 1);
     EXPECT_EQ(doubleClicked.last().at(0).toInt(), 4);
+
+    // A row that only takes the focus (tabbing in) is not selected; a click on the selected row
+    // selects nothing new; any mouse button selects, and the selection is in place when it says so.
+    const int before = int(selected.count());
+    list->selectionModel()->setCurrentIndex(list->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(selected.count(), before);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(selected.count(), before + 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(selected.count(), before + 1);
+    int selectedWhenSaid = -2;
+    QObject::connect(list, &ReportList::rowSelected, list, [&] { selectedWhenSaid = list->selectedRow(); });
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(selectedWhenSaid, 0);
 
     list->selectRow(-1);
     EXPECT_EQ(list->selectedRow(), -1);
@@ -173,6 +192,57 @@ TEST_F(ReportListTest, SelectRowReachesRowsNotYetShown)
         list->appendRow({QString::number(r)});
     list->selectRow(2); // no event handled since the rows were added
     EXPECT_EQ(list->selectedRow(), 2);
+}
+
+// The real message box: its buttons for each kind, and the answer for each way of leaving it.
+TEST(QtDialogs, MessageBoxKindsAndAnswers)
+{
+    struct Case {
+        int kind;
+        QStringList buttons;
+        const char16_t *press; // a button's text, or nullptr for the Escape key
+        int answer;
+    };
+    const Case cases[] = {
+        {msg::kOk, {u"确定"_s}, u"确定", msg::kAnswerOk},
+        {msg::kOk, {u"确定"_s}, nullptr, msg::kAnswerOk},
+        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, u"确定", msg::kAnswerOk},
+        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, u"取消", msg::kAnswerCancel},
+        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, nullptr, msg::kAnswerCancel},
+        {msg::kYesNo, {u"是"_s, u"否"_s}, u"是", msg::kAnswerYes},
+        {msg::kYesNo, {u"是"_s, u"否"_s}, u"否", msg::kAnswerNo},
+        {msg::kYesNo, {u"是"_s, u"否"_s}, nullptr, msg::kAnswerNo},
+    };
+    QtDialogs dialogs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " press "
+                                        << (c.press ? QString::fromUtf16(c.press).toStdString() : "Escape"));
+        QString title, text;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton *b : box->buttons())
+                buttons.append(b->text());
+            if (!c.press) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QString::fromUtf16(c.press))
+                    b->click();
+        });
+        EXPECT_EQ(dialogs.message(nullptr, u"删除成功！"_s, c.kind, u"信息："_s), c.answer);
+        EXPECT_EQ(title, u"信息："_s);
+        EXPECT_EQ(text, u"删除成功！"_s);
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+    }
 }
 
 TEST(BalloonTip, PointsAtItsControlAndGoesOnClick)

@@ -292,6 +292,14 @@ TEST_F(ImportWindowTest, GeneratedWorkbookIsReadCountedAndImported)
     EXPECT_TRUE(buttonsEnabled());
 
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含3道题")});
+    EXPECT_EQ(program.dialogs.messages[0].kind, msg::kOk);
+    EXPECT_EQ(program.dialogs.messages[0].title, QStringLiteral("信息："));
+    EXPECT_EQ(window()->pos(), QPoint(50, 50));
+    ASSERT_EQ(preview()->columnCount(), 2);
+    EXPECT_EQ(preview()->columnTitle(0), QStringLiteral("题目"));
+    EXPECT_EQ(preview()->columnTitle(1), QStringLiteral("答案"));
+    EXPECT_EQ(preview()->columnWidth(0), 780);
+    EXPECT_EQ(preview()->columnWidth(1), 50);
     EXPECT_EQ(previewRows(), (QList<QStringList>{
                                  {QStringLiteral("  中国的首都是哪座城市？ "), QStringLiteral("B")},
                                  {QStringLiteral("A．上海\nB．北京\nC．广州"), QString()},

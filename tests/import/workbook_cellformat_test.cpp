@@ -96,12 +96,12 @@ TEST(WorkbookCellFormat, NumberCellTexts)
         {60, DateKind::Date, false, "1900-02-29"},
         {61, DateKind::Date, false, "1900-03-01"},
         {44198, DateKind::Date, false, "2021-01-02"},
-        {44198.75, DateKind::Date, false, "2021-01-02"},
+        {44198.75, DateKind::Date, false, "2021-01-02 18:00:00"}, // the time the format hides
         {73110, DateKind::Date, false, "2100-03-01"}, // 2100 is no leap year
         {2958465, DateKind::Date, false, "9999-12-31"},
         {44198.5, DateKind::DateTime, false, "2021-01-02 12:00:00"},
-        {44198, DateKind::DateTime, false, "2021-01-02 00:00:00"},
-        {0.99999999, DateKind::DateTime, false, "1900-01-01 00:00:00"}, // rounded to the second
+        {44198, DateKind::DateTime, false, "2021-01-02"},           // no time of day to show
+        {0.99999999, DateKind::DateTime, false, "1900-01-01"}, // rounded to the second
         {0.75, DateKind::Time, false, "18:00:00"},
         {45000.2736111111, DateKind::Time, false, "06:34:00"},
         {10.6320601851852, DateKind::Duration, false, "255:10:10"},

@@ -203,8 +203,12 @@ QByteArray dateTimeText(double serial, DateKind kind, bool date1904)
         const int n = std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
         return QByteArray(buf, n);
     }
+    // A date cell shows its time of day whenever it has one, whether or not its format shows it:
+    // the text is what the cell holds, not how the sheet chose to display it.
+    const bool showDate = kind != DateKind::Time;
+    const bool showTime = kind == DateKind::Time || seconds != 0;
     int n = 0;
-    if (kind != DateKind::Time) {
+    if (showDate) {
         long long year = 0;
         unsigned month = 0;
         unsigned day = 0;
@@ -219,9 +223,9 @@ QByteArray dateTimeText(double serial, DateKind kind, bool date1904)
         }
         n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", year, month, day);
     }
-    if (kind != DateKind::Date) {
-        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), "%s%02lld:%02lld:%02lld",
-                           kind == DateKind::DateTime ? " " : "", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (showTime) {
+        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), "%s%02lld:%02lld:%02lld", showDate ? " " : "",
+                           seconds / 3600, seconds / 60 % 60, seconds % 60);
     }
     return QByteArray(buf, n);
 }

@@ -27,7 +27,8 @@ DateKind formatCodeKind(std::string_view code);
 
 // The date text of a serial number, empty when the serial lies outside the dates a workbook can
 // show (negative, or past 9999-12-31). date1904: the workbook counts from 1904-01-01 instead
-// of the 1900 system (whose day 60 is the fictitious 1900-02-29).
+// of the 1900 system (whose day 60 is the fictitious 1900-02-29). Dates read "yyyy-mm-dd", with
+// " hh:mm:ss" when the serial has a time of day; time formats give "hh:mm:ss" alone.
 QByteArray dateTimeText(double serial, DateKind kind, bool date1904);
 
 // The text of a numeric cell: its date text when the format shows a date or time and the serial is

@@ -11,13 +11,18 @@
 
 namespace {
 
+// Only X11 and Wayland desktops name their display in the environment; elsewhere there always is one.
 bool haveDisplay()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     auto set = [](const char *name) {
         const char *v = std::getenv(name);
         return v && *v;
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
 }
 
 QtMessageHandler g_previousHandler = nullptr;

@@ -15,6 +15,10 @@
 
 namespace {
 
+// A running exam or practice reads and writes the current bank: no import may replace a bank,
+// and no bank selection may change the current one, until its window has closed.
+constexpr char16_t kExamRunning[] = u"考试或练习还在进行，请先关闭考试窗口！";
+
 // The file dialog asks for workbooks of either format, starting in the run directory.
 constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx|*.xls;*.xlsx";
 constexpr char16_t kDefaultSuffix[] = u"xls";
@@ -129,9 +133,17 @@ void ImportWindow::readWorkbook(const QString &path)
         close();
 }
 
+bool ImportWindow::refuseWhileExamRuns()
+{
+    if (!m_context.windows.isOpen(WindowRole::Exam))
+        return false;
+    m_context.dialogs.message(this, QString::fromUtf16(kExamRunning));
+    return true;
+}
+
 void ImportWindow::importPreview()
 {
-    if (m_reading)
+    if (m_reading || refuseWhileExamRuns())
         return;
     const ReportList *preview = m_preview;
     const auto questions = importrules::pairPreviewRows(
@@ -147,7 +159,7 @@ void ImportWindow::importPreview()
 
 void ImportWindow::leave()
 {
-    if (m_reading)
+    if (m_reading || refuseWhileExamRuns())
         return;
     const QString &target = m_context.state.importTargetPath;
     if (m_context.store.isBankOpen(target))

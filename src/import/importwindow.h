@@ -30,6 +30,8 @@ protected:
 
 private:
     void setButtonsEnabled(bool enabled);
+    // Says why and returns true while an exam or practice window is open.
+    bool refuseWhileExamRuns();
 
     AppContext &m_context;
     QPushButton *m_openButton;

@@ -49,7 +49,7 @@ protected:
     }
     ~ImportWindowTest() override
     {
-        for (WindowRole role : {WindowRole::Import, WindowRole::BankSelect})
+        for (WindowRole role : {WindowRole::Import, WindowRole::BankSelect, WindowRole::Exam})
             program.context->windows.close(role);
         processEvents();
     }
@@ -260,6 +260,40 @@ TEST_F(ImportWindowTest, LeavingClosesTheImportedBankAndShowsBankSelection)
     EXPECT_TRUE(store().isBankOpen(other));
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(program.context->windows.isOpen(WindowRole::BankSelect));
+}
+
+TEST_F(ImportWindowTest, NoImportAndNoBankSelectionWhileAnExamRuns)
+{
+    // The set-up window may stay open under an import window and start a run from there.
+    program.context->windows.registerWindow(WindowRole::Exam, [](AppContext &) -> QWidget * { return new QWidget; });
+    const QString running = program.bankPath(QStringLiteral("unit1"));
+    QList<QuestionRow> rows = sampleQuestions(3);
+    rows[2].wrongCount = 2;
+    ASSERT_TRUE(makeBank(running, rows));
+    open();
+    program.context->windows.showModeless(WindowRole::Exam);
+    state().importBankName = QStringLiteral("unit1");
+    fillPreview({{QStringLiteral("题"), QStringLiteral("A")}, {QStringLiteral("A．是 B．否"), QString()}});
+
+    const QString refusal = QStringLiteral("考试或练习还在进行，请先关闭考试窗口！");
+    click("按钮2");
+    click("按钮3");
+    processEvents();
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{refusal, refusal}));
+    EXPECT_NE(window(), nullptr);
+    EXPECT_FALSE(program.context->windows.isOpen(WindowRole::BankSelect));
+    BankStore reader;
+    ASSERT_TRUE(reader.openBank(running));
+    EXPECT_EQ(reader.recordCount(), 3);
+    reader.goToRecord(3);
+    EXPECT_EQ(reader.readField(kWrong).toInt(), 2);
+
+    // Once the run is over both work again.
+    program.context->windows.close(WindowRole::Exam);
+    processEvents();
+    program.dialogs.clear();
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
 }
 
 TEST_F(ImportWindowTest, GeneratedWorkbookIsReadCountedAndImported)

@@ -174,7 +174,12 @@ bool ExamWindow::selectShownRecord()
     const PaperState &paper = m_context.state.paper;
     if (!m_context.store.openBank(m_context.state.currentBankPath))
         return false;
-    m_context.store.goToRecord(paper.questionRecords.value(paper.currentIndex));
+    // A record the bank no longer has (it was imported anew with fewer questions) is not shown
+    // as, or written into, whichever record the store would clamp to.
+    const int record = paper.questionRecords.value(paper.currentIndex);
+    if (record < 1 || record > m_context.store.recordCount())
+        return false;
+    m_context.store.goToRecord(record);
     return true;
 }
 

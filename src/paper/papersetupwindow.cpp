@@ -140,11 +140,13 @@ void PaperSetupWindow::sequentialPractice()
 void PaperSetupWindow::wrongQuestionPractice()
 {
     AppState &state = m_context.state;
-    if (state.wrongQuestionCount > 0 && !openBank()) {
+    if (!openBank()) {
         m_context.dialogs.message(this, m_context.store.lastErrorText());
         return;
     }
-    const int k = state.wrongQuestionCount > 0 ? paperdraw::drawWrongPaper(m_context.store, state.paper) : 0;
+    // Counted again rather than taken from the last refresh: another bank may have been picked
+    // since, and a stale 0 would turn away a bank that has wrong questions.
+    const int k = paperdraw::drawWrongPaper(m_context.store, state.paper);
     if (k == 0) {
         m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
         return;
@@ -207,5 +209,7 @@ void PaperSetupWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    m_context.windows.showModal(WindowRole::BankSelect);
+    // Modeless, unlike the window's first showing: a program-modal window shown now would block
+    // every window the user opens from it afterwards.
+    m_context.windows.showModeless(WindowRole::BankSelect);
 }

@@ -719,6 +719,21 @@ TEST_F(ExamWindowTest, WrongQuestionButtonsWriteTheBank)
     EXPECT_TRUE(shown(QStringLiteral("按钮8")));
 }
 
+TEST_F(ExamWindowTest, ARecordTheBankNoLongerHasIsNeitherShownNorWritten)
+{
+    // A paper over records 3 and 5, then the bank imported anew with only three questions.
+    setPaper(sampleQuestions(5), {3, 5}, Mode::Sequential, 2);
+    QList<QuestionRow> shorter = sampleQuestions(3);
+    shorter[2].wrongCount = 1;
+    ASSERT_TRUE(makeBank(bankPath(), shorter));
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(paper().currentIndex, 2);
+    EXPECT_EQ(text(QStringLiteral("标签1")), QString());
+    press(QStringLiteral("按钮3"));
+    press(QStringLiteral("按钮8"));
+    EXPECT_EQ(wrongCountInBank(3), 1);
+}
+
 TEST_F(ExamWindowTest, WrongCountAtTheTopDoesNotWrap)
 {
     constexpr qint32 top = std::numeric_limits<qint32>::max();

@@ -406,6 +406,33 @@ TEST_F(PaperSetupTest, ABankGoneSinceOpeningIsReportedByEveryButton)
     EXPECT_EQ(paper().practiceMode, 0);
 }
 
+TEST_F(PaperSetupTest, WrongQuestionPracticeCountsTheBankPickedSinceTheRefresh)
+{
+    // Picking another bank in the selection window does not refresh this one: its count of 0
+    // belongs to the first bank and must not turn the second away.
+    ASSERT_NE(open(withCounts({0, 0})), nullptr);
+    ASSERT_EQ(state().wrongQuestionCount, 0);
+    const QString second = program.bankPath(QStringLiteral("第二"));
+    ASSERT_TRUE(makeBank(second, withCounts({0, 1, 0, 4})));
+    state().currentBankPath = second;
+    click("按钮3");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    EXPECT_EQ(paper().questionCount, 2);
+    EXPECT_EQ(records(), (std::vector<int>{2, 4, 0, 0}));
+}
+
+TEST_F(PaperSetupTest, ClosingBringsBackABankSelectionThatTakesInput)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    window->close();
+    processEvents();
+    QWidget *bankSelect = program.context->windows.find(WindowRole::BankSelect);
+    ASSERT_NE(bankSelect, nullptr);
+    // A program-modal window here would block every window opened from it.
+    EXPECT_EQ(bankSelect->windowModality(), Qt::NonModal);
+}
+
 TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)
 {
     QWidget *bankSelect = program.context->windows.showModeless(WindowRole::BankSelect);

@@ -161,7 +161,10 @@ std::string resolveTarget(const std::string &sourceFolder, std::string_view targ
     return normalizePartName(joined);
 }
 
-bool parseRelationships(QByteArray &xml, const std::string &sourceFolder, std::vector<Relationship> &out)
+// Scans a whole part held in memory (converted to UTF-8 first), handing every start tag, end tag
+// and text to onToken(scan, token). False when the part is not well-formed.
+template <typename OnToken>
+bool scanWholePart(QByteArray &xml, OnToken &&onToken)
 {
     if (!XmlScanner::toUtf8(xml))
         return false;
@@ -172,18 +175,25 @@ bool parseRelationships(QByteArray &xml, const std::string &sourceFolder, std::v
             return true;
         if (t == Token::Malformed)
             return false;
+        onToken(scan, t);
+    }
+}
+
+bool parseRelationships(QByteArray &xml, const std::string &sourceFolder, std::vector<Relationship> &out)
+{
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
         if (t != Token::StartTag || scan.name() != "Relationship")
-            continue;
+            return;
         const auto mode = scan.attribute("TargetMode");
         if (mode && trimmed(*mode) == "External")
-            continue;
+            return;
         const auto id = scan.attribute("Id");
         const auto type = scan.attribute("Type");
         const auto target = scan.attribute("Target");
         if (!id || !type || !target)
-            continue;
+            return;
         out.push_back({std::string(*id), std::string(*type), resolveTarget(sourceFolder, trimmed(*target))});
-    }
+    });
 }
 
 const Relationship *findByType(const std::vector<Relationship> &rels, std::string_view typeSuffix)
@@ -202,23 +212,15 @@ struct WorkbookInfo {
 
 bool parseWorkbook(QByteArray &xml, WorkbookInfo &info)
 {
-    if (!XmlScanner::toUtf8(xml))
-        return false;
-    XmlScanner scan(xml.data(), xml.data() + xml.size());
     int sheetsDepth = 0;
-    for (;;) {
-        const Token t = scan.next();
-        if (t == Token::End)
-            return true;
-        if (t == Token::Malformed)
-            return false;
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
         if (t == Token::EndTag) {
             if (scan.depth() == sheetsDepth)
                 sheetsDepth = 0;
-            continue;
+            return;
         }
         if (t != Token::StartTag)
-            continue;
+            return;
         const std::string_view name = scan.name();
         if (name == "workbookPr") {
             if (const auto v = scan.attribute("date1904"))
@@ -230,34 +232,26 @@ bool parseWorkbook(QByteArray &xml, WorkbookInfo &info)
             const auto id = scan.attribute("id");
             info.sheetIds.push_back(id ? std::string(trimmed(*id)) : std::string());
         }
-    }
+    });
 }
 
 // The date kind of every cell format (cellXfs), by index.
 bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
 {
-    if (!XmlScanner::toUtf8(xml))
-        return false;
-    XmlScanner scan(xml.data(), xml.data() + xml.size());
     std::unordered_map<long long, DateKind> custom;
     std::vector<long long> xfFormats;
     int numFmtsDepth = 0;
     int cellXfsDepth = 0;
-    for (;;) {
-        const Token t = scan.next();
-        if (t == Token::Malformed)
-            return false;
-        if (t == Token::End)
-            break;
+    const bool wellFormed = scanWholePart(xml, [&](XmlScanner &scan, Token t) {
         if (t == Token::EndTag) {
             if (scan.depth() == numFmtsDepth)
                 numFmtsDepth = 0;
             if (scan.depth() == cellXfsDepth)
                 cellXfsDepth = 0;
-            continue;
+            return;
         }
         if (t != Token::StartTag)
-            continue;
+            return;
         const std::string_view name = scan.name();
         if (name == "numFmts" && !numFmtsDepth && !cellXfsDepth) {
             numFmtsDepth = scan.depth();
@@ -273,7 +267,9 @@ bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
             const auto id = scan.attribute("numFmtId");
             xfFormats.push_back(id ? parseIndex(*id) : 0);
         }
-    }
+    });
+    if (!wellFormed)
+        return false;
     xfKinds.clear();
     xfKinds.reserve(xfFormats.size());
     for (long long id : xfFormats) {
@@ -291,21 +287,12 @@ bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
 // itself becomes the text store the slices point into.
 bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings)
 {
-    if (!XmlScanner::toUtf8(xml))
-        return false;
-    char *base = xml.data();
-    XmlScanner scan(base, base + xml.size());
     char *stringStart = nullptr; // the current string's first text, null before it
     char *write = nullptr;       // the end of its text so far
     int siDepth = 0;
     int rDepth = 0;
     int tDepth = 0;
-    for (;;) {
-        const Token t = scan.next();
-        if (t == Token::Malformed)
-            return false;
-        if (t == Token::End)
-            return true;
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
         switch (t) {
         case Token::StartTag: {
             const std::string_view name = scan.name();
@@ -344,7 +331,7 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
             } else if (depth == siDepth) {
                 if (stringStart) {
                     write = decodeEscapes(stringStart, write);
-                    strings.push_back(SheetCells::sharedSlice(std::size_t(stringStart - base),
+                    strings.push_back(SheetCells::sharedSlice(std::size_t(stringStart - xml.constData()),
                                                               std::size_t(write - stringStart)));
                 } else {
                     strings.push_back({});
@@ -356,7 +343,7 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
         default:
             break;
         }
-    }
+    });
 }
 
 class SheetReader

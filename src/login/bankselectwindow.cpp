@@ -58,12 +58,13 @@ void BankSelectWindow::bankPicked(int index)
 
 bool BankSelectWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Acts once the key is let go: a held key repeats its releases, which must not ask again.
-    if (watched == m_banks && event->type() == QEvent::KeyRelease
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
-        && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && m_banks->currentIndex() >= 0) {
-        deletePickedBank();
-        return true;
+    if (watched == m_banks && event->type() == QEvent::KeyRelease) {
+        // Acts once the key is let go: a held key repeats its releases, which must not ask again.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && !key->isAutoRepeat() && m_banks->currentIndex() >= 0) {
+            deletePickedBank();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -41,16 +41,15 @@ bool deleteBankFile(const BankStore &store, const QString &path)
 
 QStringList listFiles(const QString &folder, const QString &pattern)
 {
-    // Unsorted: the names come in the order the file system keeps them. Hidden and system files
-    // count like any other plain file; folders and links to folders do not.
+    // Unsorted: the names come in the order the file system keeps them. Hidden files count like
+    // any other plain file (and links to one); folders, broken links and devices do not.
     QStringList names;
-    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System
+    const QDir::Filters filters = QDir::Files | QDir::Hidden
                                   | (kFileNameCase == Qt::CaseSensitive ? QDir::CaseSensitive : QDir::Filters());
     QDirIterator it(folder, {pattern}, filters);
     while (it.hasNext()) {
         it.next();
-        if (fileExists(it.filePath()))
-            names.append(it.fileName());
+        names.append(it.fileName());
     }
     return names;
 }

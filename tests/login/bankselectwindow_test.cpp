@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +171,9 @@ TEST_F(BankSelectWindowTest, DeleteCancelledOrWithoutAPickDoesNothing)
 
     pick(0);
     QTest::keyRelease(banks, Qt::Key_Backspace); // another key
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    QKeyEvent held(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(banks, &held); // the repeats of a key still held down
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
 
     program.dialogs.answerNext(msg::kAnswerCancel);

@@ -100,6 +100,10 @@ TEST_F(BankStoreTest, FailureTexts)
     EXPECT_EQ(store.readField(kAnswer), FieldValue(QStringLiteral("12")));
     EXPECT_TRUE(store.goToRecord(2));
     EXPECT_EQ(store.lastErrorText(), QString());
+    // A question clears the last failure too, so no stale text follows it.
+    store.readField(QStringLiteral("难度"));
+    EXPECT_TRUE(store.isBankOpen(a));
+    EXPECT_EQ(store.lastErrorText(), QString());
 }
 
 TEST_F(BankStoreTest, TextsAreCutToWholeCharacters)
@@ -422,7 +426,12 @@ TEST_F(BankStoreTest, ListsOnlyPlainBankFiles)
     ASSERT_TRUE(makeBank(path(QStringLiteral("一.edb")), sampleQuestions(1)));
     QFile(path(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
     QDir(dir.path()).mkdir(QStringLiteral("dir.edb"));
-    EXPECT_EQ(fileops::listFiles(dir.path(), QStringLiteral("*.edb")), QStringList{QStringLiteral("一.edb")});
+    ASSERT_TRUE(makeBank(path(QStringLiteral(".hidden.edb")), sampleQuestions(1)));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("broken.edb"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("dir.edb")), path(QStringLiteral("tofolder.edb"))));
+    QStringList listed = fileops::listFiles(dir.path(), QStringLiteral("*.edb"));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral(".hidden.edb"), QStringLiteral("一.edb")}));
     EXPECT_TRUE(fileops::listFiles(path(QStringLiteral("missing")), QStringLiteral("*.edb")).isEmpty());
 }
 

@@ -2,16 +2,39 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+QByteArray encoded(const char *encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+QByteArray gbk(const QString &text) { return encoded("GB18030", text); }
+
+QString fromGbk(QByteArrayView bytes)
+{
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(bytes);
+}
 
 class ProfileTest : public ::testing::Test
 {
 protected:
+    ~ProfileTest() override { profiletest::setWriteFunction(nullptr); }
     QString ini() const { return dir.filePath(QStringLiteral("login.ini")); }
     QByteArray bytes() const
     {
@@ -26,6 +49,13 @@ protected:
         QStringEncoder gbk("GB18030");
         f.write(gbk.encode(content));
     }
+    void writeBytes(const QByteArray &content)
+    {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
     QTemporaryDir dir;
 };
 
@@ -115,7 +145,8 @@ TEST_F(ProfileTest, LfLinesBlankLinesAndCommentsAreKept)
     }
     EXPECT_EQ(readProfileValue(ini(), QStringLiteral("s"), QStringLiteral("k"), QString()), QStringLiteral("v"));
     EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("s"), QStringLiteral("k2"), QStringLiteral("x")));
-    EXPECT_EQ(bytes(), QByteArray("[s]\r\n; note\r\nk=v\r\nk2=x\r\n\r\n[t]\r\nk=w\r\n"));
+    // Lines the write does not touch keep their bytes; the added one ends as the file's lines do.
+    EXPECT_EQ(bytes(), QByteArray("[s]\n; note\nk=v\nk2=x\n\n[t]\nk=w\n"));
 }
 
 TEST_F(ProfileTest, OnlyAsciiLettersIgnoreCase)
@@ -133,5 +164,157 @@ TEST_F(ProfileTest, LongValuesAreCut)
     writeRaw(QStringLiteral("[s]\r\nk=") + QString(10300, u'x') + QStringLiteral("\r\n"));
     EXPECT_EQ(readProfileValue(ini(), QStringLiteral("s"), QStringLiteral("k"), QString()).size(), 10239);
 }
+
+TEST_F(ProfileTest, ByteOrderMarkNamesTheEncodingAndIsKept)
+{
+    struct Case {
+        const char *encoding;
+        QByteArray bom;
+    } cases[] = {
+        {"UTF-8", QByteArray("\xEF\xBB\xBF")},
+        {"GB18030", QByteArray("\x84\x31\x95\x33")},
+        {"UTF-16LE", QByteArray("\xFF\xFE")}, // what Windows Notepad saves as "Unicode"
+        {"UTF-16BE", QByteArray("\xFE\xFF")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        writeBytes(c.bom + encoded(c.encoding, QStringLiteral("[张三]\r\n密码=1\r\n[li]\r\n密码=2\r\n")));
+        EXPECT_EQ(profileSectionNames(ini()), (QStringList{QStringLiteral("张三"), QStringLiteral("li")}));
+        EXPECT_EQ(readProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QString()), QStringLiteral("1"));
+        EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
+        EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("LI"), QStringLiteral("密码"), QStringLiteral("3")));
+        EXPECT_EQ(bytes(), c.bom + encoded(c.encoding, QStringLiteral("[张三]\r\n密码=1\r\n[li]\r\n密码=3\r\n[王五]\r\n密码=9\r\n")));
+    }
+}
+
+TEST_F(ProfileTest, BytesThatAreNoTextAndOddLinesKeepTheirBytes)
+{
+    const QByteArray foreign("orphan=1\r\n"                         // a key outside any section
+                             "; \x80 note\r\n"
+                             "[a]\r\n"
+                             "\xC3\xDC\xC2\xEB=\x80\x80\r\n"             // 密码=, then bytes GB18030 does not know
+                             "odd line without equals\n"
+                             "\r\n"
+                             "[b\xFF]\r\n"
+                             "k=v");                                   // no line end
+    writeBytes(foreign);
+    EXPECT_EQ(profileSectionNames(ini()).value(0), QStringLiteral("a"));
+
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
+    QByteArray expected = foreign + "\r\n" + gbk(QStringLiteral("[王五]\r\n密码=9\r\n"));
+    EXPECT_EQ(bytes(), expected);
+
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("A"), QStringLiteral("k2"), QStringLiteral("x")));
+    expected.insert(expected.indexOf("odd line without equals\n") + 24, "k2=x\r\n");
+    EXPECT_EQ(bytes(), expected);
+
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("a"), QStringLiteral("密码"), QStringLiteral("new")));
+    expected.replace("\xC3\xDC\xC2\xEB=\x80\x80\r\n", "\xC3\xDC\xC2\xEB=new\r\n");
+    EXPECT_EQ(bytes(), expected);
+}
+
+TEST_F(ProfileTest, SecondBytesOfChineseCharactersAreNoBracketsOrLetters)
+{
+    // 0x81 0x41, 0x81 0x61 and 0x81 0x5D are three Chinese characters whose second bytes are
+    // "A", "a" and "]". The third section line has no "]" of its own, so it is no section.
+    writeBytes("[\x81\x41]\r\nk=1\r\n[x\x81\x5D]\r\nk=2\r\n[y\x81\x5D\r\nk=3\r\n");
+    const QString upper = fromGbk("\x81\x41"), lower = fromGbk("\x81\x61"), bracket = fromGbk("\x81\x5D");
+    EXPECT_EQ(profileSectionNames(ini()), (QStringList{upper, u'x' + bracket}));
+    EXPECT_EQ(readProfileValue(ini(), upper, QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("1"));
+    EXPECT_EQ(readProfileValue(ini(), lower, QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(readProfileValue(ini(), u'x' + bracket, QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("2"));
+
+    EXPECT_TRUE(writeProfileValue(ini(), lower, QStringLiteral("k"), QStringLiteral("4")));
+    EXPECT_EQ(profileSectionNames(ini()).size(), 3);
+}
+
+qint64 failHalfway(QIODevice &file, QByteArrayView bytes)
+{
+    file.write(bytes.data(), bytes.size() / 2);
+    return -1;
+}
+
+qint64 writeAllButOne(QIODevice &file, QByteArrayView bytes) { return file.write(bytes.data(), bytes.size() - 1); }
+
+TEST_F(ProfileTest, AWriteThatFailsLeavesTheOldFile)
+{
+    for (const auto write : {failHalfway, writeAllButOne}) {
+        writeRaw(QStringLiteral("[张三]\r\n密码=1\r\n"));
+        const QByteArray before = bytes();
+        profiletest::setWriteFunction(write);
+        EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
+        EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QStringLiteral("2")));
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("login.ini")});
+        profiletest::setWriteFunction(nullptr);
+    }
+}
+
+#ifdef Q_OS_LINUX
+// A folder on a 64 KiB file system of its own, in a mount namespace of this process so that
+// nothing outlives the test. Needs the right to mount (root); mounted() says whether it worked.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                    && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+    // Fills the file system with one file until a write fails.
+    void fill(const QString &path) const
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const char one = 'x';
+        while (::write(fd, &one, 1) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(ProfileTest, AFullDiskLeavesTheOldFile)
+{
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    SmallDisk small(disk);
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const QString file = disk + QStringLiteral("/login.ini");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(writeProfileValue(file, QStringLiteral("用户") + QString::number(i), QStringLiteral("密码"), QString(20, u'x')));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+
+    small.fill(disk + QStringLiteral("/filler"));
+    EXPECT_FALSE(writeProfileValue(file, QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
+    EXPECT_FALSE(writeProfileValue(file, QStringLiteral("用户3"), QStringLiteral("密码"), QStringLiteral("2")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    in.close();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("filler"), QStringLiteral("login.ini")}));
+
+    // With room again the same write goes through.
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/filler")));
+    EXPECT_TRUE(writeProfileValue(file, QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
+    EXPECT_EQ(readProfileValue(file, QStringLiteral("王五"), QStringLiteral("密码"), QString()), QStringLiteral("9"));
+}
+#endif
 
 } // namespace

@@ -66,7 +66,7 @@ void LoginWindow::logIn()
 void LoginWindow::addUser()
 {
     const QString name = m_user->currentText();
-    const users::AddResult result = users::addUser(loginIni(), name, m_password->text());
+    const users::AddResult result = users::addUser(m_context.runDir(), name, m_password->text());
     // A new user is added silently; the list shows the name the next time the window opens.
     if (result != users::AddResult::Added)
         m_context.dialogs.message(this, users::addRefusalText(result, name));

@@ -11,11 +11,28 @@ inline constexpr char16_t kPasswordKey[] = u"密码";
 
 // True when the name can serve as a folder name below the bank folder and as a login.ini section
 // name: not empty; none of \ / : * ? " < > | (forbidden in file names on Windows), none of [ ]
-// (they would break the section line), no control character (codes below 32 and 127); and not
+// (they would break the section line), no control character (codes below 32 and 127); not
 // ending in a space or a dot, which Windows drops from folder names (so "." and "..", or ".. ",
-// would reach the parent folder, and "a." would be the folder of "a"). Spaces inside or in
-// front of the name and any other character, Chinese ones among them, are fine.
+// would reach the parent folder, and "a." would be the folder of "a"); and not a device name of
+// Windows (isReservedDeviceName). Spaces inside or in front of the name and any other
+// character, Chinese ones among them, are fine. The rules hold on every platform: a bank folder
+// must survive being copied to Windows.
 bool isSafeUserName(QStringView name);
+
+// True for the names Windows keeps for devices, which no file or folder can have: CON, PRN, AUX,
+// NUL, CONIN$, CONOUT$, COM0..COM9 and LPT0..LPT9 (also with the superscript digits ¹ ² ³), in
+// any letter case, alone or before an extension ("con.txt", "Nul .tar.gz").
+bool isReservedDeviceName(QStringView name);
+
+// True when the name fits as one folder name on this platform: at most 255 UTF-16 units on
+// Windows, at most 255 bytes of UTF-8 elsewhere.
+bool fitsAsFolderName(QStringView name);
+
+// True when the user's bank folder below runDir leaves room, within the platform's longest path
+// (260 UTF-16 units with the closing NUL on Windows, 4096 bytes elsewhere), for a bank with a
+// name of kBankNameRoom characters and its journal file beside it.
+bool folderPathFits(const QString &runDir, const QString &name);
+inline constexpr int kBankNameRoom = 20;
 
 // True when login.ini can keep the password exactly as typed: its values lose surrounding spaces
 // and tabs when read, and a line break would end the entry.
@@ -27,7 +44,7 @@ QString storedPassword(const QString &loginIni, const QString &name);
 
 // True when the name and password log in: the stored password equals the typed one exactly
 // (letter case counts). An empty name with an empty password is the test user; a non-empty name
-// that is not safe (isSafeUserName) never logs in.
+// that is not safe (isSafeUserName) or too long for a folder (fitsAsFolderName) never logs in.
 bool checkLogin(const QString &loginIni, const QString &name, const QString &password);
 
 enum class AddResult {
@@ -35,16 +52,18 @@ enum class AddResult {
     NoName,             // the name is empty
     NoPassword,         // the password is empty
     UnsafeName,         // isSafeUserName refuses it
+    NameTooLong,        // fitsAsFolderName or folderPathFits refuses it
     UnstorablePassword, // isStorablePassword refuses it
+    PasswordTooLong,    // longer than a read of login.ini returns (kProfileValueMaxBytes)
     Exists,             // a section of exactly that name exists already
     WriteFailed,        // login.ini could not be written
 };
 
-// Adds a user to login.ini, checking in this order: name given, password given, name safe,
-// password storable, name not yet present (compared exactly, so a name that differs only in
-// letter case is added, and the file then replaces the password of the existing section). Only
-// Added changes the file.
-AddResult addUser(const QString &loginIni, const QString &name, const QString &password);
+// Adds a user to the login.ini of the run directory, checking in this order: name given,
+// password given, name safe, name short enough for a folder, password storable and not too long,
+// name not yet present (compared exactly, so a name that differs only in letter case is added,
+// and the file then replaces the password of the existing section). Only Added changes the file.
+AddResult addUser(const QString &runDir, const QString &name, const QString &password);
 
 // The message that tells the user why addUser refused; empty for Added.
 QString addRefusalText(AddResult result, const QString &name);

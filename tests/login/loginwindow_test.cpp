@@ -145,6 +145,8 @@ TEST_F(LoginWindowTest, LoginComparesThePasswordExactly)
         {u"../x", u"0", false},        // unsafe name
         {u"a/b", u"0", false},
         {u"..", u"0", false},
+        {u"con", u"0", false},         // a device name on Windows
+        {u"Lpt1.log", u"0", false},
     };
     addToIni(QStringLiteral("alice"), QStringLiteral("Secret"));
     for (const Case &c : cases) {
@@ -226,28 +228,32 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
     const QByteArray before = fileBytes(ini());
     const QString unsafe = QStringLiteral("用户名不能包含 \\ / : * ? \" < > | [ ] 等字符，也不能以空格或“.”结尾！");
     struct Case {
-        const char16_t *name;
-        const char16_t *password;
+        QString name;
+        QString password;
         QString message;
     };
     const Case cases[] = {
-        {u"", u"pw", QStringLiteral("请输入用户名！")},
-        {u"carol", u"", QStringLiteral("请输入密码！")},
-        {u"alice", u"other", QStringLiteral("用户名：alice\r\n已经存在请换个用户")},
+        {QString(), QStringLiteral("pw"), QStringLiteral("请输入用户名！")},
+        {QStringLiteral("carol"), QString(), QStringLiteral("请输入密码！")},
+        {QStringLiteral("alice"), QStringLiteral("other"), QStringLiteral("用户名：alice\r\n已经存在请换个用户")},
         // login.ini keeps names without leading blanks: this would overwrite alice's password.
-        {u"  alice", u"other", QStringLiteral("用户名：  alice\r\n已经存在请换个用户")},
-        {u"../../x", u"pw", unsafe},
-        {u"a\\b", u"pw", unsafe},
-        {u"[x]", u"pw", unsafe},
-        {u"..", u"pw", unsafe},
-        {u"carol", u" pw", QStringLiteral("密码不能以空格开头或结尾，也不能包含换行！")},
+        {QStringLiteral("  alice"), QStringLiteral("other"), QStringLiteral("用户名：  alice\r\n已经存在请换个用户")},
+        {QStringLiteral("../../x"), QStringLiteral("pw"), unsafe},
+        {QStringLiteral("a\\b"), QStringLiteral("pw"), unsafe},
+        {QStringLiteral("[x]"), QStringLiteral("pw"), unsafe},
+        {QStringLiteral(".."), QStringLiteral("pw"), unsafe},
+        {QStringLiteral("NUL.txt"), QStringLiteral("pw"), unsafe},
+        {QString(256, u'a'), QStringLiteral("pw"), QStringLiteral("用户名过长，无法用作文件夹名，请换个短一些的用户名！")},
+        {QStringLiteral("carol"), QStringLiteral(" pw"), QStringLiteral("密码不能以空格开头或结尾，也不能包含换行！")},
+        {QStringLiteral("carol"), QString(10240, u'x'),
+         QStringLiteral("密码过长，请不要超过10239个字节（一个英文字母算一个，一个汉字算两个）！")},
     };
     open();
     for (const Case &c : cases) {
-        const QString name = QString::fromUtf16(c.name);
+        const QString &name = c.name;
         SCOPED_TRACE(name.toStdString());
         program.dialogs.clear();
-        type(name, QString::fromUtf16(c.password));
+        type(name, c.password);
         QTest::mouseClick(addButton, Qt::LeftButton);
         ASSERT_EQ(program.dialogs.messages.size(), 1);
         EXPECT_EQ(program.dialogs.messages[0].text, c.message);
@@ -255,6 +261,25 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
     }
     EXPECT_EQ(fileBytes(ini()), before);
     EXPECT_FALSE(QFileInfo::exists(layout::bankFolder(program.runDir(), QStringLiteral("x"))));
+}
+
+qint64 failLikeAFullDisk(QIODevice &file, QByteArrayView bytes)
+{
+    file.write(bytes.data(), bytes.size() / 2);
+    return -1;
+}
+
+TEST_F(LoginWindowTest, AddTellsOfAFailedWriteAndKeepsLoginIni)
+{
+    addToIni(QStringLiteral("alice"), QStringLiteral("Secret"));
+    const QByteArray before = fileBytes(ini());
+    open();
+    type(QStringLiteral("bob"), QStringLiteral("pw"));
+    profiletest::setWriteFunction(failLikeAFullDisk);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    profiletest::setWriteFunction(nullptr);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("保存用户信息出错！")});
+    EXPECT_EQ(fileBytes(ini()), before);
 }
 
 TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToAListedOne)

@@ -55,10 +55,10 @@ struct Entry {
 
 // Where a section and a key were found in a file.
 struct Location {
-    qsizetype sectionLine = -1;  // the first matching section's header
-    qsizetype lastLine = -1;     // its last line that is not blank
-    std::optional<Entry> entry;  // the first matching key in it
-    qsizetype entryLine = -1;    // and its line
+    qsizetype sectionLine = -1; // the first matching section's header
+    qsizetype lastLine = -1;    // its last line that is not blank
+    std::optional<Entry> entry; // the first matching key in it
+    qsizetype entryLine = -1;   // and its line
 };
 
 // A profile file held as its bytes. The structure ("[", "]", "=", blanks, line ends) is found
@@ -259,8 +259,8 @@ private:
         const uchar second = at(pos + 1);
         if (inRange(second, 0x40, 0x7E) || inRange(second, 0x80, 0xFE))
             return 2;
-        if (inRange(second, 0x30, 0x39) && pos + 3 < limit && inRange(at(pos + 2), 0x81, 0xFE)
-            && inRange(at(pos + 3), 0x30, 0x39))
+        if (inRange(second, 0x30, 0x39) && pos + 3 < limit && inRange(at(pos + 2), 0x81, 0xFE) &&
+            inRange(at(pos + 3), 0x30, 0x39))
             return 4;
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "appcontext.h"
+#include "singleinstance.h"
 
 #include <QApplication>
 #include <QFont>
@@ -84,6 +85,12 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     chooseChineseFont(app);
 
     QtDialogs dialogs;
+    // One running copy per data folder: a later start asks it to come forward and ends before
+    // it touches any file.
+    SingleInstance instance(QCoreApplication::applicationDirPath());
+    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary)
+        return handOverToPrimary(instance, dialogs);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &SingleInstance::bringForward);
     // The program-wide values, the store (no bank open) and the empty paper arrays; they are
     // released, and every open bank closed, when the context goes at the end of the run.
     AppContext context(QCoreApplication::applicationDirPath(), dialogs);

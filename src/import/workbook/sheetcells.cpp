@@ -47,7 +47,16 @@ std::string_view SheetCells::utf8(int row, int column) const
 QString SheetCells::text(int row, int column) const
 {
     const std::string_view s = utf8(row, column);
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    if (s.empty())
+        return QString();
+    const Slice slice = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
+    if (slice.pos & kOwnBit)
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    const std::uint64_t key = std::uint64_t(slice.pos) << 32 | slice.len;
+    auto cached = m_sharedText.constFind(key);
+    if (cached == m_sharedText.constEnd())
+        cached = m_sharedText.insert(key, QString::fromUtf8(s.data(), qsizetype(s.size())));
+    return *cached;
 }
 
 int SheetCells::lastRow() const
@@ -62,6 +71,8 @@ void SheetCells::clear()
 {
     m_shared.clear();
     m_own.clear();
+    m_sharedText.clear();
+    m_sharedText.squeeze();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_overflowed = false;

@@ -1,8 +1,11 @@
 #pragma once
 // The cells of columns A and B of one worksheet, held as UTF-8 slices of two text stores: one for
 // the workbook's shared strings (many cells point at the same text) and one for every other
-// cell's own text. A cell's text becomes a QString only when it is asked for.
+// cell's own text. A cell's text becomes a QString only when it is asked for; a shared string
+// becomes one QString once, which every cell pointing at it then shares, so that a small file
+// whose cells all repeat one long string never needs a copy of it per cell.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -51,6 +54,7 @@ private:
     bool m_overflowed = false;
     QByteArray m_shared;
     QByteArray m_own;
+    mutable QHash<std::uint64_t, QString> m_sharedText; // by slice of the shared store
     std::vector<std::array<Slice, 2>> m_rows; // index 0 is row 1
 };
 

@@ -7,6 +7,12 @@
 
 #include <zip.h>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -942,6 +948,20 @@ WorkbookError readXlsxFile(const QString &path, SheetCells &cells, const Package
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!zip)
         return zipOpenError(code);
+    ZipParts parts(zip, limits);
+    return readPackage(parts, cells);
+}
+
+WorkbookError readXlsxDescriptor(int fd, SheetCells &cells, const PackageLimits &limits)
+{
+    if (fd < 0)
+        return WorkbookError::Unreadable;
+    int code = 0;
+    zip_t *zip = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!zip) {
+        ::close(fd); // libzip keeps the descriptor only when it succeeds
+        return zipOpenError(code);
+    }
     ZipParts parts(zip, limits);
     return readPackage(parts, cells);
 }

@@ -355,9 +355,8 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
 class SheetReader
 {
 public:
-    SheetReader(SheetCells &cells, const std::vector<SheetCells::Slice> &strings,
-                const std::vector<DateKind> &xfKinds, bool date1904)
-        : m_cells(cells), m_strings(strings), m_xfKinds(xfKinds), m_date1904(date1904)
+    SheetReader(SheetCells &cells, const std::vector<DateKind> &xfKinds, bool date1904)
+        : m_cells(cells), m_xfKinds(xfKinds), m_date1904(date1904)
     {
     }
 
@@ -388,7 +387,6 @@ private:
     void finishCell();
 
     SheetCells &m_cells;
-    const std::vector<SheetCells::Slice> &m_strings;
     const std::vector<DateKind> &m_xfKinds;
     const bool m_date1904;
 
@@ -458,8 +456,8 @@ void SheetReader::finishCell()
     switch (m_type) {
     case Type::Shared: {
         const long long index = parseIndex(value);
-        if (index >= 0 && std::size_t(index) < m_strings.size())
-            slice = m_strings[std::size_t(index)];
+        if (index >= 0)
+            slice = m_cells.sharedCell(std::size_t(index));
         break;
     }
     case Type::InlineString:
@@ -918,11 +916,10 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
             return toError(status);
     }
 
-    std::vector<SheetCells::Slice> strings;
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
         status = parts.read(shared->target, cells.sharedStore());
         if (status == PartStatus::Ok) {
-            if (!parseSharedStrings(cells.sharedStore(), strings))
+            if (!parseSharedStrings(cells.sharedStore(), cells.sharedStrings()))
                 return WorkbookError::Damaged;
         } else if (status != PartStatus::Missing) {
             return toError(status);
@@ -933,7 +930,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     status = parts.open(sheet->target, sheetStream);
     if (status != PartStatus::Ok)
         return toError(status);
-    SheetReader reader(cells, strings, xfKinds, info.date1904);
+    SheetReader reader(cells, xfKinds, info.date1904);
     status = reader.read(*sheetStream);
     if (status != PartStatus::Ok)
         return toError(status);

@@ -4,9 +4,11 @@
 Run: /usr/bin/python3 fuzz/make_seeds.py   (the .xls seed from a real writer needs python3-xlwt)
 
 seeds/xlsx: packages given part by part (the fuzz target's plain format, so that mutations reach
-            the XML directly) and two small zip archives, one stored, one deflated.
+            the XML directly) and two small zip archives, one stored, one deflated; and a package,
+            also as a deflated archive, whose cells all point at one long shared string.
 seeds/xls:  bare BIFF8, BIFF5, BIFF4 and BIFF2 streams with records of every kind the reader
-            knows, and a compound file written by xlwt.
+            knows, a compound file written by xlwt, and a BIFF8 stream whose cells all point at
+            one long SST string.
 """
 import io
 import os
@@ -72,6 +74,18 @@ def strict_parts():
                                   '<s:c r="B2"><s:v>42736</s:v></s:c></s:row></s:sheetData></s:worksheet>'),
         'book/s.xml': '<x:sst xmlns:x="y"><x:si><x:t>严格</x:t></x:si></x:sst>',
     }
+
+
+def repeated_parts(rows, numbered):
+    """A package whose rows 2.. hold in A and B the one long shared string."""
+    parts = package_parts()
+    cells = ''.join(('<row r="%d"><c r="A%d" t="s"><v>0</v></c><c r="B%d" t="s"><v>0</v></c></row>' % (r, r, r))
+                    if numbered else '<row><c t="s"><v>0</v></c><c t="s"><v>0</v></c></row>'
+                    for r in range(2, rows + 2))
+    parts['xl/sharedStrings.xml'] = '<sst xmlns="%s"><si><t>%s</t></si></sst>' % (MAIN, '长' * 2000)
+    parts['xl/worksheets/sheet1.xml'] = ('<worksheet xmlns="%s"><sheetData><row r="1"/>%s</sheetData></worksheet>'
+                                         % (MAIN, cells))
+    return parts
 
 
 def parts_seed(parts):
@@ -181,6 +195,14 @@ def biff8_seed():
     return biff8_workbook(globals_, [(2, 'Chart', b''), (0, 'Sheet', sheet)])
 
 
+def repeated_sst_seed(rows):
+    """A BIFF8 stream whose cells in A and B all point at one long SST string."""
+    xf = record(0x00E0, u16(0) + u16(0) + bytes(16))
+    globals_ = b''.join(xf for _ in range(16)) + sst(['长' * 2000], 8224)
+    sheet = b''.join(record(0x00FD, cell(r, c, 15) + u32(0)) for r in range(1, rows + 1) for c in (0, 1))
+    return biff8_workbook(globals_, [(0, 'Sheet', sheet)])
+
+
 def biff5_seed():
     bof5 = lambda substream: record(0x0809, u16(0x0500) + u16(substream) + u16(0) + u16(0))
     text = '中文题目'.encode('gbk')
@@ -238,10 +260,13 @@ def main():
         os.path.join(xlsx, 'strict.parts'): parts_seed(strict_parts()),
         os.path.join(xlsx, 'stored.xlsx'): zip_seed(package_parts(), zipfile.ZIP_STORED),
         os.path.join(xlsx, 'deflated.xlsx'): zip_seed(strict_parts(), zipfile.ZIP_DEFLATED),
+        os.path.join(xlsx, 'repeated.parts'): parts_seed(repeated_parts(40, True)),
+        os.path.join(xlsx, 'repeated.xlsx'): zip_seed(repeated_parts(2000, False), zipfile.ZIP_DEFLATED),
         os.path.join(xls, 'biff8.bin'): biff8_seed(),
         os.path.join(xls, 'biff5.bin'): biff5_seed(),
         os.path.join(xls, 'biff4.bin'): biff4_seed(),
         os.path.join(xls, 'biff2.bin'): biff2_seed(),
+        os.path.join(xls, 'repeated.bin'): repeated_sst_seed(300),
     }
     for path, data in files.items():
         with open(path, 'wb') as f:

@@ -4,7 +4,8 @@
 //   {"readable": true|false, "error": "...", "cells": [[A, B], ...], "preview": [[A, B], ...],
 //    "count": "x"}
 // cells are the A and B texts of the sheet rows from 2 up to (not including) the first blank row,
-// preview the rows the import window would show, count the number in its count message.
+// preview the rows the import window would show, count the number in its count message. A
+// workbook whose preview passes the reading's text bound is not readable, with no cells.
 // Exit status: 0 readable, 1 not readable, 2 wrong use.
 #include "import/workbook/previewreading.h"
 #include "import/workbook/workbook.h"
@@ -16,24 +17,22 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
+// Keeps the texts as the reading gives them (shared, like the import window's list); they become
+// JSON only once the reading has finished within its bound.
 class CollectingTarget : public PreviewTarget
 {
 public:
     int insertRow() override
     {
-        rows.append(QJsonArray{QString(), QString()});
+        rows.push_back(QStringList{QString(), QString()});
         return int(rows.size() - 1);
     }
-    void setCellText(int row, int column, const QString &text) override
-    {
-        QJsonArray r = rows.at(row).toArray();
-        r[column] = text;
-        rows[row] = r;
-    }
-    QJsonArray rows;
+    void setCellText(int row, int column, const QString &text) override { rows[std::size_t(row)][column] = text; }
+    std::vector<QStringList> rows;
 };
 
 } // namespace
@@ -48,24 +47,28 @@ int main(int argc, char **argv)
     }
 
     Workbook workbook;
-    const bool readable = workbook.open(args.at(1));
+    bool readable = workbook.open(args.at(1));
+    QString error = workbook.errorText();
 
-    QJsonArray cells;
-    for (int row = 2;; ++row) {
-        const QString a = workbook.cell(row, 1);
-        const QString b = workbook.cell(row, 2);
-        if (text::isBlank(QString(a + b)))
-            break;
-        cells.append(QJsonArray{a, b});
-    }
     CollectingTarget target;
     const PreviewReading reading = readPreview(workbook, target);
+    QJsonArray cells;
+    QJsonArray preview;
+    if (reading.tooLarge) {
+        readable = false;
+        error = Workbook::errorText(WorkbookError::TooLarge);
+    } else {
+        for (int row = 2; row < reading.blankRow; ++row)
+            cells.append(QJsonArray{workbook.cell(row, 1), workbook.cell(row, 2)});
+        for (const QStringList &row : target.rows)
+            preview.append(QJsonArray::fromStringList(row));
+    }
 
     const QJsonObject result{
         {QStringLiteral("readable"), readable},
-        {QStringLiteral("error"), workbook.errorText()},
+        {QStringLiteral("error"), error},
         {QStringLiteral("cells"), cells},
-        {QStringLiteral("preview"), target.rows},
+        {QStringLiteral("preview"), preview},
         {QStringLiteral("count"), text::realText(reading.questionCount)},
     };
     const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);

@@ -117,10 +117,16 @@ void ImportWindow::readWorkbook(const QString &path)
             QCoreApplication::processEvents();
         });
         target.commit();
+        if (reading.tooLarge) {
+            // Part of a workbook is no bank: nothing of it stays to be imported.
+            m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
+            message = openFailedMessage(WorkbookError::TooLarge);
+        } else {
+            message = countMessage(reading.questionCount);
+        }
         m_preview->flush();
-        message = countMessage(reading.questionCount);
     } else {
-        message = QStringLiteral("Excel 打开失败！\r\n") + workbook.errorText();
+        message = openFailedMessage(workbook.error());
     }
 
     // A window asked to close while reading closes now, without the count message.

@@ -6,11 +6,22 @@
 #include "text/textrules.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+namespace {
+
+// The bank's name as the user knows it: its file name without the extension.
+QString bankName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
 
 PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
@@ -20,6 +31,8 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     form::groupBox(this, QStringLiteral("分组框1"), QRect(8, 32, 288, 116), QStringLiteral("错题库"));
     form::groupBox(this, QStringLiteral("分组框2"), QRect(336, 32, 320, 112), QStringLiteral("模拟◇考试"));
 
+    // Above the group boxes, in the strip the form leaves free: which bank the buttons act on.
+    m_bankLabel = form::label(this, QStringLiteral("标签_当前题库"), QRect(8, 4, 648, 24), QString());
     m_wrongCountLabel = form::label(this, QStringLiteral("标签3"), QRect(16, 50, 272, 24), QString());
     auto *reset = form::button(this, QStringLiteral("按钮4"), QRect(14, 96, 96, 32), QStringLiteral("错题清零"));
     auto *wrong = form::button(this, QStringLiteral("按钮3"), QRect(142, 96, 88, 32), QStringLiteral("错题练习"));
@@ -49,12 +62,30 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
 
 bool PaperSetupWindow::openBank()
 {
-    return m_context.store.openBank(m_context.state.currentBankPath);
+    return m_context.store.openBank(m_bankPath);
+}
+
+bool PaperSetupWindow::followCurrentBank()
+{
+    if (m_bankPath == m_context.state.currentBankPath)
+        return false;
+    refreshPaperSetup();
+    return true;
+}
+
+bool PaperSetupWindow::event(QEvent *event)
+{
+    // Coming back from the bank selection window, where another bank may have been picked.
+    if (event->type() == QEvent::WindowActivate)
+        followCurrentBank();
+    return QWidget::event(event);
 }
 
 void PaperSetupWindow::refreshPaperSetup()
 {
     AppState &state = m_context.state;
+    m_bankPath = state.currentBankPath;
+    m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath));
     // A bank that cannot be opened shows as empty rather than as whichever bank was current.
     const bool opened = openBank();
     const int n = opened ? m_context.store.recordCount() : 0;
@@ -66,7 +97,7 @@ void PaperSetupWindow::refreshPaperSetup()
 
     setWindowTitle(state.currentUser.isEmpty() ? QStringLiteral("当前用户：   测试用户")
                                                : QStringLiteral("当前用户： ") + state.currentUser);
-    m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, state.currentBankPath));
+    m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
 }
 
 void PaperSetupWindow::showWrongQuestionCount(int count)
@@ -77,6 +108,8 @@ void PaperSetupWindow::showWrongQuestionCount(int count)
 
 bool PaperSetupWindow::drawPaper()
 {
+    if (followCurrentBank())
+        return false;
     if (!openBank()) {
         m_context.dialogs.message(this, m_context.store.lastErrorText());
         return false;
@@ -117,6 +150,8 @@ bool PaperSetupWindow::drawPaper()
 
 void PaperSetupWindow::mockPractice()
 {
+    if (followCurrentBank())
+        return;
     PaperState &paper = m_context.state.paper;
     paper.practiceMode = 1;
     // A refused draw must not leave the next run in practice mode.
@@ -126,6 +161,8 @@ void PaperSetupWindow::mockPractice()
 
 void PaperSetupWindow::sequentialPractice()
 {
+    if (followCurrentBank())
+        return;
     PaperState &paper = m_context.state.paper;
     const int previousIndex = paper.currentIndex;
     paper.sequentialMode = 1;
@@ -139,13 +176,14 @@ void PaperSetupWindow::sequentialPractice()
 
 void PaperSetupWindow::wrongQuestionPractice()
 {
+    if (followCurrentBank())
+        return;
     AppState &state = m_context.state;
     if (!openBank()) {
         m_context.dialogs.message(this, m_context.store.lastErrorText());
         return;
     }
-    // Counted again rather than taken from the last refresh: another bank may have been picked
-    // since, and a stale 0 would turn away a bank that has wrong questions.
+    // Counted again rather than taken from the last refresh: a run since may have added some.
     const int k = paperdraw::drawWrongPaper(m_context.store, state.paper);
     if (k == 0) {
         m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
@@ -158,9 +196,26 @@ void PaperSetupWindow::wrongQuestionPractice()
 
 void PaperSetupWindow::resetWrongQuestions()
 {
+    if (followCurrentBank())
+        return;
     if (!openBank()) {
         m_context.dialogs.message(this, m_context.store.lastErrorText());
         return;
+    }
+    // The reset cannot be undone: it asks first, naming what it will clear. With nothing to clear
+    // there is nothing to lose, and it goes ahead as before.
+    const int wrong = paperdraw::countWrongQuestions(m_context.store);
+    if (wrong > 0) {
+        showWrongQuestionCount(wrong);
+        const QString question = QStringLiteral("确定要清空题库“") + bankName(m_bankPath) + QStringLiteral("”中的") +
+                                 QString::number(wrong) + QStringLiteral("道错题吗？");
+        if (m_context.dialogs.message(this, question, msg::kYesNo) != msg::kAnswerYes)
+            return;
+        // The question let events through: make sure the bank is still the current one.
+        if (!openBank()) {
+            m_context.dialogs.message(this, m_context.store.lastErrorText());
+            return;
+        }
     }
     if (paperdraw::resetWrongCounts(m_context.store))
         m_context.dialogs.message(this, QStringLiteral("已经清空"));
@@ -171,6 +226,8 @@ void PaperSetupWindow::resetWrongQuestions()
 
 void PaperSetupWindow::browse()
 {
+    if (followCurrentBank())
+        return;
     QPointer<PaperSetupWindow> self(this);
     m_context.windows.showModal(WindowRole::Review, [self] {
         if (self)

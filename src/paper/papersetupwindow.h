@@ -8,6 +8,11 @@ class QCloseEvent;
 
 // Where every kind of run on the chosen bank starts: it draws the paper and opens ExamWindow on
 // it, opens the browse window, and resets the bank's wrong-answer counts.
+//
+// It always works on the bank it shows, and that is the current bank: the bank selection window
+// stays usable beneath it and may pick another one. The window then shows the picked bank as
+// soon as it is activated; a button pressed while it still showed the old one only brings it up
+// to date and does nothing else, so no press acts on a bank the user did not see.
 class PaperSetupWindow : public QWidget
 {
     Q_OBJECT
@@ -18,6 +23,7 @@ public:
     void refreshPaperSetup();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -29,11 +35,15 @@ private:
     void resetWrongQuestions();
     void browse();
 
+    // Shows the current bank when it is not the one on show; true when it had to.
+    bool followCurrentBank();
     bool openBank();
     void showWrongQuestionCount(int count);
     void openExam();
 
     AppContext &m_context;
+    QString m_bankPath; // the bank on show, and the one every button acts on
+    QLabel *m_bankLabel;
     QLabel *m_wrongCountLabel;
     QLineEdit *m_countEdit;
     QLineEdit *m_startEdit;

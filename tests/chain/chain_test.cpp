@@ -172,8 +172,12 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     exam->close();
     processEvents();
 
-    // Reset the wrong-question book.
+    // Reset the wrong-question book, once asked.
+    dialogs.answerNext(msg::kAnswerYes);
     press(setup, u"按钮4");
+    ASSERT_GE(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 2].text,
+              QStringLiteral("确定要清空题库“示例题库”中的%1道错题吗？").arg(expectedWrong));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("已经清空"));
     EXPECT_EQ(labelText(setup, u"标签3"), QStringLiteral("目前共有错题：0道"));
 

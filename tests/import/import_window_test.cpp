@@ -172,6 +172,27 @@ TEST_F(ImportWindowTest, UnreadableWorkbookIsReportedAsAFailureWithAnEmptyPrevie
     EXPECT_FALSE(fileops::pathExists(program.runDir() + QStringLiteral("/tiku")));
 }
 
+TEST_F(ImportWindowTest, WorkbookRepeatingALongTextPastTheBoundIsRefusedWithAnEmptyPreview)
+{
+    // A few hundred kilobytes on disk: every cell points at the one shared string.
+    const QString path = workbookPath(QStringLiteral("重复.xlsx"));
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    ASSERT_NE(book, nullptr);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    const QByteArray text = QString(32767, QChar(u'长')).toUtf8();
+    for (lxw_row_t r = 1; r <= 2100; ++r)
+        for (lxw_col_t c = 0; c < 2; ++c)
+            worksheet_write_string(sheet, r, c, text.constData(), nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    open();
+    choose(path);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开失败！\r\n工作簿过大，超出可读取的范围")});
+    EXPECT_EQ(preview()->rowCount(), 0);
+    EXPECT_EQ(preview()->columnTitle(1), QStringLiteral("答案"));
+    EXPECT_TRUE(button("按钮2")->isEnabled());
+}
+
 TEST_F(ImportWindowTest, ImportWritesThePairedPreviewAndLeavesTheBankOpenAndCurrent)
 {
     open(QStringLiteral("李雷"));

@@ -139,6 +139,37 @@ QList<ZipEntry> package(const QByteArray &sheet, const QByteArray &sharedStrings
     return entries;
 }
 
+// ---- small files whose cells all repeat one long text -----------------------------------------
+
+QList<ZipEntry> repeatedSharedString(const QString &text, int rows, bool numbered)
+{
+    QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>题目</t></is></c></row>";
+    sheet.reserve(qsizetype(rows) * (numbered ? 80 : 52) + 64);
+    for (int r = 2; r < rows + 2; ++r) {
+        if (numbered) {
+            const QByteArray n = QByteArray::number(r);
+            sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n
+                     + "\" t=\"s\"><v>0</v></c></row>";
+        } else {
+            sheet += "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>";
+        }
+    }
+    return package(sheetXml(sheet), sharedStringsXml("<si><t>" + text.toUtf8() + "</t></si>"));
+}
+
+QByteArray repeatedSstXls(const QString &text, int rows)
+{
+    QByteArray cells;
+    cells.reserve(qsizetype(rows) * 28);
+    for (int r = 1; r <= rows; ++r)
+        cells += biff::labelSst(r, 0, 15, 0) + biff::labelSst(r, 1, 15, 0);
+    return biff::xls(biff::workbook(biff::defaultXfs() + biff::sst({text}), {{0, QStringLiteral("Sheet1"), cells}}));
+}
+
+QList<ZipEntry> amplifyingXlsx() { return repeatedSharedString(QString(32767, QChar(u'长')), 30000); }
+QByteArray amplifyingXls() { return repeatedSstXls(QString(32767, QChar(u'长')), 60000); }
+QList<ZipEntry> amplifyingSmallXlsx() { return repeatedSharedString(QString(600, QChar(u'长')), 280000, false); }
+
 // ---- compound files -------------------------------------------------------------------------
 
 namespace {

@@ -48,6 +48,23 @@ QByteArray stylesXml(const QList<int> &xfFormats, const QByteArray &numFmts = QB
 QList<ZipEntry> package(const QByteArray &sheet, const QByteArray &sharedStrings = QByteArray(),
                         const QByteArray &styles = QByteArray(), bool date1904 = false);
 
+// ---- small files whose cells all repeat one long text ---------------------------------------
+
+// A package whose sheet rows 2 to rows + 1 hold, in A and in B, the one shared string `text`
+// (which needs no XML escapes). With numbered false, rows and cells carry no references, so that
+// every row is the same bytes and the sheet deflates to almost nothing.
+QList<ZipEntry> repeatedSharedString(const QString &text, int rows, bool numbered = true);
+// The same as a .xls: one SST string, every cell of A and B a LABELSST record pointing at it.
+QByteArray repeatedSstXls(const QString &text, int rows);
+
+// Files of that kind as they reached the reader, each taking gigabytes once every cell held its
+// own copy: 60,000 cells on one string of 32,767 characters in a .xlsx of about 250 KB,
+// 120,000 such cells in a .xls of about 1.8 MB, and 560,000 cells on one string of 600
+// characters in a .xlsx of about 45 KB.
+QList<ZipEntry> amplifyingXlsx();
+QByteArray amplifyingXls();
+QList<ZipEntry> amplifyingSmallXlsx();
+
 // ---- compound files -----------------------------------------------------------------------
 
 struct CompoundLayout {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fixtures::biff;
@@ -74,6 +75,9 @@ TEST(WorkbookOpen, FailuresAndTheirReasons)
     ASSERT_TRUE(fixtures::writeFile(locked, xlsBytes()));
     QFile::setPermissions(locked, QFileDevice::Permissions());
     const bool canReadAnyway = ::geteuid() == 0; // the superuser reads whatever the permissions
+    // Only regular files are opened: a FIFO without a writer would hold the open for good.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     struct Case {
         QString path;
@@ -82,12 +86,14 @@ TEST(WorkbookOpen, FailuresAndTheirReasons)
     } cases[] = {
         {dir.filePath(QStringLiteral("missing.xlsx")), WorkbookError::NotFound, u"文件不存在"},
         {QString(), WorkbookError::NotFound, u"文件不存在"},
-        {dir.path(), WorkbookError::NotFound, u"文件不存在"},
+        {dir.path(), WorkbookError::Unreadable, u"文件无法读取"},
+        {fifo, WorkbookError::Unreadable, u"文件无法读取"},
+        {QStringLiteral("/dev/null"), WorkbookError::Unreadable, u"文件无法读取"},
         {locked, WorkbookError::Unreadable, u"文件无法读取"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        if (c.error == WorkbookError::Unreadable && canReadAnyway)
+        if (c.path == locked && canReadAnyway)
             continue;
         Workbook w;
         EXPECT_FALSE(w.open(c.path));

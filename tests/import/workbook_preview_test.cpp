@@ -137,3 +137,72 @@ TEST(WorkbookPreview, UnreadableWorkbookReadsAsEmpty)
     EXPECT_EQ(reading.blankRow, 2);
     EXPECT_EQ(countMessage(reading.questionCount), QStringLiteral("Excel 打开成功！含0道题"));
 }
+
+namespace {
+
+// Keeps the texts as given, as the import window's list does.
+class SharingCollector : public PreviewTarget
+{
+public:
+    int insertRow() override
+    {
+        rows.push_back({});
+        return int(rows.size() - 1);
+    }
+    void setCellText(int row, int column, const QString &text) override
+    {
+        rows[std::size_t(row)][std::size_t(column)] = text;
+    }
+    std::vector<std::array<QString, 2>> rows;
+};
+
+} // namespace
+
+TEST(WorkbookPreview, OneTextRepeatedInEveryCellIsSharedAndTheReadingBounded)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        bool written;
+    } cases[] = {
+        {"repeated.xlsx", fixtures::writeZip(dir.filePath(QStringLiteral("repeated.xlsx")), fixtures::amplifyingXlsx())},
+        {"repeated.xls", fixtures::writeFile(dir.filePath(QStringLiteral("repeated.xls")), fixtures::amplifyingXls())},
+        {"small.xlsx", fixtures::writeZip(dir.filePath(QStringLiteral("small.xlsx")), fixtures::amplifyingSmallXlsx())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.written);
+        Workbook workbook;
+        ASSERT_TRUE(workbook.open(dir.filePath(QString::fromUtf8(c.name))));
+        // Every cell hands out the one text, not a copy of it.
+        const QString first = workbook.cell(2, 1);
+        EXPECT_EQ(workbook.cell(3, 2).constData(), first.constData());
+
+        SharingCollector target;
+        const PreviewReading reading = readPreview(workbook, target);
+        EXPECT_TRUE(reading.tooLarge);
+        ASSERT_FALSE(target.rows.empty());
+        // The rows stop at the bound: within it, one more row would pass it.
+        const qint64 rowBytes = 2 * qint64(first.size()) * qint64(sizeof(QChar));
+        EXPECT_LE(qint64(target.rows.size()) * rowBytes, kMaxPreviewTextBytes);
+        EXPECT_GT(qint64(target.rows.size() + 1) * rowBytes, kMaxPreviewTextBytes);
+        EXPECT_EQ(target.rows.back()[1].constData(), first.constData());
+    }
+    EXPECT_EQ(openFailedMessage(WorkbookError::TooLarge), QStringLiteral("Excel 打开失败！\r\n工作簿过大，超出可读取的范围"));
+}
+
+TEST(WorkbookPreview, TextUpToTheBoundIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.xlsx"));
+    ASSERT_TRUE(fixtures::writeZip(path, fixtures::repeatedSharedString(QStringLiteral("ab"), 3)));
+    Workbook workbook;
+    ASSERT_TRUE(workbook.open(path));
+    const qint64 whole = 3 * 2 * 2 * qint64(sizeof(QChar)); // three rows of "ab" in A and B
+    for (const qint64 bound : {whole, whole - 1}) {
+        SharingCollector target;
+        const PreviewReading reading = readPreview(workbook, target, {}, bound);
+        EXPECT_EQ(reading.tooLarge, bound < whole) << bound;
+        EXPECT_EQ(target.rows.size(), bound < whole ? 2u : 3u) << bound;
+    }
+}

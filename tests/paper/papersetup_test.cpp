@@ -85,10 +85,10 @@ protected:
     {
         return std::vector<int>(paper().questionRecords.begin(), paper().questionRecords.end());
     }
-    std::vector<int> storedCounts()
+    std::vector<int> storedCounts(const QString &path = QString())
     {
         BankStore reader;
-        EXPECT_TRUE(reader.openBank(bank));
+        EXPECT_TRUE(reader.openBank(path.isEmpty() ? bank : path));
         std::vector<int> counts;
         for (const FieldValue &v : reader.readColumn(QStringLiteral("错误次数")))
             counts.push_back(v.toInt());
@@ -367,11 +367,26 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     paper().practiceMode = 0;
     closeExam();
 
+    // The reset asks first, naming the bank and what it clears; "否" keeps every count.
+    const QString question = QStringLiteral("确定要清空题库“题库”中的2道错题吗？");
     click("按钮4");
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("已经清空")});
+    EXPECT_EQ(program.dialogs.texts(), QStringList{question});
+    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kYesNo);
+    EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 2, 0, 1}));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
+
+    program.dialogs.clear();
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("已经清空")}));
     EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：0道"));
     EXPECT_EQ(state().wrongQuestionCount, 0);
+
+    // With nothing to clear there is nothing to ask.
+    program.dialogs.clear();
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("已经清空")});
 
     program.dialogs.clear();
     click("按钮3");
@@ -386,8 +401,9 @@ TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
     BankStore other;
     ASSERT_TRUE(other.openBank(bank));
     BankStore::Batch holding(other); // another program holds the bank's write lock
+    program.dialogs.answerNext(msg::kAnswerYes);
     click("按钮4");
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题清零失败，错题库没有改变，请再试一次！")});
+    EXPECT_EQ(program.dialogs.texts().value(1), QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
 }
 
@@ -406,20 +422,58 @@ TEST_F(PaperSetupTest, ABankGoneSinceOpeningIsReportedByEveryButton)
     EXPECT_EQ(paper().practiceMode, 0);
 }
 
-TEST_F(PaperSetupTest, WrongQuestionPracticeCountsTheBankPickedSinceTheRefresh)
+TEST_F(PaperSetupTest, ActsOnlyOnTheBankItShowsWhenAnotherIsPickedBeneath)
 {
-    // Picking another bank in the selection window does not refresh this one: its count of 0
-    // belongs to the first bank and must not turn the second away.
-    ASSERT_NE(open(withCounts({0, 0})), nullptr);
-    ASSERT_EQ(state().wrongQuestionCount, 0);
+    ASSERT_NE(open(withCounts({0, 1, 0})), nullptr);
+    const QString first = bank;
+    EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：题库"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：1道"));
     const QString second = program.bankPath(QStringLiteral("第二"));
-    ASSERT_TRUE(makeBank(second, withCounts({0, 1, 0, 4})));
+    ASSERT_TRUE(makeBank(second, withCounts({2, 0, 3, 0, 1})));
+    ASSERT_TRUE(writeProfileValue(layout::jiluIniPath(program.runDir(), QString()), second, QStringLiteral("上次题目"),
+                                  QStringLiteral("4")));
+    auto showsSecond = [&](int wrong) {
+        EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：第二"));
+        EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：%1道").arg(wrong));
+        EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("5"));
+        EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("4"));
+    };
+
+    // The bank selection beneath picks the second bank. A press made while the window still
+    // showed the first only shows the second: nothing is asked, cleared or drawn.
     state().currentBankPath = second;
-    click("按钮3");
-    ASSERT_NE(exam(), nullptr);
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮4");
+    showsSecond(3);
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
-    EXPECT_EQ(paper().questionCount, 2);
-    EXPECT_EQ(records(), (std::vector<int>{2, 4, 0, 0}));
+    EXPECT_EQ(storedCounts(first), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(storedCounts(second), (std::vector<int>{2, 0, 3, 0, 1}));
+
+    // Now shown, the second bank is the one asked about and cleared; the first keeps its count.
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(),
+              (QStringList{QStringLiteral("确定要清空题库“第二”中的3道错题吗？"), QStringLiteral("已经清空")}));
+    EXPECT_EQ(storedCounts(second), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(storedCounts(first), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：0道"));
+
+    // Back to the first bank beneath: an exam press shows it and draws nothing; the next draws
+    // from it. Coming back to the window shows the picked bank before any press.
+    state().currentBankPath = first;
+    click("按钮1");
+    EXPECT_EQ(exam(), nullptr);
+    EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：题库"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：1道"));
+    setCount(QStringLiteral("3"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().questionRecords.size(), 3);
+    closeExam();
+
+    state().currentBankPath = second;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &activate);
+    showsSecond(0);
 }
 
 TEST_F(PaperSetupTest, ClosingBringsBackABankSelectionThatTakesInput)

@@ -385,7 +385,6 @@ private:
     std::unordered_map<int, DateKind> m_formats;         // defined formats
     int m_nextFormat = 0;                                // BIFF2 to BIFF4 number formats in order
     std::vector<SheetEntry> m_sheets;
-    std::vector<SheetCells::Slice> m_strings;
     std::uint16_t m_ixfe = 0;                            // BIFF2: the XF of the next cell when it says 63
     // A formula whose text result comes in the STRING record after it.
     bool m_pendingString = false;
@@ -482,15 +481,16 @@ void BiffReader::readSharedStrings(const Record &r)
         return;
     // The stated count is not trusted for memory: every string takes at least three bytes.
     QByteArray &store = m_cells.sharedStore();
+    std::vector<SheetCells::Slice> &strings = m_cells.sharedStrings();
     const std::uint64_t bytes = m_pieces.totalSize();
-    m_strings.reserve(std::size_t(std::min<std::uint64_t>(unique, bytes / 3 + 1)));
+    strings.reserve(std::size_t(std::min<std::uint64_t>(unique, bytes / 3 + 1)));
     store.reserve(qsizetype(std::min<std::uint64_t>(bytes * 3 / 2, std::uint64_t(1) << 30)));
     for (std::uint32_t i = 0; i < unique; ++i) {
         if (!m_pieces.unicodeString(m_chars))
             break; // the rest of the table is missing: its strings read as empty
         const qsizetype start = store.size();
         appendUtf8(m_chars, store);
-        m_strings.push_back(SheetCells::sharedSlice(std::size_t(start), std::size_t(store.size() - start)));
+        strings.push_back(SheetCells::sharedSlice(std::size_t(start), std::size_t(store.size() - start)));
     }
 }
 
@@ -585,8 +585,7 @@ WorkbookError BiffReader::record(const Record &r)
     case kLabelSst:
         if (n >= 10 && wanted(u16(d + 2))) {
             const std::uint32_t index = u32(d + 6);
-            m_cells.set(int(u16(d)) + 1, int(u16(d + 2)) + 1,
-                        index < m_strings.size() ? m_strings[index] : SheetCells::Slice());
+            m_cells.set(int(u16(d)) + 1, int(u16(d + 2)) + 1, m_cells.sharedCell(index));
         }
         break;
     case kBoolErr:

@@ -10,8 +10,10 @@ constexpr qint64 kEventIntervalMs = 30;
 }
 
 PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
-                           const std::function<void()> &letEventsThrough)
+                           const std::function<void()> &letEventsThrough, qint64 maxTextBytes)
 {
+    PreviewReading result;
+    qint64 textBytes = 0;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     if (letEventsThrough)
@@ -25,20 +27,29 @@ PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
             sinceEvents.restart();
         }
         const QString a = workbook.cell(r, 1);
+        const QString b = workbook.cell(r, 2);
+        textBytes += (qint64(a.size()) + qint64(b.size())) * qint64(sizeof(QChar));
+        if (textBytes > maxTextBytes) {
+            result.tooLarge = true;
+            break;
+        }
         if (!text::isBlank(a)) {
             lastInserted = target.insertRow();
             target.setCellText(lastInserted, 0, a);
         }
-        const QString b = workbook.cell(r, 2);
         if (text::isBlank(a) && text::isBlank(b))
             break; // the blank row that ends the bank
         if (lastInserted >= 0)
             target.setCellText(lastInserted, 1, b);
     }
-    PreviewReading result;
     result.blankRow = r;
     result.questionCount = double(r) / 2.0 - 1.0;
     return result;
+}
+
+QString openFailedMessage(WorkbookError error)
+{
+    return QStringLiteral("Excel 打开失败！\r\n") + Workbook::errorText(error);
 }
 
 QString countMessage(double questionCount)

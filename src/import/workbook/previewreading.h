@@ -2,11 +2,11 @@
 // Reading a workbook's first worksheet into preview rows: from sheet row 2 down to the first row
 // whose A and B are blank (spaces removed), one preview row per sheet row with a non-blank A;
 // a row with only B writes its B into the last preview row.
+#include "workbook.h"
+
 #include <QString>
 
 #include <functional>
-
-class Workbook;
 
 // Where the preview rows go (the import window's list, or a plain collector).
 class PreviewTarget
@@ -18,15 +18,26 @@ public:
     virtual void setCellText(int row, int column, const QString &text) = 0;
 };
 
+// The most text a reading takes from a workbook, counted as the cells' texts would take in memory
+// each on its own. A file small on disk can repeat one long string in every cell; its preview,
+// and a bank imported from it, would otherwise grow far beyond anything the file holds.
+inline constexpr qint64 kMaxPreviewTextBytes = qint64(256) << 20;
+
 struct PreviewReading {
     int blankRow = 2;          // the sheet row that ended the reading
     double questionCount = 0;  // blankRow / 2 - 1, as the count message shows it
+    bool tooLarge = false;     // stopped at the text bound: the rows given so far are not the preview
 };
 
 // Reads the workbook into target. letEventsThrough is called before the first row and then
 // whenever about 30 ms have passed, so a window stays responsive without slowing the reading.
+// Every cell read counts towards maxTextBytes; past it the reading stops with tooLarge set.
 PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
-                           const std::function<void()> &letEventsThrough = {});
+                           const std::function<void()> &letEventsThrough = {},
+                           qint64 maxTextBytes = kMaxPreviewTextBytes);
+
+// "Excel 打开失败！\r\n" + the reason.
+QString openFailedMessage(WorkbookError error);
 
 // "Excel 打开成功！含" + x + "道题".
 QString countMessage(double questionCount);

@@ -15,10 +15,24 @@ SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
     return {std::uint32_t(pos) | kOwnBit, std::uint32_t(utf8.size())};
 }
 
+SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
+{
+    if (index >= m_sharedStrings.size() || index >= kOwnBit)
+        return {};
+    return {std::uint32_t(index), m_sharedStrings[index].len};
+}
+
 void SheetCells::set(int row, int column, Slice text)
 {
     if (row < 1 || row > kMaxSheetRow || column < 1 || column > 2)
         return;
+    if (!text.empty() && !(text.pos & kOwnBit) && text.pos < m_sharedStrings.size()) {
+        if (m_sharedUses.size() < m_sharedStrings.size())
+            m_sharedUses.resize(m_sharedStrings.size());
+        std::uint8_t &uses = m_sharedUses[text.pos];
+        if (uses < 2)
+            ++uses;
+    }
     if (text.empty()) {
         // An empty cell changes nothing unless it overwrites an earlier one.
         if (std::size_t(row) <= m_rows.size())
@@ -34,9 +48,14 @@ std::string_view SheetCells::utf8(int row, int column) const
 {
     if (row < 1 || std::size_t(row) > m_rows.size() || column < 1 || column > 2)
         return {};
-    const Slice s = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
+    Slice s = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
     if (s.len == 0)
         return {};
+    if (!(s.pos & kOwnBit)) {
+        if (s.pos >= m_sharedStrings.size())
+            return {};
+        s = m_sharedStrings[s.pos];
+    }
     const QByteArray &store = (s.pos & kOwnBit) ? m_own : m_shared;
     const std::size_t pos = s.pos & ~kOwnBit;
     if (pos + s.len > std::size_t(store.size()))
@@ -47,7 +66,15 @@ std::string_view SheetCells::utf8(int row, int column) const
 QString SheetCells::text(int row, int column) const
 {
     const std::string_view s = utf8(row, column);
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    if (s.empty())
+        return QString();
+    const std::uint32_t index = m_rows[std::size_t(row - 1)][std::size_t(column - 1)].pos;
+    if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    auto cached = m_sharedText.constFind(index);
+    if (cached == m_sharedText.constEnd())
+        cached = m_sharedText.insert(index, QString::fromUtf8(s.data(), qsizetype(s.size())));
+    return *cached;
 }
 
 int SheetCells::lastRow() const
@@ -62,6 +89,12 @@ void SheetCells::clear()
 {
     m_shared.clear();
     m_own.clear();
+    m_sharedStrings.clear();
+    m_sharedStrings.shrink_to_fit();
+    m_sharedUses.clear();
+    m_sharedUses.shrink_to_fit();
+    m_sharedText.clear();
+    m_sharedText.squeeze();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_overflowed = false;

@@ -1,8 +1,11 @@
 #pragma once
 // The cells of columns A and B of one worksheet, held as UTF-8 slices of two text stores: one for
 // the workbook's shared strings (many cells point at the same text) and one for every other
-// cell's own text. A cell's text becomes a QString only when it is asked for.
+// cell's own text. A cell's text becomes a QString only when it is asked for; a shared string
+// that several cells point at becomes one QString once, which all of them then hand out, so that
+// a small file whose cells all repeat one long string never needs a copy of it per cell.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -18,17 +21,23 @@ constexpr int kMaxSheetRow = 1048576;
 class SheetCells
 {
 public:
-    // A piece of one of the two stores; the top bit of pos selects the own-text store.
+    // A piece of text: with the top bit of pos set, a piece of the own-text store; otherwise a
+    // piece of the shared store in the table of shared strings, or in a cell the number of a
+    // shared string in that table.
     struct Slice {
         std::uint32_t pos = 0;
         std::uint32_t len = 0;
         bool empty() const { return len == 0; }
     };
 
-    // The shared-string store; the readers fill it before any cell refers to it.
+    // The shared-string store and the table of the shared strings in it, in the workbook's order;
+    // the readers fill both before any cell refers to them.
     QByteArray &sharedStore() { return m_shared; }
-    // A slice of the shared store.
+    std::vector<Slice> &sharedStrings() { return m_sharedStrings; }
+    // A slice of the shared store, for the table.
     static Slice sharedSlice(std::size_t pos, std::size_t len) { return {std::uint32_t(pos), std::uint32_t(len)}; }
+    // What a cell holding shared string `index` is set to (empty when the table has no such string).
+    Slice sharedCell(std::size_t index) const;
     // Appends text to the own-text store and returns its slice. Past kMaxOwnBytes nothing more is
     // kept and overflowed() turns true: a hostile sheet could otherwise repeat a cell without end.
     Slice addOwn(std::string_view utf8);
@@ -51,6 +60,11 @@ private:
     bool m_overflowed = false;
     QByteArray m_shared;
     QByteArray m_own;
+    std::vector<Slice> m_sharedStrings;
+    std::vector<std::uint8_t> m_sharedUses; // cells per shared string, counted up to 2
+    // The shared strings of several cells asked for so far, by number; filled by text(), so one
+    // thread at a time. A string of one cell is not kept: the cell's text is its only copy.
+    mutable QHash<std::uint32_t, QString> m_sharedText;
     std::vector<std::array<Slice, 2>> m_rows; // index 0 is row 1
 };
 

@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A binary workbook is read whole into memory; no real one comes near this size.
@@ -19,19 +26,49 @@ bool isZip(const QByteArray &head)
            && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8));
 }
 
+// Opens the file for reading only when it is a regular file. A FIFO would hold the open until
+// some writer came (for good, as a rule), and neither it nor a device or a folder is a workbook.
+WorkbookError openRegularFile(const QString &path, QFile &file)
+{
+    if (path.isEmpty())
+        return WorkbookError::NotFound;
+#ifdef Q_OS_UNIX
+    // Opened without waiting and checked on what was opened, so nothing can swap the file between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? WorkbookError::NotFound : WorkbookError::Unreadable;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return WorkbookError::Unreadable;
+    }
+    return WorkbookError::None;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return WorkbookError::NotFound;
+    if (!info.isFile())
+        return WorkbookError::Unreadable;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? WorkbookError::None : WorkbookError::Unreadable;
+#endif
+}
+
 WorkbookError readFile(const QString &path, wb::SheetCells &cells)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        return WorkbookError::NotFound;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return WorkbookError::Unreadable;
+    QFile file;
+    const WorkbookError opened = openRegularFile(path, file);
+    if (opened != WorkbookError::None)
+        return opened;
     // The format is told by the first bytes: names and extensions are often wrong.
     const QByteArray head = file.peek(8);
     if (isZip(head)) {
+#ifdef Q_OS_UNIX
+        return wb::readXlsxDescriptor(::dup(file.handle()), cells);
+#else
         file.close();
         return wb::readXlsxFile(path, cells);
+#endif
     }
     if (!wb::CompoundFile::hasSignature(head) && !wb::hasBiffSignature(head))
         return WorkbookError::Damaged;
@@ -80,9 +117,11 @@ void Workbook::close()
 bool Workbook::isOpen() const { return d->open; }
 WorkbookError Workbook::error() const { return d->error; }
 
-QString Workbook::errorText() const
+QString Workbook::errorText() const { return errorText(d->error); }
+
+QString Workbook::errorText(WorkbookError error)
 {
-    switch (d->error) {
+    switch (error) {
     case WorkbookError::None:
         return QString();
     case WorkbookError::NotFound:

@@ -32,6 +32,7 @@ public:
     WorkbookError error() const;
     // A short reason in Chinese for the failure message, empty when open succeeded.
     QString errorText() const;
+    static QString errorText(WorkbookError error);
 
     // The text of a cell by reference ("a2", "B7", any letter case); empty text for an empty
     // cell, a cell outside columns A and B, a bad reference, or when no workbook is open.

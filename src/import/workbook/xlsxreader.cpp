@@ -7,6 +7,12 @@
 
 #include <zip.h>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -349,9 +355,8 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
 class SheetReader
 {
 public:
-    SheetReader(SheetCells &cells, const std::vector<SheetCells::Slice> &strings,
-                const std::vector<DateKind> &xfKinds, bool date1904)
-        : m_cells(cells), m_strings(strings), m_xfKinds(xfKinds), m_date1904(date1904)
+    SheetReader(SheetCells &cells, const std::vector<DateKind> &xfKinds, bool date1904)
+        : m_cells(cells), m_xfKinds(xfKinds), m_date1904(date1904)
     {
     }
 
@@ -382,7 +387,6 @@ private:
     void finishCell();
 
     SheetCells &m_cells;
-    const std::vector<SheetCells::Slice> &m_strings;
     const std::vector<DateKind> &m_xfKinds;
     const bool m_date1904;
 
@@ -452,8 +456,8 @@ void SheetReader::finishCell()
     switch (m_type) {
     case Type::Shared: {
         const long long index = parseIndex(value);
-        if (index >= 0 && std::size_t(index) < m_strings.size())
-            slice = m_strings[std::size_t(index)];
+        if (index >= 0)
+            slice = m_cells.sharedCell(std::size_t(index));
         break;
     }
     case Type::InlineString:
@@ -912,11 +916,10 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
             return toError(status);
     }
 
-    std::vector<SheetCells::Slice> strings;
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
         status = parts.read(shared->target, cells.sharedStore());
         if (status == PartStatus::Ok) {
-            if (!parseSharedStrings(cells.sharedStore(), strings))
+            if (!parseSharedStrings(cells.sharedStore(), cells.sharedStrings()))
                 return WorkbookError::Damaged;
         } else if (status != PartStatus::Missing) {
             return toError(status);
@@ -927,7 +930,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     status = parts.open(sheet->target, sheetStream);
     if (status != PartStatus::Ok)
         return toError(status);
-    SheetReader reader(cells, strings, xfKinds, info.date1904);
+    SheetReader reader(cells, xfKinds, info.date1904);
     status = reader.read(*sheetStream);
     if (status != PartStatus::Ok)
         return toError(status);
@@ -942,6 +945,20 @@ WorkbookError readXlsxFile(const QString &path, SheetCells &cells, const Package
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!zip)
         return zipOpenError(code);
+    ZipParts parts(zip, limits);
+    return readPackage(parts, cells);
+}
+
+WorkbookError readXlsxDescriptor(int fd, SheetCells &cells, const PackageLimits &limits)
+{
+    if (fd < 0)
+        return WorkbookError::Unreadable;
+    int code = 0;
+    zip_t *zip = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!zip) {
+        ::close(fd); // libzip keeps the descriptor only when it succeeds
+        return zipOpenError(code);
+    }
     ZipParts parts(zip, limits);
     return readPackage(parts, cells);
 }

@@ -60,6 +60,9 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells);
 // The same from a zip archive in a file or in memory (which must outlive the call).
 WorkbookError readXlsxFile(const QString &path, SheetCells &cells, const PackageLimits &limits = {});
 WorkbookError readXlsxBytes(QByteArrayView bytes, SheetCells &cells, const PackageLimits &limits = {});
+// The same from a file already open for reading; the reading takes the descriptor over (and
+// closes it), whatever the outcome.
+WorkbookError readXlsxDescriptor(int fd, SheetCells &cells, const PackageLimits &limits = {});
 
 // Replaces the _xHHHH_ escapes of a text (how the format stores characters XML cannot carry)
 // by their characters, in place; returns the new end.

@@ -37,6 +37,7 @@ public:
     {
         return files.isEmpty() ? QString() : files.dequeue();
     }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
     QQueue<QString> files;
     QStringList texts;
 };

@@ -68,6 +68,7 @@ public:
         return kind == msg::kYesNo ? m_yesNoAnswer : msg::kAnswerOk;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
 
 private:
     int m_yesNoAnswer;

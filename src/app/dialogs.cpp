@@ -58,3 +58,16 @@ QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QStrin
         return QString();
     return dialog.selectedFiles().constFirst();
 }
+
+QString QtDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                            const QString &initialPath)
+{
+    QFileDialog dialog(parent, QString(), initialPath, toolkitFileFilter(filter));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}

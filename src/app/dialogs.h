@@ -1,5 +1,5 @@
 #pragma once
-// The seam through which every window shows message boxes and the file-open dialog, so that
+// The seam through which every window shows message boxes and the file dialogs, so that
 // tests answer them without a real modal dialog.
 #include <QString>
 
@@ -28,6 +28,10 @@ public:
     // Asks for a file to open; empty when cancelled. filter is in the form "desc|pattern".
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                              const QString &initialDir) = 0;
+    // Asks for a file to write, offering initialPath (a folder and a file name); empty when
+    // cancelled. Asks before replacing a file that exists.
+    virtual QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                             const QString &initialPath) = 0;
 };
 
 // The real dialogs of the toolkit.
@@ -37,6 +41,8 @@ public:
     int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
+    QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                     const QString &initialPath) override;
 };
 
 // Turns "desc|pattern|desc|pattern" into the toolkit's "desc (pattern);;..." filter form, with

@@ -2,16 +2,19 @@
 
 #include "app/appcontext.h"
 #include "app/formcontrols.h"
+#include "import/wrongbookexport.h"
 #include "paperdraw.h"
 #include "text/textrules.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardPaths>
 
 namespace {
 
@@ -49,6 +52,9 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     m_startEdit = form::edit(this, QStringLiteral("编辑框2"), QRect(128, 192, 120, 24));
     auto *sequential = form::button(this, QStringLiteral("按钮5"), QRect(72, 240, 80, 32), QStringLiteral("顺序练习"));
     auto *browse = form::button(this, QStringLiteral("按钮6"), QRect(408, 240, 120, 32), QStringLiteral("浏览记忆"));
+    // In the free column to the right of "浏览记忆", under the exam group.
+    auto *exportWrong =
+        form::button(this, QStringLiteral("按钮_导出错题"), QRect(544, 188, 112, 32), QStringLiteral("导出错题"));
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
@@ -56,6 +62,7 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     connect(exam, &QPushButton::clicked, this, &PaperSetupWindow::drawPaper);
     connect(sequential, &QPushButton::clicked, this, &PaperSetupWindow::sequentialPractice);
     connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
+    connect(exportWrong, &QPushButton::clicked, this, &PaperSetupWindow::exportWrongQuestions);
 
     refreshPaperSetup();
 }
@@ -233,6 +240,32 @@ void PaperSetupWindow::browse()
         if (self)
             self->close();
     });
+}
+
+void PaperSetupWindow::exportWrongQuestions()
+{
+    if (followCurrentBank())
+        return;
+    if (!openBank()) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    // Read before the dialog: what is written is what the bank held when the button was pressed.
+    const std::vector<wrongbook::WrongQuestion> wrong = wrongbook::wrongQuestions(m_context.store);
+    if (wrong.empty()) {
+        m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
+        return;
+    }
+    const QString offered = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(wrongbook::exportFileName(m_bankPath));
+    const QString path =
+        m_context.dialogs.saveFile(this, QStringLiteral("Excel 工作簿|*.xlsx"), QStringLiteral("xlsx"), offered);
+    if (path.isEmpty())
+        return;
+    if (wrongbook::writeWorkbook(path, wrong))
+        m_context.dialogs.message(this, wrongbook::exportedMessage(int(wrong.size()), path));
+    else
+        m_context.dialogs.message(this, wrongbook::exportFailedMessage(path));
 }
 
 void PaperSetupWindow::openExam()

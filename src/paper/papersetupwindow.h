@@ -7,7 +7,8 @@ class QLineEdit;
 class QCloseEvent;
 
 // Where every kind of run on the chosen bank starts: it draws the paper and opens ExamWindow on
-// it, opens the browse window, and resets the bank's wrong-answer counts.
+// it, opens the browse window, resets the bank's wrong-answer counts, and exports the
+// wrong-question book to a workbook.
 //
 // It always works on the bank it shows, and that is the current bank: the bank selection window
 // stays usable beneath it and may pick another one. The window then shows the picked bank as
@@ -34,6 +35,7 @@ private:
     void wrongQuestionPractice();
     void resetWrongQuestions();
     void browse();
+    void exportWrongQuestions();
 
     // Shows the current bank when it is not the one on show; true when it had to.
     bool followCurrentBank();

@@ -118,6 +118,8 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         {"按钮1", {512, 94, 88, 32}, "参加考试"},      {"标签2", {16, 192, 80, 24}, "练习起始题目"},
         {"编辑框2", {128, 192, 120, 24}, nullptr},     {"按钮5", {72, 240, 80, 32}, "顺序练习"},
         {"按钮6", {408, 240, 120, 32}, "浏览记忆"},
+        // Added in space the form left free.
+        {"按钮_导出错题", {544, 188, 112, 32}, "导出错题"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -485,6 +487,36 @@ TEST_F(PaperSetupTest, ClosingBringsBackABankSelectionThatTakesInput)
     ASSERT_NE(bankSelect, nullptr);
     // A program-modal window here would block every window opened from it.
     EXPECT_EQ(bankSelect->windowModality(), Qt::NonModal);
+}
+
+TEST_F(PaperSetupTest, ExportWritesTheWrongQuestionsWhereTheUserSaysAndReportsFailure)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    ScriptedDialogs &dialogs = program.dialogs;
+    click("按钮_导出错题");
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("还没有错题库！")});
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    window->close();
+    processEvents();
+
+    ASSERT_NE(open(withCounts({0, 3, 1}), QStringLiteral("张三")), nullptr);
+    dialogs.clear();
+    click("按钮_导出错题"); // cancelled: nothing written, nothing said
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(QFileInfo(dialogs.saveRequests[0].initialDir).fileName(), QStringLiteral("题库_错题.xlsx"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    const QString file = program.dir.filePath(QStringLiteral("错题.xlsx"));
+    dialogs.saveFileNext(file);
+    click("按钮_导出错题");
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("已导出2道错题到：\r\n") + file);
+
+    const QString nowhere = program.dir.filePath(QStringLiteral("无此文件夹/错题.xlsx"));
+    dialogs.saveFileNext(nowhere);
+    click("按钮_导出错题");
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("导出错题失败"))) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)

@@ -17,6 +17,13 @@ QString ScriptedDialogs::openFile(QWidget *, const QString &filter, const QStrin
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
+QString ScriptedDialogs::saveFile(QWidget *, const QString &filter, const QString &defaultSuffix,
+                                  const QString &initialPath)
+{
+    saveRequests.append({filter, defaultSuffix, initialPath});
+    return m_saveFiles.isEmpty() ? QString() : m_saveFiles.dequeue();
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList all;

@@ -22,12 +22,16 @@ public:
     int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
+    QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                     const QString &initialPath) override;
 
     // The answer the next message box gets; without one a box is answered OK (kinds 0 and 1)
     // or No (kind 4).
     void answerNext(int answer) { m_answers.enqueue(answer); }
     // The file the next open dialog returns (empty: cancelled).
     void chooseFileNext(const QString &path) { m_files.enqueue(path); }
+    // The file the next save dialog returns (empty: cancelled).
+    void saveFileNext(const QString &path) { m_saveFiles.enqueue(path); }
     // Runs when a message box is shown, before it is answered (to act while it is "open").
     std::function<void(const Message &)> onMessage;
 
@@ -36,12 +40,14 @@ public:
         QString filter, defaultSuffix, initialDir;
     };
     QList<FileRequest> fileRequests;
+    QList<FileRequest> saveRequests; // initialDir holds the offered path
 
     QStringList texts() const;
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
-    void clear() { messages.clear(); fileRequests.clear(); }
+    void clear() { messages.clear(); fileRequests.clear(); saveRequests.clear(); }
 
 private:
     QQueue<int> m_answers;
     QQueue<QString> m_files;
+    QQueue<QString> m_saveFiles;
 };

@@ -1,5 +1,6 @@
 #include "reportlist.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QTimer>
 
@@ -9,9 +10,28 @@ int ReportListModel::columnCount(const QModelIndex &parent) const { return paren
 
 QVariant ReportListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
+        return QVariant();
+    if ((role == Qt::ToolTipRole || role == Qt::ForegroundRole) && !m_notes.isEmpty()) {
+        const auto note = m_notes.constFind(index.row());
+        if (note != m_notes.constEnd())
+            return role == Qt::ToolTipRole ? QVariant(*note) : QVariant(QColor(Qt::red));
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
     return cell(index.row(), index.column());
+}
+
+void ReportListModel::setRowNote(int row, const QString &note)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    if (note.isEmpty())
+        m_notes.remove(row);
+    else
+        m_notes.insert(row, note);
+    if (row < m_shownRows && !m_titles.isEmpty())
+        Q_EMIT dataChanged(index(row, 0), index(row, int(m_titles.size()) - 1));
 }
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -26,6 +46,7 @@ void ReportListModel::setTitles(const QStringList &titles)
     beginResetModel();
     m_titles = titles;
     m_rows.clear();
+    m_notes.clear();
     m_shownRows = 0;
     endResetModel();
 }
@@ -44,6 +65,7 @@ void ReportListModel::setRows(std::vector<QStringList> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_notes.clear();
     m_shownRows = int(m_rows.size());
     endResetModel();
 }
@@ -73,6 +95,7 @@ void ReportListModel::clearRows()
 {
     beginResetModel();
     m_rows.clear();
+    m_notes.clear();
     m_shownRows = 0;
     endResetModel();
 }

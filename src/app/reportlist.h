@@ -3,6 +3,7 @@
 // lists of a hundred thousand rows fill fast. Rows appended in a burst reach the view together
 // the next time events are handled (or at flush()).
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTreeView>
@@ -25,6 +26,10 @@ public:
     void setRows(std::vector<QStringList> rows);
     void setCell(int row, int column, const QString &text);
     QString cell(int row, int column) const;
+    // A row with a note shows in red with the note as its tooltip; an empty note clears it.
+    // Every change of the rows as a whole clears the notes.
+    void setRowNote(int row, const QString &note);
+    QString rowNote(int row) const { return m_notes.value(row); }
     int storedRows() const { return int(m_rows.size()); }
     void clearRows();
     // Tells the view about rows appended since the last flush.
@@ -33,6 +38,7 @@ public:
 private:
     QStringList m_titles;
     std::vector<QStringList> m_rows;
+    QHash<int, QString> m_notes;
     int m_shownRows = 0; // rows the view has been told about
     bool m_flushQueued = false;
 };
@@ -61,6 +67,9 @@ public:
     void setRows(std::vector<QStringList> rows);
     void setCellText(int row, int column, const QString &text);
     QString cellText(int row, int column) const;
+    // Marks a row in red with the reason as its tooltip (see ReportListModel::setRowNote).
+    void setRowNote(int row, const QString &note) { m_model->setRowNote(row, note); }
+    QString rowNote(int row) const { return m_model->rowNote(row); }
     int rowCount() const;
     void clearRows();
     // The selected row, -1 when none.

@@ -4,6 +4,8 @@
 #include "store/fieldvalue.h"
 #include "store/fileops.h"
 #include "store/layout.h"
+#include "text/optionletters.h"
+#include "text/textrules.h"
 
 namespace importrules {
 
@@ -35,7 +37,78 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     return batch.commit() ? QString() : unknown;
 }
 
+// The byte length the bank gives a field.
+int fieldBytes(const QString &name)
+{
+    for (const FieldDef &def : bankSchema())
+        if (def.name == name)
+            return def.textBytes;
+    return 0;
+}
+
+// Why an answer cannot be answered right, or empty when it can.
+QString answerWarning(const QString &answer, const QString &options)
+{
+    const QString letters = text::removeSpaces(answer);
+    if (letters.isEmpty())
+        return QStringLiteral("答案为空");
+    QStringList reasons;
+    const QStringView known(text::kOptionLetters);
+    bool lettersOnly = true;
+    for (QChar c : letters)
+        lettersOnly = lettersOnly && known.contains(c);
+    if (!lettersOnly) {
+        reasons.append(QStringLiteral("答案“") + letters + QStringLiteral("”含有A到G以外的字符"));
+    } else {
+        const text::OptionFlags offered = text::visibleOptions(options);
+        QString missing;
+        bool ordered = true;
+        qsizetype previous = -1;
+        for (QChar c : letters) {
+            const qsizetype box = known.indexOf(c);
+            if (!offered[std::size_t(box)] && !missing.contains(c))
+                missing += c;
+            ordered = ordered && box > previous;
+            previous = box;
+        }
+        if (!missing.isEmpty())
+            reasons.append(QStringLiteral("选项中找不到答案") + missing + QStringLiteral("的选项"));
+        if (!ordered)
+            reasons.append(QStringLiteral("答案字母应按A到G的顺序且不重复"));
+    }
+    const int limit = fieldBytes(kAnswer);
+    if (limit > 0 && text::gbkByteLength(answer) > limit)
+        reasons.append(QStringLiteral("答案超过") + QString::number(limit) + QStringLiteral("个字节，导入后会被截短"));
+    return reasons.join(QStringLiteral("；"));
+}
+
 } // namespace
+
+PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell)
+{
+    PreviewCheck check;
+    const int n = std::max(rowCount, 0) / 2;
+    for (int i = 1; i <= n; ++i) {
+        const int stemRow = 2 * i - 2;
+        const QString options = cell(stemRow + 1, 0);
+        const QString answerReason = answerWarning(cell(stemRow, 1), options);
+        const bool blankOptions = text::isBlank(options);
+        if (!answerReason.isEmpty())
+            check.rows.push_back({stemRow, answerReason});
+        if (blankOptions)
+            check.rows.push_back({stemRow + 1, QStringLiteral("选项为空")});
+        if (!answerReason.isEmpty() || blankOptions)
+            ++check.questionCount;
+    }
+    return check;
+}
+
+QString checkSummary(int questionCount)
+{
+    if (questionCount <= 0)
+        return QString();
+    return QStringLiteral("发现") + QString::number(questionCount) + QStringLiteral("道题可能有误，已用红色标出");
+}
 
 QString importBankName(const QString &workbookPath)
 {

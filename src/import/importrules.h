@@ -36,6 +36,27 @@ using PreviewCell = std::function<QString(int row, int column)>;
 // is dropped.
 std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell);
 
+// A preview row that would make an unsound question, and why (one or more reasons joined by "；").
+struct RowWarning {
+    int row = 0; // 0-based preview row
+    QString reason;
+};
+struct PreviewCheck {
+    std::vector<RowWarning> rows; // in row order
+    int questionCount = 0;        // questions with at least one warned row
+};
+
+// Checks the questions the pairing would make, row by row: the stem row is warned of when its
+// answer is empty, holds anything but the letters A to G once spaces are removed, names a letter
+// whose option line the options lack (by the option rule the exam window shows options with),
+// repeats a letter or does not list the letters in order (a ticked answer always comes in order
+// A to G, so it could never match), or is longer than the answer field; the options row is
+// warned of when it is blank. The rows are imported as they are: the check only warns.
+PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell);
+
+// "发现" + n + "道题可能有误，已用红色标出"; empty when n is 0.
+QString checkSummary(int questionCount);
+
 // What an import did, and the messages to show in this order.
 struct ImportOutcome {
     bool touchedBank = false; // false: refused before any folder or bank was touched

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <utility>
@@ -77,6 +78,9 @@ ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_leaveButton = form::button(this, QStringLiteral("按钮3"), QRect(648, 24, 80, 40), QStringLiteral("参加考试"));
     // Empty until a workbook is read; the reading gives it its columns.
     m_preview = form::reportList(this, QStringLiteral("超级列表框_导入预览"), QRect(8, 77, 880, 432));
+    // In the strip the form leaves free below the list: what the check of the rows found.
+    m_checkLabel = form::label(this, QStringLiteral("标签_检查结果"), QRect(8, 517, 880, 24), QString());
+    m_checkLabel->setStyleSheet(QStringLiteral("color: red;"));
 
     connect(m_openButton, &QPushButton::clicked, this, &ImportWindow::openWorkbook);
     connect(m_importButton, &QPushButton::clicked, this, &ImportWindow::importPreview);
@@ -105,6 +109,7 @@ void ImportWindow::readWorkbook(const QString &path)
     m_reading = true;
     setButtonsEnabled(false);
 
+    m_checkLabel->clear();
     Workbook workbook;
     const bool opened = workbook.open(path);
     m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
@@ -125,6 +130,7 @@ void ImportWindow::readWorkbook(const QString &path)
             message = countMessage(reading.questionCount);
         }
         m_preview->flush();
+        checkPreview();
     } else {
         message = openFailedMessage(workbook.error());
     }
@@ -137,6 +143,16 @@ void ImportWindow::readWorkbook(const QString &path)
     setButtonsEnabled(true);
     if (m_closeAfterReading)
         close();
+}
+
+void ImportWindow::checkPreview()
+{
+    const ReportList *preview = m_preview;
+    const importrules::PreviewCheck check = importrules::checkPreviewRows(
+        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+    for (const importrules::RowWarning &warning : check.rows)
+        m_preview->setRowNote(warning.row, warning.reason);
+    m_checkLabel->setText(importrules::checkSummary(check.questionCount));
 }
 
 bool ImportWindow::refuseWhileExamRuns()

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppContext;
+class QLabel;
 class QPushButton;
 class ReportList;
 
@@ -30,6 +31,8 @@ protected:
 
 private:
     void setButtonsEnabled(bool enabled);
+    // Marks the preview rows that would make unsound questions and says how many there are.
+    void checkPreview();
     // Says why and returns true while an exam or practice window is open.
     bool refuseWhileExamRuns();
 
@@ -38,6 +41,7 @@ private:
     QPushButton *m_importButton;
     QPushButton *m_leaveButton;
     ReportList *m_preview;
+    QLabel *m_checkLabel;
     bool m_reading = false;
     bool m_closeAfterReading = false;
 };

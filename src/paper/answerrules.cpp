@@ -39,23 +39,6 @@ OptionFlags ticksFor(QStringView answer)
     return ticks;
 }
 
-OptionFlags visibleOptions(QStringView optionsText)
-{
-    OptionFlags shown{};
-    shown[0] = shown[1] = true;
-    // C to F form a chain: each is offered only when every letter before it was found.
-    constexpr int kLastChained = 5; // F
-    int box = 2;
-    for (; box <= kLastChained; ++box) {
-        if (!contains(optionsText, box, text::Case::IgnoreAscii))
-            break;
-        shown[box] = true;
-    }
-    if (box > kLastChained)
-        shown[6] = contains(optionsText, 6, text::Case::IgnoreAscii);
-    return shown;
-}
-
 bool isCorrect(QStringView captured, QStringView storedAnswer) { return captured == text::removeSpaces(storedAnswer); }
 
 OptionFlags hintedOptions(QStringView storedAnswer)

@@ -4,6 +4,7 @@
 // red hints), the exam clock and the unanswered count of hand-in. Plain functions, so a test
 // reaches every rule without a window.
 #include "app/appstate.h"
+#include "text/optionletters.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,9 +14,9 @@
 namespace answerrules {
 
 // Seven option boxes, lettered A to G in this order.
-inline constexpr int kOptionCount = 7;
-inline constexpr char16_t kOptionLetters[] = u"ABCDEFG";
-using OptionFlags = std::array<bool, kOptionCount>;
+using text::kOptionCount;
+using text::kOptionLetters;
+using text::OptionFlags;
 
 // How ExamWindow behaves: sequential practice wins over the practice flag (it may still be set
 // from a refused practice draw); neither flag is an exam.
@@ -30,10 +31,8 @@ QString answerLetters(const OptionFlags &ticked);
 // "未作答" ticks none.
 OptionFlags ticksFor(QStringView answer);
 
-// The boxes a question needs, from its option lines: A and B always; C, D, E, F only while the
-// letters before them were all found; G when C to F and G were found. Letters are searched
-// anywhere in the text, in either case.
-OptionFlags visibleOptions(QStringView optionsText);
+// The boxes a question needs, from its option lines (the rule the import's check applies too).
+using text::visibleOptions;
 
 // Practice marking: the captured letters against the stored answer with every ASCII and
 // full-width space removed; otherwise exact (case and order count).

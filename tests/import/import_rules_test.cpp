@@ -88,6 +88,58 @@ TEST(ImportBankName, TakesTheFileNameWithoutItsLastExtension)
             << QString::fromUtf16(c.path).toStdString();
 }
 
+TEST(CheckPreviewRows, WarnsOfEveryQuestionThatCannotBeAnsweredRight)
+{
+    const QString abcd = QStringLiteral("A．甲\nB．乙\nC．丙\nD．丁");
+    const struct {
+        const char16_t *answer;
+        QString options;
+        const char16_t *stemReason; // empty: the stem row is sound
+        bool blankOptions;
+    } cases[] = {
+        {u"A", abcd, u"", false},
+        {u" A C ", abcd, u"", false},             // spaces are removed when marked
+        {u"AB", QStringLiteral("只有文字"), u"", false}, // A and B are always offered
+        {u"ABCDEFG", QStringLiteral("a b c d e f g"), u"答案超过6个字节，导入后会被截短", false},
+        {u"", abcd, u"答案为空", false},
+        {u"　 ", abcd, u"答案为空", false},
+        {u"a", abcd, u"答案“a”含有A到G以外的字符", false},
+        {u"A,B", abcd, u"答案“A,B”含有A到G以外的字符", false},
+        {u"H", abcd, u"答案“H”含有A到G以外的字符", false},
+        {u"E", abcd, u"选项中找不到答案E的选项", false},
+        // D is offered only after C: the chain the exam window shows its boxes by.
+        {u"AD", QStringLiteral("A．甲 B．乙 D．丁"), u"选项中找不到答案D的选项", false},
+        {u"G", QStringLiteral("A B C D E G"), u"选项中找不到答案G的选项", false},
+        {u"BA", abcd, u"答案字母应按A到G的顺序且不重复", false},
+        {u"AA", abcd, u"答案字母应按A到G的顺序且不重复", false},
+        {u"EA", abcd, u"选项中找不到答案E的选项；答案字母应按A到G的顺序且不重复", false},
+        {u"A", QStringLiteral(" "), u"", true},
+        {u"C", QString(), u"选项中找不到答案C的选项", true},
+    };
+    for (const auto &c : cases) {
+        const QString answer = QString::fromUtf16(c.answer);
+        // The case between two sound questions, and an unpaired last row that is never imported.
+        const QList<QStringList> rows = {
+            {QStringLiteral("前"), QStringLiteral("A")}, {abcd}, {QStringLiteral("题"), answer}, {c.options},
+            {QStringLiteral("后"), QStringLiteral("B")}, {abcd}, {QStringLiteral("多余的一行"), QString()},
+        };
+        const PreviewCheck check =
+            checkPreviewRows(int(rows.size()), [&rows](int row, int column) { return rows[row].value(column); });
+        std::vector<std::pair<int, QString>> expected;
+        if (c.stemReason[0])
+            expected.emplace_back(2, QString::fromUtf16(c.stemReason));
+        if (c.blankOptions)
+            expected.emplace_back(3, QStringLiteral("选项为空"));
+        std::vector<std::pair<int, QString>> got;
+        for (const RowWarning &w : check.rows)
+            got.emplace_back(w.row, w.reason);
+        EXPECT_EQ(got, expected) << answer.toStdString() << " / " << c.options.toStdString();
+        EXPECT_EQ(check.questionCount, expected.empty() ? 0 : 1) << answer.toStdString();
+    }
+    EXPECT_EQ(checkSummary(0), QString());
+    EXPECT_EQ(checkSummary(3), QStringLiteral("发现3道题可能有误，已用红色标出"));
+}
+
 TEST(PairPreviewRows, EvenRowGivesStemAndAnswerOddRowTheOptions)
 {
     const QList<QStringList> rows = {

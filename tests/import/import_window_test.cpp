@@ -4,7 +4,9 @@
 #include "store/fileops.h"
 #include "support/testsupport.h"
 
+#include <QColor>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -376,6 +378,68 @@ TEST_F(ImportWindowTest, GeneratedWorkbookIsReadCountedAndImported)
     EXPECT_EQ(store().readField(kOptions).toText(), QStringLiteral("A．鲸\nB．鲨鱼\nC．蝙蝠\nD．企鹅"));
 }
 
+TEST_F(ImportWindowTest, UnsoundQuestionsShowInRedWithTheirReasonAndImportAsBefore)
+{
+    const QString path = workbookPath(QStringLiteral("有误.xlsx"));
+    ASSERT_TRUE(writeWorkbook(path, {{QStringLiteral("题目"), QStringLiteral("答案")},
+                                     {QStringLiteral("题一"), QStringLiteral("A")},
+                                     {QStringLiteral("A．是 B．否")},
+                                     {QStringLiteral("题二"), QStringLiteral("E")},
+                                     {QStringLiteral("A．一 B．二 C．三 D．四")},
+                                     {QStringLiteral("题三"), QStringLiteral("AB")},
+                                     {QStringLiteral("A．一 B．二")},
+                                     {QStringLiteral("题四"), QStringLiteral("x")},
+                                     {QStringLiteral("A．一 B．二")},
+                                     {QStringLiteral("题五")},
+                                     {QStringLiteral("A．一 B．二")}}));
+    open();
+    auto *line = window()->findChild<QLabel *>(QStringLiteral("标签_检查结果"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->geometry(), QRect(8, 517, 880, 24));
+    choose(path);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含5道题")});
+    EXPECT_EQ(line->text(), QStringLiteral("发现3道题可能有误，已用红色标出"));
+
+    const QAbstractItemModel *model = preview()->model();
+    const QStringList reasons = {QString(),
+                                 QString(),
+                                 QStringLiteral("选项中找不到答案E的选项"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("答案“x”含有A到G以外的字符"),
+                                 QString(),
+                                 QStringLiteral("答案为空"),
+                                 QString()};
+    ASSERT_EQ(model->rowCount(), reasons.size());
+    for (int row = 0; row < reasons.size(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (reasons[row].isEmpty()) {
+                EXPECT_FALSE(model->data(at, Qt::ForegroundRole).isValid()) << row;
+                EXPECT_EQ(model->data(at, Qt::ToolTipRole).toString(), preview()->cellText(row, column)) << row;
+            } else {
+                EXPECT_EQ(model->data(at, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red)) << row;
+                EXPECT_EQ(model->data(at, Qt::ToolTipRole).toString(), reasons[row]) << row;
+            }
+        }
+    }
+
+    // The user decides: every question is imported as it stands.
+    program.dialogs.clear();
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(store().recordCount(), 5);
+
+    // The next reading starts clean.
+    const QString sound = workbookPath(QStringLiteral("无误.xlsx"));
+    ASSERT_TRUE(writeWorkbook(sound, {{QStringLiteral("题目")}, {QStringLiteral("题一"), QStringLiteral("A")},
+                                      {QStringLiteral("A．是 B．否")}}));
+    choose(sound);
+    EXPECT_EQ(line->text(), QString());
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid());
+}
+
 TEST_F(ImportWindowTest, ClosingDuringAReadingWaitsForItsEnd)
 {
     const QString path = workbookPath(QStringLiteral("unit1.xlsx"));
@@ -403,6 +467,7 @@ TEST_F(ImportWindowTest, SampleWorkbookImportsWholeQuestions)
     open();
     choose(sample);
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含30道题")});
+    EXPECT_EQ(window()->findChild<QLabel *>(QStringLiteral("标签_检查结果"))->text(), QString()); // a sound bank
     EXPECT_EQ(state().importBankName, QStringLiteral("示例题库"));
     program.dialogs.clear();
     click("按钮2");

@@ -1,5 +1,6 @@
 #include "paper/examwindow.h"
 
+#include "app/formcontrols.h"
 #include "app/reportlist.h"
 #include "app/windowcatalog.h"
 #include "paper/answersheetwindow.h"
@@ -111,7 +112,13 @@ protected:
         return w;
     }
     QCheckBox *box(QChar letter) const { return control<QCheckBox>(boxName(letter)); }
-    QString text(const QString &label) const { return control<QLabel>(label)->text(); }
+    // A label's text, or a text view's for the stem and the option lines.
+    QString text(const QString &name) const
+    {
+        if (auto *view = exam->findChild<TextView *>(name))
+            return view->text();
+        return control<QLabel>(name)->text();
+    }
     bool shown(const QString &name) const { return !control(name)->isHidden(); }
     QColor color(QWidget *w) const { return w->palette().color(QPalette::WindowText); }
     void press(const QString &button) const { control<QPushButton>(button)->click(); }
@@ -284,7 +291,8 @@ TEST_F(ExamWindowTest, BankTextsShowAsTheyAre)
     QList<QuestionRow> rows = {{QStringLiteral("<b>粗体</b> & 题干"), QStringLiteral("A.<i>1</i>\nB.2"), QStringLiteral("A")}};
     setPaper(rows, Mode::Exam);
     ASSERT_NE(open(), nullptr);
-    EXPECT_EQ(control<QLabel>(QStringLiteral("标签1"))->textFormat(), Qt::PlainText);
+    // Shown as plain text: the view holds the markup itself, not what it would render.
+    EXPECT_EQ(control<TextView>(QStringLiteral("标签1"))->toPlainText(), rows[0].stem);
     EXPECT_EQ(text(QStringLiteral("标签1")), rows[0].stem);
     EXPECT_EQ(text(QStringLiteral("标签9")), rows[0].options);
 }

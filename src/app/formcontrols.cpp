@@ -11,9 +11,43 @@
 #include <QFontMetrics>
 #include <QVariant>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr char kFormPlace[] = "formPlace";
+constexpr char kFitted[] = "labelsFitted";
+constexpr char kFormFont[] = "formFont";
+
+// The form place of a control: where a text control that has grown came from.
+QRect formPlace(const QWidget *w)
+{
+    const QVariant v = w->property(kFormPlace);
+    return v.isValid() ? v.toRect() : w->geometry();
+}
+
+// The height a text control may take from its form place down to the next control beneath it
+// (hidden ones included: they may show up later) or the window's edge.
+int roomBelow(const QWidget *control, const QRect &at)
+{
+    const QWidget *window = control->parentWidget();
+    int bottom = window->height();
+    for (const QObject *child : window->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        if (!w || w == control || w->isWindow() || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const QRect other = formPlace(w);
+        if (other.top() >= at.bottom() && other.left() <= at.right() && other.right() >= at.left())
+            bottom = std::min(bottom, other.top() - 2);
+    }
+    return std::max(at.height(), bottom - at.top());
+}
+
+} // namespace
 
 TextView::TextView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -41,6 +75,63 @@ void TextView::setText(const QString &text)
 {
     m_text = text;
     setPlainText(text);
+    fitHeight();
+}
+
+void TextView::setFormPlace(const QRect &place)
+{
+    setProperty(kFormPlace, place);
+    setGeometry(place);
+    fitHeight();
+}
+
+void TextView::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitHeight();
+}
+
+void TextView::showEvent(QShowEvent *event)
+{
+    // The controls beneath may have come after the text was set.
+    fitHeight();
+    QPlainTextEdit::showEvent(event);
+}
+
+int TextView::heightFor(int width) const
+{
+    // Line by line as the view lays out its blocks, at that width.
+    QTextDocument blocks;
+    blocks.setPlainText(m_text);
+    const QTextOption option = document()->defaultTextOption();
+    qreal height = 0;
+    for (QTextBlock block = blocks.begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+            if (line.leading() < 0)
+                height += std::ceil(line.leading());
+        }
+        layout.endLayout();
+    }
+    return int(std::ceil(height));
+}
+
+void TextView::fitHeight()
+{
+    const QVariant place = property(kFormPlace);
+    if (!place.isValid() || !parentWidget())
+        return;
+    // Lines beyond the form place take the room free beneath it first; only then it scrolls.
+    const QRect at = place.toRect();
+    // The view shows its lines without a scroll bar only with a pixel to spare below them.
+    const int height = std::clamp(heightFor(at.width()) + 1, at.height(), roomBelow(this, at));
+    setGeometry(at.left(), at.top(), at.width(), height);
 }
 
 int TextView::contentHeight() const
@@ -78,40 +169,33 @@ void setUpWindow(QWidget *window, const QRect &geometry, const QString &caption)
 
 namespace {
 
-constexpr char kFormPlace[] = "formPlace";
-constexpr char kFitted[] = "labelsFitted";
-
-// The form place of a control: where a label that has grown came from.
-QRect formPlace(const QWidget *w)
+// One step smaller, in the unit the font was given in; false at the smallest readable size.
+bool shrink(QFont &font)
 {
-    const QVariant v = w->property(kFormPlace);
-    return v.isValid() ? v.toRect() : w->geometry();
-}
-
-// The height a label may take from its form place down to the next control beneath it (hidden
-// ones included: they may show up later) or the window's edge.
-int roomBelow(const QLabel *label, const QRect &at)
-{
-    const QWidget *window = label->parentWidget();
-    int bottom = window->height();
-    for (const QObject *child : window->children()) {
-        const auto *w = qobject_cast<const QWidget *>(child);
-        if (!w || w == label || w->isWindow() || w->testAttribute(Qt::WA_TransparentForMouseEvents))
-            continue;
-        const QRect other = formPlace(w);
-        if (other.top() >= at.bottom() && other.left() <= at.right() && other.right() >= at.left())
-            bottom = std::min(bottom, other.top() - 2);
+    if (font.pixelSize() > 0) {
+        if (font.pixelSize() <= 9)
+            return false;
+        font.setPixelSize(font.pixelSize() - 1);
+    } else {
+        if (font.pointSizeF() <= 7)
+            return false;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-    return std::max(at.height(), bottom - at.top());
+    return true;
 }
 
 // A label's text stays on one line in its form place while it fits there. A text too wide for
-// it wraps instead and takes the room the window leaves free beneath the label.
+// it wraps instead and takes the room the window leaves free beneath the label; only where even
+// that is too little does its font get smaller, until the text fits.
 void fitLabel(QLabel *label)
 {
     const QRect at = formPlace(label);
     const QString text = label->text();
-    const QFontMetrics metrics(label->font());
+    const QVariant formFont = label->property(kFormFont);
+    QFont font = formFont.isValid() ? formFont.value<QFont>() : label->font();
+    if (label->font() != font)
+        label->setFont(font);
+    const QFontMetrics metrics(font);
     const bool oneLine = !text.contains(QLatin1Char('\n')) && metrics.boundingRect(text).width() <= at.width();
     // Only a change asks for a new layout: setting the same again would ask for one for ever.
     if (label->wordWrap() == oneLine)
@@ -120,8 +204,13 @@ void fitLabel(QLabel *label)
         label->setGeometry(at);
         return;
     }
-    const int needed = label->heightForWidth(at.width());
-    label->setGeometry(at.left(), at.top(), at.width(), std::clamp(needed, at.height(), roomBelow(label, at)));
+    const int room = roomBelow(label, at);
+    while (label->heightForWidth(at.width()) > room && shrink(font)) {
+        if (!formFont.isValid())
+            label->setProperty(kFormFont, label->font());
+        label->setFont(font);
+    }
+    label->setGeometry(at.left(), at.top(), at.width(), std::clamp(label->heightForWidth(at.width()), at.height(), room));
 }
 
 // Refits a window's labels whenever one of them has changed (a changed text asks its window for
@@ -202,6 +291,7 @@ QGroupBox *groupBox(QWidget *parent, const QString &name, const QRect &rect, con
 TextView *textView(QWidget *parent, const QString &name, const QRect &rect, const QString &text)
 {
     auto *view = place(new TextView(parent), name, rect);
+    view->setFormPlace(rect);
     view->setText(text);
     return view;
 }

@@ -15,8 +15,9 @@ class QPushButton;
 class QWidget;
 class ReportList;
 
-// A read-only text in a label's place that never cuts its text: it wraps at the control's width
-// and, when the lines are more than the height holds, scrolls with a vertical bar shown only then.
+// A read-only text in a label's place that never cuts its text: it wraps at the control's width,
+// takes the room free beneath its place when it needs more lines, and when even those are too
+// few it scrolls, with a vertical bar shown only then.
 // It looks like a label (its font, no frame, no background) and reads and writes its text as one:
 // text() gives back exactly what setText() was given, line breaks included.
 class TextView : public QPlainTextEdit
@@ -34,7 +35,17 @@ public:
     int contentHeight() const;
     int lastLineBottom() const;
 
+    // Where the form puts it. Beyond that place the view grows into the room the window leaves
+    // free beneath it as far as its text needs.
+    void setFormPlace(const QRect &place);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    int heightFor(int width) const;
+    void fitHeight();
     QString m_text;
 };
 

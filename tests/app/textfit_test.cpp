@@ -31,7 +31,7 @@ std::string name(const QWidget *w)
     return QString(QString::fromLatin1(w->window()->metaObject()->className()) + QStringLiteral(" ") + n).toStdString();
 }
 
-// A text that has grown into the room beneath its place covers no other control.
+// A text that has grown into the room beneath its place, or a tip, covers no other control.
 void expectClearOfOthers(const QWidget *control)
 {
     for (const QWidget *other : control->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -99,6 +99,9 @@ void expectEverythingReadable(QWidget *window)
         expectWholeCaption(button);
     for (ReportList *list : window->findChildren<ReportList *>())
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << name(list);
+    // A tip covers no control a user must click.
+    for (BalloonTip *tip : window->findChildren<BalloonTip *>())
+        expectClearOfOthers(tip);
 }
 
 class TextFitTest : public ::testing::Test

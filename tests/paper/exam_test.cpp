@@ -452,11 +452,14 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
     for (int k = 1; k <= paper().questionCount; ++k)
         paper().userAnswers[k] = QStringLiteral("A");
 
-    auto wheel = [this](int delta) {
-        QWheelEvent event(QPointF(500, 300), QPointF(550, 350), QPoint(), QPoint(0, delta), Qt::NoButton,
+    auto wheelOn = [](QWidget *target, int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(550, 350), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(exam, &event);
+        QApplication::sendEvent(target, &event);
     };
+    auto wheel = [&](int delta) { wheelOn(exam, delta); };
+    // The stem and the option lines take the mouse in their text area.
+    auto textArea = [this](const QString &name) { return control<TextView>(name)->viewport(); };
     auto rightClick = [this](const QString &name) { QTest::mouseClick(control(name), Qt::RightButton); };
     const struct {
         const char *input;
@@ -476,6 +479,9 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
         {"wheel under a notch back", [&] { wheel(-60); }, 3},
         {"right click on 标签1", [&] { rightClick(QStringLiteral("标签1")); }, 4},
         {"right click on 标签9", [&] { rightClick(QStringLiteral("标签9")); }, 4},
+        {"right click in 标签9's text", [&] { QTest::mouseClick(textArea(QStringLiteral("标签9")), Qt::RightButton); }, 4},
+        {"wheel over 标签1's text", [&] { wheelOn(textArea(QStringLiteral("标签1")), 120); }, 4},
+        {"wheel back over 标签9's text", [&] { wheelOn(textArea(QStringLiteral("标签9")), -120); }, 2},
         {"right click on 标签5", [&] { rightClick(QStringLiteral("标签5")); }, 4},
         {"right click on A", [&] { rightClick(boxName(u'A')); }, 4},
         {"right click on B", [&] { rightClick(boxName(u'B')); }, 4},

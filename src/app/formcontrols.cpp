@@ -193,24 +193,27 @@ void fitLabel(QLabel *label)
     const QString text = label->text();
     const QVariant formFont = label->property(kFormFont);
     QFont font = formFont.isValid() ? formFont.value<QFont>() : label->font();
-    if (label->font() != font)
-        label->setFont(font);
-    const QFontMetrics metrics(font);
-    const bool oneLine = !text.contains(QLatin1Char('\n')) && metrics.boundingRect(text).width() <= at.width();
-    // Only a change asks for a new layout: setting the same again would ask for one for ever.
-    if (label->wordWrap() == oneLine)
-        label->setWordWrap(!oneLine);
-    if (oneLine) {
-        label->setGeometry(at);
-        return;
+    const bool oneLine =
+        !text.contains(QLatin1Char('\n')) && QFontMetrics(font).boundingRect(text).width() <= at.width();
+    int height = at.height();
+    if (!oneLine) {
+        const int room = roomBelow(label, at);
+        auto wrappedHeight = [&](const QFont &f) {
+            return QFontMetrics(f).boundingRect(0, 0, at.width(), 4 * room, Qt::AlignLeft | Qt::TextWordWrap, text).height();
+        };
+        while (wrappedHeight(font) > room && shrink(font)) {
+        }
+        height = std::clamp(wrappedHeight(font), at.height(), room);
     }
-    const int room = roomBelow(label, at);
-    while (label->heightForWidth(at.width()) > room && shrink(font)) {
+    // Only what changes is set: each change asks the window for a new layout, which fits again.
+    if (label->font() != font) {
         if (!formFont.isValid())
             label->setProperty(kFormFont, label->font());
         label->setFont(font);
     }
-    label->setGeometry(at.left(), at.top(), at.width(), std::clamp(label->heightForWidth(at.width()), at.height(), room));
+    if (label->wordWrap() == oneLine)
+        label->setWordWrap(!oneLine);
+    label->setGeometry(at.left(), at.top(), at.width(), height);
 }
 
 // Refits a window's labels whenever one of them has changed (a changed text asks its window for

@@ -157,6 +157,34 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
     }
 }
 
+// A score line too long for its place and the room beneath it takes a smaller font, once: the
+// window settles instead of laying out again and again.
+TEST_F(TextFitTest, LabelThatShrinksSettles)
+{
+    showcase::prepare(program, 9997);
+    QWidget *result = showcase::open(program, WindowRole::Result);
+    ASSERT_NE(result, nullptr);
+    processEvents();
+    auto *score = result->findChild<QLabel *>(QStringLiteral("标签1"));
+    EXPECT_LT(score->font().pixelSize(), 20);
+
+    struct Counter : QObject {
+        int layouts = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            layouts += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } counter;
+    result->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i)
+        processEvents();
+    EXPECT_EQ(counter.layouts, 0);
+    result->removeEventFilter(&counter);
+    program.context->windows.close(WindowRole::Result);
+    processEvents();
+}
+
 // The time a user spends on one exam: the longest clock text in the exam window's count line.
 TEST_F(TextFitTest, ExamClockFits)
 {

@@ -1,6 +1,8 @@
 // Figures of the import window on generated workbooks of 10,000 and 100,000 questions: the
 // window, offscreen, from "打开Excel题库" (the file dialog answered at once) through the reading
-// and the count message to "导入题库" and its "OK"; then the peak memory of the process.
+// and the count message to "导入题库" and its "OK"; the longest time the window went without
+// handling events while it read the larger workbook (a 10 ms timer's longest gap between two
+// ticks, so 10 ms at best); then the peak memory of the process.
 //
 // Usage: bench_import WORKDIR   (prints "name: value unit" lines)
 #include "app/appcontext.h"
@@ -14,11 +16,13 @@
 #include <QFile>
 #include <QPushButton>
 #include <QQueue>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -59,7 +63,9 @@ bool writeWorkbooksApart(const std::string &small, const std::string &large)
 }
 
 // One import through the window; the elapsed milliseconds, or -1 when it did not end in "OK".
-double timeImport(AppContext &context, BenchDialogs &dialogs, const QString &workbook, int questions)
+// With longestStallMs, also the longest gap between ticks of a 10 ms timer during the reading.
+double timeImport(AppContext &context, BenchDialogs &dialogs, const QString &workbook, int questions,
+                  double *longestStallMs = nullptr)
 {
     auto *window = new ImportWindow(context);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -70,9 +76,24 @@ double timeImport(AppContext &context, BenchDialogs &dialogs, const QString &wor
     dialogs.texts.clear();
     dialogs.files.enqueue(workbook);
 
-    QElapsedTimer clock;
+    QElapsedTimer clock, sinceTick;
+    QTimer ticker;
+    ticker.setInterval(10);
+    double longest = 0;
+    auto gap = [&sinceTick, &longest] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, gap);
     clock.start();
-    open->click();
+    sinceTick.start();
+    if (longestStallMs)
+        ticker.start();
+    open->click(); // returns once the reading and its count message are done
+    gap();
+    ticker.stop();
+    if (longestStallMs)
+        *longestStallMs = longest;
     import->click();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
 
@@ -124,11 +145,13 @@ int main(int argc, char **argv)
     AppContext context(QString::fromStdString(work + "/run"), dialogs);
 
     const double small_ms = timeImport(context, dialogs, QString::fromStdString(small), 10000);
-    const double large_ms = timeImport(context, dialogs, QString::fromStdString(large), 100000);
+    double stall_ms = -1;
+    const double large_ms = timeImport(context, dialogs, QString::fromStdString(large), 100000, &stall_ms);
     if (small_ms < 0 || large_ms < 0)
         return 1;
     bench::print("import.window_10k_ms", small_ms, "ms", 0);
     bench::print("import.window_100k_ms", large_ms, "ms", 0);
+    bench::print("import.longest_stall_100k_ms", stall_ms, "ms", 0);
     bench::print("import.peak_rss_100k_mb", peakRssMb(), "MB", 0);
     return 0;
 }

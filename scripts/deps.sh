@@ -10,7 +10,7 @@ TESSARY_PACKAGES=(
   libxlsxwriter-dev libgtest-dev
   clang libclang-rt-dev
   python3 python3-xlwt python3-xlib
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   xvfb xauth
 )
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,8 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
     std::_Exit(1);
 }
 
-// Prefer a face that has the Chinese glyphs, so no text shows as boxes.
+} // namespace
+
 void chooseChineseFont(QApplication &app)
 {
     const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
@@ -68,7 +71,22 @@ void chooseChineseFont(QApplication &app)
     }
 }
 
-} // namespace
+QTranslator *loadQtTranslations(QCoreApplication &app, const QString &programDir)
+{
+    auto *translator = new QTranslator(&app);
+    // The copy in the program's folder travels with the portable folder; the system's is for a
+    // program run where it was built.
+    const QString folders[] = {programDir + QStringLiteral("/translations"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &folder : folders) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            app.installTranslator(translator);
+            return translator;
+        }
+    }
+    delete translator;
+    return nullptr;
+}
 
 int runProgram(int argc, char **argv, const std::function<void(WindowManager &)> &registerWindows)
 {
@@ -83,6 +101,7 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     app.setApplicationName(QStringLiteral("Tessary"));
     app.setQuitOnLastWindowClosed(true);
     chooseChineseFont(app);
+    loadQtTranslations(app, QCoreApplication::applicationDirPath());
 
     QtDialogs dialogs;
     // One running copy per data folder: a later start asks it to come forward and ends before

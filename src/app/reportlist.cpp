@@ -139,8 +139,38 @@ void ReportList::setColumns(const QList<Column> &columns)
     for (const Column &c : columns)
         titles.append(c.title);
     m_model->setTitles(titles);
-    for (int i = 0; i < columns.size(); ++i)
+    m_formWidths.clear();
+    for (int i = 0; i < columns.size(); ++i) {
         header()->resizeSection(i, columns[i].width);
+        m_formWidths.append(columns[i].width);
+    }
+    fitLastColumn();
+}
+
+void ReportList::resizeEvent(QResizeEvent *event)
+{
+    // Also called when the viewport changes size, as when the vertical scroll bar comes or goes.
+    QTreeView::resizeEvent(event);
+    fitLastColumn();
+}
+
+void ReportList::fitLastColumn()
+{
+    if (m_formWidths.isEmpty())
+        return;
+    const int last = int(m_formWidths.size()) - 1;
+    int others = 0;
+    for (int i = 0; i < last; ++i)
+        others += header()->sectionSize(i);
+    const int room = viewport()->width() - others;
+    int width = m_formWidths[last];
+    if (room < width) {
+        // Never narrower than the title or the cells need: then the scroll bar is the lesser harm.
+        const int needed = std::max(header()->sectionSizeHint(last), sizeHintForColumn(last));
+        width = std::max(room, std::min(needed, width));
+    }
+    if (header()->sectionSize(last) != width)
+        header()->resizeSection(last, width);
 }
 
 int ReportList::columnCount() const { return m_model->columnCount(); }

@@ -79,6 +79,9 @@ public:
 
     ReportListModel *reportModel() const { return m_model; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 Q_SIGNALS:
     // A row has newly become the selected one (mouse, keyboard or selectRow), sent once the
     // selection is in place. A row that only takes the focus, as on tabbing in, is not selected.
@@ -87,5 +90,10 @@ Q_SIGNALS:
     void rowDoubleClicked(int row);
 
 private:
+    // The last column gives up what the vertical scroll bar takes, as far as its title and cells
+    // still fit, so that no horizontal scroll bar appears for it.
+    void fitLastColumn();
+
     ReportListModel *m_model;
+    QList<int> m_formWidths;
 };

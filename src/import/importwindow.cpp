@@ -9,9 +9,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -64,6 +67,21 @@ private:
     bool m_pending = false;
 };
 
+// Opens the workbook beside the window: reading a large one into memory takes a second or more,
+// during which the window keeps painting and answering (its buttons are disabled by the caller).
+bool openWorkbookAside(Workbook &workbook, const QString &path)
+{
+    bool opened = false;
+    QEventLoop waiting;
+    const std::unique_ptr<QThread> opener(QThread::create([&workbook, &path, &opened] { opened = workbook.open(path); }));
+    QObject::connect(opener.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    opener->start();
+    waiting.exec();
+    // The loop also ends when the program quits; the workbook is the opener's until it is done.
+    opener->wait();
+    return opened;
+}
+
 } // namespace
 
 ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
@@ -111,7 +129,7 @@ void ImportWindow::readWorkbook(const QString &path)
 
     m_checkLabel->clear();
     Workbook workbook;
-    const bool opened = workbook.open(path);
+    const bool opened = openWorkbookAside(workbook, path);
     m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
 
     QString message;

@@ -75,13 +75,12 @@ void ExamWindow::buildControls()
     m_verdict = textLabel(this, QStringLiteral("标签5"), QRect(407, 137, 151, 60), QStringLiteral("标签"),
                           form::font(48, true));
     m_countLine = textLabel(this, QStringLiteral("标签4"), QRect(769, 151, 140, 24), QString(), QFont());
-    m_stem = textLabel(this, QStringLiteral("标签1"), QRect(64, 208, 912, 93), QStringLiteral("标签"), form::font(16));
-    m_optionLines =
-        textLabel(this, QStringLiteral("标签9"), QRect(64, 320, 912, 120), QStringLiteral("标签"), form::font(16));
-    for (QLabel *wide : {m_stem, m_optionLines}) {
-        wide->setWordWrap(true);
-        wide->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    // The stem and the option lines wrap, and scroll when a long question needs more lines than
+    // their places hold (seven options do).
+    m_stem = form::textView(this, QStringLiteral("标签1"), QRect(64, 208, 912, 93), QStringLiteral("标签"));
+    m_optionLines = form::textView(this, QStringLiteral("标签9"), QRect(64, 320, 912, 120), QStringLiteral("标签"));
+    for (TextView *wide : {m_stem, m_optionLines})
+        wide->setFont(form::font(16));
 
     m_selectAll = form::checkBox(this, QStringLiteral("选择框6"), QRect(68, 447, 59, 54), QStringLiteral("全 选"));
     m_selectAll->setFont(form::font(16));
@@ -101,7 +100,9 @@ void ExamWindow::buildControls()
         option->installEventFilter(this);
         m_options[box] = option;
     }
-    for (QLabel *target : {m_stem, m_optionLines, m_verdict})
+    // A text view gets the mouse in its viewport.
+    for (QWidget *target : {static_cast<QWidget *>(m_stem), m_stem->viewport(), static_cast<QWidget *>(m_optionLines),
+                            m_optionLines->viewport(), static_cast<QWidget *>(m_verdict)})
         target->installEventFilter(this);
 
     auto button = [this](const QString &name, int left, int width, const QString &caption,
@@ -519,6 +520,13 @@ bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick: // the second press of a quick double click
         if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
             nextPressed();
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+        // The wheel moves through the paper over the texts too; their scroll bars scroll them.
+        if (watched == m_stem->viewport() || watched == m_optionLines->viewport()) {
+            wheelEvent(static_cast<QWheelEvent *>(event));
             return true;
         }
         break;

@@ -18,6 +18,7 @@ class QMouseEvent;
 class QPushButton;
 class QTimer;
 class QWheelEvent;
+class TextView;
 
 class ExamWindow : public QWidget
 {
@@ -86,8 +87,8 @@ private:
     QLabel *m_answerLine = nullptr;       // 标签3
     QLabel *m_verdict = nullptr;          // 标签5
     QLabel *m_countLine = nullptr;        // 标签4
-    QLabel *m_stem = nullptr;             // 标签1
-    QLabel *m_optionLines = nullptr;      // 标签9
+    TextView *m_stem = nullptr;           // 标签1
+    TextView *m_optionLines = nullptr;    // 标签9
     QPushButton *m_addWrong = nullptr;    // 按钮3
     QPushButton *m_removeWrong = nullptr; // 按钮8
     QTimer *m_clock = nullptr;            // 时钟1

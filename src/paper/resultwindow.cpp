@@ -23,10 +23,9 @@ ResultWindow::ResultWindow(AppContext &context, QWidget *parent) : QWidget(paren
                          {QStringLiteral("你的答案"), 60},
                          {QStringLiteral("正确答案"), 60},
                          {QStringLiteral("对错"), 50}});
-    m_detail = form::label(this, QStringLiteral("标签2"), QRect(16, 424, 1016, 104), QString());
-    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_detail->setWordWrap(true);
-    m_detail->setTextFormat(Qt::PlainText); // stems are data, never markup
+    // A question with its answers and up to seven options needs more lines than the place
+    // holds: the detail scrolls rather than lose its last options.
+    m_detail = form::textView(this, QStringLiteral("标签2"), QRect(16, 424, 1016, 104), QString());
 
     connect(m_addWrong, &QPushButton::clicked, this, &ResultWindow::addWrongAnswers);
     connect(m_table, &ReportList::rowSelected, this, &ResultWindow::showDetail);

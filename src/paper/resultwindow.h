@@ -7,6 +7,7 @@ class AppContext;
 class QLabel;
 class QPushButton;
 class ReportList;
+class TextView;
 
 class ResultWindow : public QWidget
 {
@@ -29,5 +30,5 @@ private:
     QLabel *m_score = nullptr;
     QPushButton *m_addWrong = nullptr;
     ReportList *m_table = nullptr;
-    QLabel *m_detail = nullptr;
+    TextView *m_detail = nullptr;
 };

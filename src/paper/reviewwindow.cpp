@@ -34,12 +34,10 @@ ReviewWindow::ReviewWindow(AppContext &context, QWidget *parent) : QWidget(paren
     auto *add = form::button(this, QStringLiteral("按钮1"), QRect(816, 8, 96, 32), QStringLiteral("添加错题库"));
     m_list = form::reportList(this, QStringLiteral("成绩表格"), QRect(8, 48, 976, 360));
     m_list->setColumns({{QStringLiteral("序号"), 40}, {QStringLiteral("题目"), 850}, {QStringLiteral("正确答案"), 80}});
-    m_detailLabel = form::label(this, QStringLiteral("标签2"), QRect(16, 424, 1016, 128), QString());
+    // The detail scrolls when a question with its options needs more lines than the place holds.
+    m_detailLabel = form::textView(this, QStringLiteral("标签2"), QRect(16, 424, 1016, 128), QString());
     // Bank texts are shown as written, never taken for markup.
     m_positionLabel->setTextFormat(Qt::PlainText);
-    m_detailLabel->setTextFormat(Qt::PlainText);
-    m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_detailLabel->setWordWrap(true);
 
     connect(m_list, &ReportList::rowSelected, this, &ReviewWindow::showDetail);
     connect(add, &QPushButton::clicked, this, &ReviewWindow::addToWrongQuestions);

@@ -4,6 +4,7 @@
 class AppContext;
 class QLabel;
 class ReportList;
+class TextView;
 
 // Browses the whole bank with its answers; a question can be added to the wrong-question bank.
 class ReviewWindow : public QWidget
@@ -24,5 +25,5 @@ private:
     AppContext &m_context;
     QLabel *m_positionLabel;
     ReportList *m_list;
-    QLabel *m_detailLabel;
+    TextView *m_detailLabel;
 };

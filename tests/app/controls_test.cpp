@@ -262,10 +262,18 @@ TEST(BalloonTip, PointsAtItsControlAndGoesOnClick)
     EXPECT_EQ(tip->target(), button);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->parentWidget(), &window);
-    EXPECT_EQ(tip->geometry().topLeft(), QPoint(20, 60)); // at its form place
+    // The body at its form place, the pointer above it towards the button, clear of the button.
+    EXPECT_EQ(tip->place(), QRect(20, 60, 200, 40));
+    EXPECT_TRUE(tip->geometry().contains(tip->place()));
+    EXPECT_FALSE(tip->geometry().intersects(button->geometry()));
     tip->grab(); // paints without trouble
 
-    QTest::mouseClick(tip, Qt::LeftButton);
+    // A click on the tip falls through to what lies beneath; a press in the window sends the tip
+    // away and still reaches its control.
+    EXPECT_TRUE(tip->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
     EXPECT_FALSE(tip->isVisible());
 
     // Without a control the tip points at the window itself.

@@ -460,6 +460,22 @@ TEST_F(ImportWindowTest, ClosingDuringAReadingWaitsForItsEnd)
     EXPECT_TRUE(w.isNull());
 }
 
+TEST_F(ImportWindowTest, WindowHandlesEventsWhileTheWorkbookOpens)
+{
+    // Events come through before the first row is read, while the workbook is still being opened:
+    // the list has not got its columns yet.
+    const QString path = workbookPath(QStringLiteral("unit2.xlsx"));
+    ASSERT_TRUE(writeWorkbook(
+        path,
+        {{QStringLiteral("题目")}, {QStringLiteral("题一"), QStringLiteral("A")}, {QStringLiteral("A．是 B．否")}}));
+    open();
+    int columnsWhenHandled = -1;
+    QTimer::singleShot(0, window(), [&] { columnsWhenHandled = preview()->columnCount(); });
+    choose(path);
+    EXPECT_EQ(columnsWhenHandled, 0);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含1道题")});
+}
+
 TEST_F(ImportWindowTest, SampleWorkbookImportsWholeQuestions)
 {
     const QString sample = sourceDir() + QStringLiteral("/examples/示例题库.xlsx");

@@ -1,5 +1,6 @@
 #include "paper/answersheetwindow.h"
 
+#include "app/formcontrols.h"
 #include "app/reportlist.h"
 #include "app/windowcatalog.h"
 #include "paper/examwindow.h"
@@ -204,7 +205,7 @@ TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
     EXPECT_EQ(ctx().state.answerSheetOpen, 0);
     EXPECT_EQ(ctx().state.paper.currentIndex, 4);
     EXPECT_EQ(exam->findChild<QLabel *>(u"标签8"_s)->text(), u"第4题"_s);
-    EXPECT_EQ(exam->findChild<QLabel *>(u"标签1"_s)->text(), u"题目1"_s);
+    EXPECT_EQ(exam->findChild<TextView *>(u"标签1"_s)->text(), u"题目1"_s);
     EXPECT_EQ(exam->findChild<QLabel *>(u"标签11"_s)->text(), u"AC"_s);
     EXPECT_TRUE(box(u"选择框1")->isChecked());
     EXPECT_FALSE(box(u"选择框2")->isChecked());

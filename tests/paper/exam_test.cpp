@@ -1,5 +1,6 @@
 #include "paper/examwindow.h"
 
+#include "app/formcontrols.h"
 #include "app/reportlist.h"
 #include "app/windowcatalog.h"
 #include "paper/answersheetwindow.h"
@@ -111,7 +112,13 @@ protected:
         return w;
     }
     QCheckBox *box(QChar letter) const { return control<QCheckBox>(boxName(letter)); }
-    QString text(const QString &label) const { return control<QLabel>(label)->text(); }
+    // A label's text, or a text view's for the stem and the option lines.
+    QString text(const QString &name) const
+    {
+        if (auto *view = exam->findChild<TextView *>(name))
+            return view->text();
+        return control<QLabel>(name)->text();
+    }
     bool shown(const QString &name) const { return !control(name)->isHidden(); }
     QColor color(QWidget *w) const { return w->palette().color(QPalette::WindowText); }
     void press(const QString &button) const { control<QPushButton>(button)->click(); }
@@ -284,7 +291,8 @@ TEST_F(ExamWindowTest, BankTextsShowAsTheyAre)
     QList<QuestionRow> rows = {{QStringLiteral("<b>粗体</b> & 题干"), QStringLiteral("A.<i>1</i>\nB.2"), QStringLiteral("A")}};
     setPaper(rows, Mode::Exam);
     ASSERT_NE(open(), nullptr);
-    EXPECT_EQ(control<QLabel>(QStringLiteral("标签1"))->textFormat(), Qt::PlainText);
+    // Shown as plain text: the view holds the markup itself, not what it would render.
+    EXPECT_EQ(control<TextView>(QStringLiteral("标签1"))->toPlainText(), rows[0].stem);
     EXPECT_EQ(text(QStringLiteral("标签1")), rows[0].stem);
     EXPECT_EQ(text(QStringLiteral("标签9")), rows[0].options);
 }
@@ -444,11 +452,14 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
     for (int k = 1; k <= paper().questionCount; ++k)
         paper().userAnswers[k] = QStringLiteral("A");
 
-    auto wheel = [this](int delta) {
-        QWheelEvent event(QPointF(500, 300), QPointF(550, 350), QPoint(), QPoint(0, delta), Qt::NoButton,
+    auto wheelOn = [](QWidget *target, int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(550, 350), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(exam, &event);
+        QApplication::sendEvent(target, &event);
     };
+    auto wheel = [&](int delta) { wheelOn(exam, delta); };
+    // The stem and the option lines take the mouse in their text area.
+    auto textArea = [this](const QString &name) { return control<TextView>(name)->viewport(); };
     auto rightClick = [this](const QString &name) { QTest::mouseClick(control(name), Qt::RightButton); };
     const struct {
         const char *input;
@@ -468,6 +479,9 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
         {"wheel under a notch back", [&] { wheel(-60); }, 3},
         {"right click on 标签1", [&] { rightClick(QStringLiteral("标签1")); }, 4},
         {"right click on 标签9", [&] { rightClick(QStringLiteral("标签9")); }, 4},
+        {"right click in 标签9's text", [&] { QTest::mouseClick(textArea(QStringLiteral("标签9")), Qt::RightButton); }, 4},
+        {"wheel over 标签1's text", [&] { wheelOn(textArea(QStringLiteral("标签1")), 120); }, 4},
+        {"wheel back over 标签9's text", [&] { wheelOn(textArea(QStringLiteral("标签9")), -120); }, 2},
         {"right click on 标签5", [&] { rightClick(QStringLiteral("标签5")); }, 4},
         {"right click on A", [&] { rightClick(boxName(u'A')); }, 4},
         {"right click on B", [&] { rightClick(boxName(u'B')); }, 4},

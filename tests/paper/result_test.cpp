@@ -1,5 +1,6 @@
 #include "paper/resultwindow.h"
 
+#include "app/formcontrols.h"
 #include "app/reportlist.h"
 #include "store/bankstore.h"
 #include "support/testsupport.h"
@@ -63,7 +64,7 @@ protected:
         if (w) {
             list = w->findChild<ReportList *>(u"成绩表格"_s);
             score = w->findChild<QLabel *>(u"标签1"_s);
-            detail = w->findChild<QLabel *>(u"标签2"_s);
+            detail = w->findChild<TextView *>(u"标签2"_s);
             addButton = w->findChild<QPushButton *>(u"按钮1"_s);
         }
         return w;
@@ -103,7 +104,7 @@ protected:
     QString path;
     ReportList *list = nullptr;
     QLabel *score = nullptr;
-    QLabel *detail = nullptr;
+    TextView *detail = nullptr;
     QPushButton *addButton = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "app/formcontrols.h"
 #include "app/reportlist.h"
 #include "paper/reviewwindow.h"
 #include "support/testsupport.h"
@@ -33,7 +34,13 @@ protected:
         list = window ? window->findChild<ReportList *>(QStringLiteral("成绩表格")) : nullptr;
         return window;
     }
-    QString labelText(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
+    QString labelText(const char *name)
+    {
+        const QString objectName = QString::fromUtf8(name);
+        if (auto *view = window->findChild<TextView *>(objectName))
+            return view->text();
+        return window->findChild<QLabel *>(objectName)->text();
+    }
     void clickRow(int row)
     {
         list->flush();
@@ -70,7 +77,7 @@ TEST_F(ReviewTest, WindowListsEveryQuestionWithItsAnswer)
     EXPECT_EQ(add->text(), QStringLiteral("添加错题库"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->geometry(), QRect(8, 48, 976, 360));
-    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("标签2"))->geometry(), QRect(16, 424, 1016, 128));
+    EXPECT_EQ(window->findChild<TextView *>(QStringLiteral("标签2"))->geometry(), QRect(16, 424, 1016, 128));
 
     ASSERT_EQ(list->columnCount(), 3);
     const QStringList titles{QStringLiteral("序号"), QStringLiteral("题目"), QStringLiteral("正确答案")};

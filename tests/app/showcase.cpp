@@ -1,0 +1,126 @@
+#include "showcase.h"
+
+#include "app/reportlist.h"
+#include "app/windowcatalog.h"
+#include "paper/examwindow.h"
+#include "paper/grading.h"
+
+#include <QWidget>
+
+namespace showcase {
+
+namespace {
+
+// Cuts or repeats a text to exactly n characters.
+QString exactly(const QString &text, int n)
+{
+    QString out;
+    while (out.size() < n)
+        out += text;
+    return out.left(n);
+}
+
+const QString kLetters = QStringLiteral("ABCDEFG");
+
+// Seven option lines: as a bank keeps them (short), or each of exactly `length` characters.
+QString sevenOptions(int length = 0)
+{
+    static const char16_t *texts[] = {
+        u"建立健全全员安全生产责任制", u"组织制定安全生产规章制度",   u"组织制定并实施教育培训计划",
+        u"保证安全生产投入的有效实施", u"督促检查本单位的安全生产工作", u"组织制定生产安全事故应急预案",
+        u"及时如实报告生产安全事故",
+    };
+    QStringList lines;
+    for (int i = 0; i < 7; ++i) {
+        const QString text = QString::fromUtf16(texts[i]);
+        lines.append(kLetters.at(i) + QStringLiteral("．") + (length ? exactly(text + QStringLiteral("，"), length - 2) : text));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QList<QuestionRow> questions()
+{
+    const QuestionRow seven{longStem(), sevenOptions(), QStringLiteral("ABCEG"), 2147483647};
+    const QuestionRow wrapping{
+        QStringLiteral("某化工企业在检修一台储存过易燃液体的储罐时，作业人员未进行气体检测，也未办理作业审批手续，"
+                       "便进入罐内进行动火作业，引发爆炸，造成两人死亡。根据《工贸企业有限空间作业安全规定》，"
+                       "下列关于有限空间作业的说法中，正确的是哪一项？"),
+        QStringLiteral("A．先通风、再检测、后作业\r\nB．监护人员可以临时离开作业现场\r\nC．检测合格后即可长时间连续作业\r\n"
+                       "D．作业人员可凭经验判断是否需要检测"),
+        QStringLiteral("A"), 3};
+    const QuestionRow judge{QStringLiteral("安全生产工作应当以人为本，坚持人民至上、生命至上。"),
+                            QStringLiteral("A．正确\r\nB．错误"), QStringLiteral("A")};
+    const QuestionRow three{QStringLiteral("特种作业人员必须经专门的安全作业培训，取得相应资格，方可上岗作业。下列属于特种作业的是"),
+                            QStringLiteral("A．电工作业\r\nB．焊接与热切割作业\r\nC．文字录入作业"), QStringLiteral("AB")};
+    QList<QuestionRow> rows;
+    for (int i = 0; i < 10; ++i)
+        rows << seven << wrapping << judge << three;
+    return rows;
+}
+
+} // namespace
+
+QString longStem()
+{
+    return exactly(QStringLiteral("根据《中华人民共和国安全生产法》的规定，生产经营单位的主要负责人是本单位安全生产第一责任人，"
+                                  "对本单位的安全生产工作全面负责，其他负责人对职责范围内的安全生产工作负责。"),
+                   199) +
+           QStringLiteral("？");
+}
+
+QString sevenLongOptions() { return sevenOptions(60); }
+
+QString longDetail()
+{
+    return grading::detailText(longStem(), kLetters, kLetters, sevenLongOptions());
+}
+
+void prepare(TestProgram &program, int positions)
+{
+    AppState &state = program.context->state;
+    const QList<QuestionRow> rows = questions();
+    state.currentBankPath = program.bankPath(QStringLiteral("安全生产题库"));
+    makeBank(state.currentBankPath, rows);
+    registerProgramWindows(program.context->windows);
+
+    // Record 1 answered partly, record 2 rightly, the others wrongly.
+    const QStringList given = {QStringLiteral("ABCE"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("ABC")};
+    PaperState &paper = state.paper;
+    paper.practiceMode = 0;
+    paper.sequentialMode = 0;
+    paper.questionCount = positions;
+    paper.questionRecords.reset(positions);
+    paper.correctAnswers.reset(positions);
+    paper.userAnswers.reset(positions);
+    for (int k = 1; k <= positions; ++k) {
+        const int record = (k - 1) % 4 + 1;
+        paper.questionRecords[k] = record;
+        paper.correctAnswers[k] = rows[record - 1].answer;
+        paper.userAnswers[k] = given[record - 1];
+    }
+    paper.currentIndex = 1;
+}
+
+QWidget *open(TestProgram &program, WindowRole role, int position)
+{
+    WindowManager &windows = program.context->windows;
+    switch (role) {
+    case WindowRole::Exam: {
+        auto *exam = qobject_cast<ExamWindow *>(windows.showModeless(role));
+        if (exam)
+            exam->showQuestion(position);
+        return exam;
+    }
+    case WindowRole::Result:
+    case WindowRole::Review: {
+        QWidget *window = windows.showModal(role);
+        if (auto *list = window ? window->findChild<ReportList *>(QStringLiteral("成绩表格")) : nullptr)
+            list->selectRow(position - 1);
+        return window;
+    }
+    default:
+        return windows.showModeless(role);
+    }
+}
+
+} // namespace showcase

@@ -1,0 +1,27 @@
+#pragma once
+// Windows filled with the longest texts a user meets, for the text-fit test and the screenshots.
+#include "app/windowmanager.h"
+#include "support/testsupport.h"
+
+class QWidget;
+
+namespace showcase {
+
+// A stem of 200 characters, and seven option lines of 60 characters each (more than a bank
+// field keeps: the controls must show it all the same).
+QString longStem();
+QString sevenLongOptions();
+// The longer of the two question details (the result window's), for the long question.
+QString longDetail();
+
+// A bank of 40 questions at the program's bank path (a seven-option question with a long stem,
+// a four-option question whose stem wraps, and two short ones, repeated) and a handed-in exam
+// paper over it of `positions` questions, every one answered, record r at positions r, r+4, ...
+void prepare(TestProgram &program, int positions);
+
+// Opens a window of the program as the user would see it at that point: the exam on the paper
+// position given (record 1 has seven options, record 2 a wrapping stem), the result and the
+// review windows with the row of that record selected, the others as they open.
+QWidget *open(TestProgram &program, WindowRole role, int position = 1);
+
+} // namespace showcase

@@ -16,6 +16,8 @@ struct PaperState {
     OneBasedArray<QString> correctAnswers; // "答案" of each paper question; N entries
     OneBasedArray<QString> userAnswers;    // answer letters or "未作答"; N entries
     int currentIndex = 0;   // 1-based position of the question on show
+    // The paper holds the wrong questions (practice like a mock one, recorded as its own kind).
+    bool wrongQuestionRun = false;
 };
 
 // The exam clock shown in ExamWindow.

@@ -6,6 +6,7 @@
 #include "login/loginwindow.h"
 #include "paper/answersheetwindow.h"
 #include "paper/examwindow.h"
+#include "paper/historywindow.h"
 #include "paper/papersetupwindow.h"
 #include "paper/resultwindow.h"
 #include "paper/reviewwindow.h"
@@ -28,4 +29,5 @@ void registerProgramWindows(WindowManager &windows)
     windows.registerWindow(WindowRole::AnswerSheet, make<AnswerSheetWindow>());
     windows.registerWindow(WindowRole::Result, make<ResultWindow>());
     windows.registerWindow(WindowRole::Review, make<ReviewWindow>());
+    windows.registerWindow(WindowRole::History, make<HistoryWindow>());
 }

@@ -11,7 +11,7 @@
 
 class AppContext;
 
-enum class WindowRole { Login, BankSelect, Import, PaperSetup, Exam, AnswerSheet, Result, Review };
+enum class WindowRole { Login, BankSelect, Import, PaperSetup, Exam, AnswerSheet, Result, Review, History };
 
 class WindowManager : public QObject
 {

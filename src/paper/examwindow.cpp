@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/formcontrols.h"
 #include "paper/answersheetwindow.h"
+#include "paper/grading.h"
 #include "paper/papersetupwindow.h"
 #include "store/layout.h"
 #include "store/profile.h"
@@ -440,6 +441,8 @@ void ExamWindow::handIn()
     if (unanswered > 0 && m_context.dialogs.message(this, answerrules::handInQuestion(unanswered), msg::kYesNo,
                                                     QString::fromUtf16(answerrules::kHandInTitle)) != msg::kAnswerYes)
         return;
+    // Recorded before the result shows, so a run handed in is in the history however it ends.
+    grading::recordHandIn(m_context.store, m_context.state);
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();

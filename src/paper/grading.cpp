@@ -1,5 +1,6 @@
 #include "grading.h"
 
+#include "answerrules.h"
 #include "store/bankstore.h"
 #include "store/fieldvalue.h"
 #include "text/textrules.h"
@@ -138,6 +139,37 @@ bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vect
             return false; // the batch rolls back
     }
     return batch.commit();
+}
+
+scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when)
+{
+    using scorehistory::RunKind;
+    const PaperGrade grade = gradePaper(state.paper);
+    scorehistory::Entry entry;
+    entry.when = when;
+    switch (answerrules::runMode(state.paper)) {
+    case answerrules::RunMode::Exam: entry.kind = RunKind::Exam; break;
+    case answerrules::RunMode::Sequential: entry.kind = RunKind::SequentialPractice; break;
+    case answerrules::RunMode::Practice:
+        entry.kind = state.paper.wrongQuestionRun ? RunKind::WrongQuestionPractice : RunKind::MockPractice;
+        break;
+    }
+    entry.questionCount = grade.questionCount;
+    entry.answered = grade.answered;
+    entry.right = grade.right;
+    entry.rate = text::toReal(rateText(grade.answered, grade.right));
+    const ExamClock &clock = state.clock;
+    entry.seconds = (clock.elapsedHours * 60 + clock.elapsedMinutes) * 60 + clock.elapsedSeconds;
+    return entry;
+}
+
+bool recordHandIn(BankStore &store, const AppState &state)
+{
+    if (!store.openBank(state.currentBankPath))
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    // To the second, as the history stores it.
+    return scorehistory::append(store, historyEntry(state, now.addMSecs(-now.time().msec())));
 }
 
 } // namespace grading

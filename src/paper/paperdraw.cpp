@@ -49,6 +49,7 @@ void setPaper(PaperState &paper, int questionCount, OneBasedArray<int> records, 
     paper.questionRecords = std::move(records);
     paper.correctAnswers = std::move(answers);
     paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
+    paper.wrongQuestionRun = false;
 }
 
 OneBasedArray<int> recordsInOrder(int n)
@@ -129,6 +130,7 @@ int drawWrongPaper(BankStore &store, PaperState &paper)
         records[p] = wrong[std::size_t(p - 1)];
     OneBasedArray<QString> answers = answersOf(store, records, k);
     setPaper(paper, k, std::move(records), std::move(answers));
+    paper.wrongQuestionRun = true;
     return k;
 }
 

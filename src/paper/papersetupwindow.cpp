@@ -55,6 +55,8 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     // In the free column to the right of "浏览记忆", under the exam group.
     auto *exportWrong =
         form::button(this, QStringLiteral("按钮_导出错题"), QRect(544, 188, 112, 32), QStringLiteral("导出错题"));
+    auto *history =
+        form::button(this, QStringLiteral("按钮_成绩记录"), QRect(544, 240, 112, 32), QStringLiteral("成绩记录"));
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
@@ -63,6 +65,7 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     connect(sequential, &QPushButton::clicked, this, &PaperSetupWindow::sequentialPractice);
     connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
     connect(exportWrong, &QPushButton::clicked, this, &PaperSetupWindow::exportWrongQuestions);
+    connect(history, &QPushButton::clicked, this, &PaperSetupWindow::showHistory);
 
     refreshPaperSetup();
 }
@@ -266,6 +269,13 @@ void PaperSetupWindow::exportWrongQuestions()
         m_context.dialogs.message(this, wrongbook::exportedMessage(int(wrong.size()), path));
     else
         m_context.dialogs.message(this, wrongbook::exportFailedMessage(path));
+}
+
+void PaperSetupWindow::showHistory()
+{
+    if (followCurrentBank())
+        return;
+    m_context.windows.showModal(WindowRole::History);
 }
 
 void PaperSetupWindow::openExam()

@@ -36,6 +36,7 @@ private:
     void resetWrongQuestions();
     void browse();
     void exportWrongQuestions();
+    void showHistory();
 
     // Shows the current bank when it is not the one on show; true when it had to.
     bool followCurrentBank();

@@ -21,7 +21,9 @@ constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite fil
 constexpr char kFormat[] = "tessary-bank";
 // Version 2 keeps the integer fields in a narrow table of their own ("numbers") beside the text
 // fields ("records"): walking or rewriting the wrong-answer counts of a large bank then reads and
-// journals a few pages instead of every page of question text.
+// journals a few pages instead of every page of question text. A bank may also hold a score
+// history table (scorehistory.cpp), made on its first entry; it leaves the records as they are,
+// so a program that does not know it still reads the bank.
 constexpr char kFormatVersion[] = "2";
 
 // An SQLite statement that finalizes itself.
@@ -261,6 +263,7 @@ QString storeErrorText(StoreError e)
     case StoreError::NotABank: return QStringLiteral("指定文件不是数据库文件");
     case StoreError::FileNotFound: return QStringLiteral("指定文件未找到");
     case StoreError::CreateFailed: return QStringLiteral("创建数据库失败");
+    case StoreError::NewerFormat: return QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开");
     case StoreError::Unknown: return QStringLiteral("未知错误");
     }
     return QStringLiteral("未知错误");
@@ -393,9 +396,16 @@ bool BankStore::openBank(const QString &path)
     }
     for (const auto &[key, expected] : {std::pair{"format", kFormat}, std::pair{"version", kFormatVersion}}) {
         Statement meta(bank->db, QByteArray("SELECT value FROM tessary_meta WHERE key='") + key + "'");
-        if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW
-            || QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0))) != expected)
+        if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW)
             return fail(StoreError::NotABank);
+        const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0)));
+        if (value == expected)
+            continue;
+        // A later version may store records differently: refused by name, and never written.
+        bool isNumber = false;
+        if (QByteArrayView(key) == "version" && value.toInt(&isNumber) > QByteArray(kFormatVersion).toInt() && isNumber)
+            return fail(StoreError::NewerFormat);
+        return fail(StoreError::NotABank);
     }
     {
         Statement defs(bank->db, "SELECT name, type, length FROM tessary_fields ORDER BY position");
@@ -485,6 +495,8 @@ bool BankStore::setCurrentBank(const QString &path)
 }
 
 QString BankStore::currentBankPath() const { return m_current ? m_current->path : QString(); }
+
+sqlite3 *BankStore::currentConnection() const { return m_current ? m_current->db : nullptr; }
 
 int BankStore::recordCount()
 {

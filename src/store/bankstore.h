@@ -15,6 +15,7 @@
 namespace storedetail {
 struct OpenBank;
 }
+struct sqlite3;
 
 enum class StoreError {
     None,
@@ -27,6 +28,7 @@ enum class StoreError {
     NotABank,
     FileNotFound,
     CreateFailed,
+    NewerFormat, // written by a later version of the program: left untouched
     Unknown,
 };
 
@@ -53,6 +55,9 @@ public:
     bool setCurrentBank(const QString &path);
     // Full path of the current bank, empty when none.
     QString currentBankPath() const;
+    // The current bank's connection (nullptr when none), for the tables a bank keeps beside its
+    // records, such as the score history; the records themselves go through the calls here.
+    sqlite3 *currentConnection() const;
 
     // Records of the current bank; 0 when no bank is current.
     int recordCount();

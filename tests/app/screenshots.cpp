@@ -103,6 +103,7 @@ int main(int argc, char **argv)
         {WindowRole::Exam, 1, "exam"},
         {WindowRole::Result, 2, "result"},
         {WindowRole::Review, 2, "review"},
+        {WindowRole::History, 1, "history"},
     };
     for (const auto &shot : shots) {
         QWidget *window = showcase::open(program, shot.role, shot.position);

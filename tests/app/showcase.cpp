@@ -4,6 +4,9 @@
 #include "app/windowcatalog.h"
 #include "paper/examwindow.h"
 #include "paper/grading.h"
+#include "store/bankstore.h"
+#include "store/scorehistory.h"
+#include "text/textrules.h"
 
 #include <QWidget>
 
@@ -58,6 +61,31 @@ QList<QuestionRow> questions()
     return rows;
 }
 
+// Six weeks of runs on the bank: exams and mock practice improving, and a few practice runs.
+void recordHistory(const QString &bank)
+{
+    using scorehistory::RunKind;
+    BankStore store;
+    if (!store.openBank(bank))
+        return;
+    const QDateTime start(QDate(2026, 3, 2), QTime(19, 30));
+    const int examRights[] = {52, 58, 55, 63, 70, 68, 77, 84};
+    const int mockRights[] = {40, 47, 45, 56, 61, 66, 72, 79};
+    for (int week = 0; week < 8; ++week) {
+        const QDateTime monday = start.addDays(7 * week);
+        const int rights[] = {mockRights[week], examRights[week]};
+        for (int i = 0; i < 2; ++i) {
+            scorehistory::Entry e{monday.addDays(2 * i), i ? RunKind::Exam : RunKind::MockPractice, 100, 100,
+                                  rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0};
+            e.rate = text::toReal(grading::rateText(e.answered, e.right));
+            scorehistory::append(store, e);
+        }
+        if (week % 3 == 1)
+            scorehistory::append(store, {monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0});
+    }
+    scorehistory::append(store, {start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0});
+}
+
 } // namespace
 
 QString longStem()
@@ -81,6 +109,7 @@ void prepare(TestProgram &program, int positions)
     const QList<QuestionRow> rows = questions();
     state.currentBankPath = program.bankPath(QStringLiteral("安全生产题库"));
     makeBank(state.currentBankPath, rows);
+    recordHistory(state.currentBankPath);
     registerProgramWindows(program.context->windows);
 
     // Record 1 answered partly, record 2 rightly, the others wrongly.

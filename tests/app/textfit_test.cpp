@@ -126,7 +126,7 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
     } windows[] = {
         {WindowRole::Login, nullptr, {}},
         {WindowRole::BankSelect, nullptr, {}},
-        {WindowRole::Import, nullptr, {}},
+        {WindowRole::Import, u"标签_检查结果", QStringLiteral("发现99999道题可能有误，已用红色标出")},
         {WindowRole::PaperSetup, u"标签3", QStringLiteral("目前共有错题：9997道")},
         {WindowRole::Exam, u"标签1", stem},
         {WindowRole::Exam, u"标签9", options},
@@ -136,6 +136,7 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
         {WindowRole::AnswerSheet, nullptr, {}},
         {WindowRole::Result, u"标签2", detail},
         {WindowRole::Review, u"标签2", detail},
+        {WindowRole::History, nullptr, {}},
     };
     for (const auto &w : windows) {
         SCOPED_TRACE(testing::Message() << "window " << int(w.role)

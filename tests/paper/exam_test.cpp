@@ -6,6 +6,7 @@
 #include "paper/answersheetwindow.h"
 #include "paper/papersetupwindow.h"
 #include "store/bankstore.h"
+#include "store/scorehistory.h"
 #include "store/layout.h"
 #include "store/profile.h"
 #include "support/testsupport.h"
@@ -120,6 +121,12 @@ protected:
         return control<QLabel>(name)->text();
     }
     bool shown(const QString &name) const { return !control(name)->isHidden(); }
+    std::vector<scorehistory::Entry> history() const
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath()));
+        return scorehistory::entries(reader);
+    }
     QColor color(QWidget *w) const { return w->palette().color(QPalette::WindowText); }
     void press(const QString &button) const { control<QPushButton>(button)->click(); }
     void tick(const QString &letters) const
@@ -796,9 +803,21 @@ TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
     EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
     EXPECT_EQ(context().windows.find(WindowRole::Exam), exam);
     EXPECT_TRUE(exam->findChild<QTimer *>(QStringLiteral("时钟1"))->isActive());
+    EXPECT_TRUE(history().empty()); // not handed in
 
+    for (int t = 0; t < 90; ++t)
+        exam->tickClock();
     program.dialogs.answerNext(msg::kAnswerYes);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     press(QStringLiteral("按钮7"));
+    const std::vector<scorehistory::Entry> recorded = history();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].kind, scorehistory::RunKind::Exam);
+    EXPECT_EQ(recorded[0].questionCount, 4);
+    EXPECT_EQ(recorded[0].answered, 1);
+    EXPECT_EQ(recorded[0].right, 1);
+    EXPECT_EQ(recorded[0].seconds, 90);
+    EXPECT_TRUE(recorded[0].when >= before && recorded[0].when <= QDateTime::currentDateTime());
     QWidget *result = context().windows.find(WindowRole::Result);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->isModal());
@@ -861,6 +880,7 @@ TEST_F(ExamWindowTest, ClosingOtherRunsSavesNothingAndClosesTheSheet)
     EXPECT_FALSE(context().windows.isOpen(WindowRole::AnswerSheet));
     EXPECT_EQ(paper().practiceMode, 0);
     EXPECT_FALSE(QFileInfo::exists(layout::jiluIniPath(program.runDir(), QString())));
+    EXPECT_TRUE(history().empty()); // closed without hand-in: nothing recorded
 }
 
 // The real neighbours: the answer sheet follows every capture, and closing refreshes the

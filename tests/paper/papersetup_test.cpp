@@ -120,6 +120,7 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         {"按钮6", {408, 240, 120, 32}, "浏览记忆"},
         // Added in space the form left free.
         {"按钮_导出错题", {544, 188, 112, 32}, "导出错题"},
+        {"按钮_成绩记录", {544, 240, 112, 32}, "成绩记录"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -366,7 +367,11 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     EXPECT_EQ(paper().questionCount, 2);
     EXPECT_EQ(records(), (std::vector<int>{3, 5, 0, 0, 0}));
     EXPECT_EQ(paper().correctAnswers.size(), 2);
+    EXPECT_TRUE(paper().wrongQuestionRun); // recorded as wrong-question practice, not mock practice
     paper().practiceMode = 0;
+    closeExam();
+    click("按钮1");
+    EXPECT_FALSE(paper().wrongQuestionRun);
     closeExam();
 
     // The reset asks first, naming the bank and what it clears; "否" keeps every count.
@@ -517,6 +522,19 @@ TEST_F(PaperSetupTest, ExportWritesTheWrongQuestionsWhereTheUserSaysAndReportsFa
     click("按钮_导出错题");
     EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("导出错题失败"))) << dialogs.lastText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST_F(PaperSetupTest, HistoryOpensModalOnTheBankShown)
+{
+    program.context->windows.registerWindow(WindowRole::History, fakeWindow);
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    click("按钮_成绩记录");
+    QWidget *history = program.context->windows.find(WindowRole::History);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->windowModality(), Qt::ApplicationModal);
+    history->close();
+    processEvents();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)

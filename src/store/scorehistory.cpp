@@ -1,0 +1,106 @@
+#include "scorehistory.h"
+
+#include "bankstore.h"
+
+#include <sqlite3.h>
+
+namespace scorehistory {
+
+namespace {
+
+// Local time as text, so an entry reads back as the hour the user saw, whatever the time zone
+// is later.
+constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+
+bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool insert(sqlite3 *db, const Entry &e)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const char sql[] = "INSERT INTO tessary_history(taken, kind, questions, answered, correct, rate, seconds) "
+                       "VALUES(?, ?, ?, ?, ?, ?, ?)";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const QByteArray when = e.when.toString(QString::fromLatin1(kTimeFormat)).toUtf8();
+    sqlite3_bind_text(stmt, 1, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, int(e.kind));
+    sqlite3_bind_int(stmt, 3, e.questionCount);
+    sqlite3_bind_int(stmt, 4, e.answered);
+    sqlite3_bind_int(stmt, 5, e.right);
+    sqlite3_bind_double(stmt, 6, e.rate);
+    sqlite3_bind_int(stmt, 7, e.seconds);
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return done;
+}
+
+} // namespace
+
+QString kindName(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::Exam: return QStringLiteral("考试");
+    case RunKind::MockPractice: return QStringLiteral("模拟练习");
+    case RunKind::SequentialPractice: return QStringLiteral("顺序练习");
+    case RunKind::WrongQuestionPractice: return QStringLiteral("错题练习");
+    }
+    return QString();
+}
+
+bool append(BankStore &store, const Entry &entry)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db)
+        return false;
+    // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
+    if (!exec(db, "SAVEPOINT score_history"))
+        return false;
+    const bool done = exec(db, "CREATE TABLE IF NOT EXISTS tessary_history("
+                               "id INTEGER PRIMARY KEY, taken TEXT NOT NULL, kind INTEGER NOT NULL, "
+                               "questions INTEGER NOT NULL, answered INTEGER NOT NULL, correct INTEGER NOT NULL, "
+                               "rate REAL NOT NULL, seconds INTEGER NOT NULL)") &&
+                      insert(db, entry);
+    if (done && exec(db, "RELEASE score_history"))
+        return true;
+    exec(db, "ROLLBACK TO score_history");
+    exec(db, "RELEASE score_history");
+    return false;
+}
+
+std::vector<Entry> entries(BankStore &store)
+{
+    std::vector<Entry> all;
+    sqlite3 *db = store.currentConnection();
+    if (!db)
+        return all;
+    sqlite3_stmt *stmt = nullptr;
+    // A bank without the table has no history yet: the query fails to prepare, which is no error.
+    const char sql[] = "SELECT taken, kind, questions, answered, correct, rate, seconds FROM tessary_history "
+                       "ORDER BY id DESC";
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return all;
+    }
+    const QString format = QString::fromLatin1(kTimeFormat);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        Entry e;
+        const auto *taken = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        e.when = QDateTime::fromString(QString::fromUtf8(taken, sqlite3_column_bytes(stmt, 0)), format);
+        const int kind = sqlite3_column_int(stmt, 1);
+        if (kind < 0 || kind > int(RunKind::WrongQuestionPractice))
+            continue; // a kind this program does not know is not shown as another
+        e.kind = RunKind(kind);
+        e.questionCount = sqlite3_column_int(stmt, 2);
+        e.answered = sqlite3_column_int(stmt, 3);
+        e.right = sqlite3_column_int(stmt, 4);
+        e.rate = sqlite3_column_double(stmt, 5);
+        e.seconds = sqlite3_column_int(stmt, 6);
+        all.push_back(e);
+    }
+    sqlite3_finalize(stmt);
+    return all;
+}
+
+} // namespace scorehistory

@@ -28,6 +28,42 @@ QString timeLabel(double seconds, double span)
     return t.toString(span < 2 * 24 * 3600 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd"));
 }
 
+// The points on screen. Where several fall into one pixel column only the first, the lowest, the
+// highest and the last of them are kept: the line looks the same and is drawn in a fraction of
+// the time.
+template <typename ToScreen>
+QPolygonF screenLine(const std::vector<QPointF> &points, const ToScreen &toScreen)
+{
+    QPolygonF line;
+    line.reserve(qsizetype(std::min<std::size_t>(points.size(), 4096)));
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const QPointF first = toScreen(points[i]);
+        const int column = int(first.x());
+        QPointF low = first, high = first, last = first;
+        std::size_t j = i + 1;
+        for (; j < points.size(); ++j) {
+            const QPointF p = toScreen(points[j]);
+            if (int(p.x()) != column)
+                break;
+            if (p.y() > low.y())
+                low = p;
+            if (p.y() < high.y())
+                high = p;
+            last = p;
+        }
+        line.append(first);
+        if (j - i > 1) {
+            // In the order they come, so the line still runs left to right through them.
+            line.append(low.x() <= high.x() ? low : high);
+            line.append(low.x() <= high.x() ? high : low);
+            line.append(last);
+        }
+        i = j;
+    }
+    return line;
+}
+
 } // namespace
 
 HistoryChart::HistoryChart(QWidget *parent) : QWidget(parent)
@@ -147,11 +183,12 @@ void HistoryChart::paintEvent(QPaintEvent *)
     for (const auto &s : series) {
         if (s.points->empty())
             continue;
-        QPolygonF line;
-        line.reserve(qsizetype(s.points->size()));
-        for (const QPointF &p : *s.points)
-            line.append(toScreen(p));
-        painter.setPen(QPen(s.color, 2));
+        const QPolygonF line = screenLine(*s.points, toScreen);
+        // Many points to a pixel: a thin line, which the painter strokes many times faster.
+        const bool dense = double(s.points->size()) > plot.width();
+        QPen pen(s.color, dense ? 1 : 2);
+        pen.setCosmetic(dense);
+        painter.setPen(pen);
         painter.drawPolyline(line);
         if (line.size() <= kMarkedPoints) {
             painter.setBrush(s.color);

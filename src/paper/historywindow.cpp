@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <cstdio>
+
 HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     const QString bankPath = context.state.currentBankPath;
@@ -51,7 +53,14 @@ QStringList HistoryWindow::rowCells(const scorehistory::Entry &e)
         used = text::numberText(e.seconds / 3600) + QStringLiteral("小时 ") + text::numberText(e.seconds / 60 % 60) +
                QStringLiteral("分钟 ") + text::numberText(e.seconds % 60) + QStringLiteral("秒");
     }
-    return {e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+    // Formatted by hand: QDateTime::toString is slow for a list of thousands.
+    const QDate d = e.when.date();
+    const QTime t = e.when.time();
+    char when[32] = "";
+    if (e.when.isValid())
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
+                      t.minute(), t.second());
+    return {QString::fromLatin1(when),
             scorehistory::kindName(e.kind),
             text::numberText(e.questionCount),
             text::numberText(e.answered),

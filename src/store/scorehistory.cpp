@@ -36,6 +36,26 @@ bool insert(sqlite3 *db, const Entry &e)
     return done;
 }
 
+// Reads the stored time ("yyyy-MM-dd HH:mm:ss") by hand: QDateTime::fromString with a format
+// costs tens of microseconds, too slow for a long history.
+QDateTime parseTime(const char *text, int size)
+{
+    if (!text || size != 19)
+        return {};
+    const auto number = [text](int at, int digits) {
+        int value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 } // namespace
 
 QString kindName(RunKind kind)
@@ -83,11 +103,9 @@ std::vector<Entry> entries(BankStore &store)
         sqlite3_finalize(stmt);
         return all;
     }
-    const QString format = QString::fromLatin1(kTimeFormat);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         Entry e;
-        const auto *taken = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        e.when = QDateTime::fromString(QString::fromUtf8(taken, sqlite3_column_bytes(stmt, 0)), format);
+        e.when = parseTime(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
         const int kind = sqlite3_column_int(stmt, 1);
         if (kind < 0 || kind > int(RunKind::WrongQuestionPractice))
             continue; // a kind this program does not know is not shown as another

@@ -7,6 +7,8 @@
 #include "text/optionletters.h"
 #include "text/textrules.h"
 
+#include <QElapsedTimer>
+
 namespace importrules {
 
 namespace {
@@ -84,11 +86,18 @@ QString answerWarning(const QString &answer, const QString &options)
 
 } // namespace
 
-PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell)
+PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell, const std::function<void()> &letEventsThrough)
 {
+    constexpr qint64 kEventIntervalMs = 30;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     PreviewCheck check;
     const int n = std::max(rowCount, 0) / 2;
     for (int i = 1; i <= n; ++i) {
+        if (letEventsThrough && i % 256 == 0 && sinceEvents.elapsed() >= kEventIntervalMs) {
+            letEventsThrough();
+            sinceEvents.restart();
+        }
         const int stemRow = 2 * i - 2;
         const QString options = cell(stemRow + 1, 0);
         const QString answerReason = answerWarning(cell(stemRow, 1), options);

@@ -52,7 +52,8 @@ struct PreviewCheck {
 // repeats a letter or does not list the letters in order (a ticked answer always comes in order
 // A to G, so it could never match), or is longer than the answer field; the options row is
 // warned of when it is blank. The rows are imported as they are: the check only warns.
-PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell);
+// letEventsThrough, when given, is called whenever about 30 ms have passed, as during the reading.
+PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell, const std::function<void()> &letEventsThrough = {});
 
 // "发现" + n + "道题可能有误，已用红色标出"; empty when n is 0.
 QString checkSummary(int questionCount);

@@ -166,8 +166,10 @@ void ImportWindow::readWorkbook(const QString &path)
 void ImportWindow::checkPreview()
 {
     const ReportList *preview = m_preview;
+    // Still part of the reading: the buttons stay disabled while it lets events through.
     const importrules::PreviewCheck check = importrules::checkPreviewRows(
-        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); },
+        [] { QCoreApplication::processEvents(); });
     for (const importrules::RowWarning &warning : check.rows)
         m_preview->setRowNote(warning.row, warning.reason);
     m_checkLabel->setText(importrules::checkSummary(check.questionCount));

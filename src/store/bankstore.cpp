@@ -428,6 +428,11 @@ QString BankStore::fullPath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool BankStore::samePath(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && fullPath(a).compare(fullPath(b), fileops::kFileNameCase) == 0;
+}
+
 OpenBank *BankStore::findBank(const QString &full) const
 {
     for (const auto &b : m_banks)

@@ -94,6 +94,8 @@ public:
 
     // The full path a path resolves to, as the store compares it (exactly, as Linux names are).
     static QString fullPath(const QString &path);
+    // True when both paths name the same bank file, as the store compares them.
+    static bool samePath(const QString &a, const QString &b);
 
     // Groups the writes to the current bank into one transaction: committed and durable by
     // commit(), rolled back when the batch ends without it (the bank is then as before).

@@ -230,6 +230,8 @@ struct OpenBank {
     bool pendingInsert = false;
     // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
+    // The damage a whole-column read met, so that it is not read again for every record.
+    std::vector<StoreError> integerColumnDamage;
 
     ~OpenBank()
     {
@@ -256,6 +258,7 @@ struct OpenBank {
         pendingInsert = false;
         for (auto &c : integerColumns)
             c.reset();
+        std::fill(integerColumnDamage.begin(), integerColumnDamage.end(), StoreError::None);
     }
 
     // Inserts record rec with these values into both tables (the caller makes it atomic).
@@ -323,6 +326,8 @@ struct OpenBank {
     StoreError integerColumn(int field, const std::vector<qint32> *&values)
     {
         auto &column = integerColumns[field];
+        if (integerColumnDamage[field] != StoreError::None)
+            return integerColumnDamage[field];
         if (!column) {
             if (!flushPending())
                 return StoreError::Unknown;
@@ -333,18 +338,22 @@ struct OpenBank {
             read.reserve(std::size_t(count));
             int rc;
             FieldValue v;
-            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            StoreError damage = StoreError::None;
+            while (damage == StoreError::None && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
                 // Each record in its place, so that no count can ever land on another record.
                 if (sqlite3_column_int64(s.get(), 0) != sqlite3_int64(read.size()) + 1 || read.size() >= std::size_t(count))
-                    return StoreError::DamagedNumbering;
-                if (!columnValue(s.get(), 1, FieldType::Integer, v))
-                    return StoreError::DamagedValue;
-                read.push_back(v.toInt());
+                    damage = StoreError::DamagedNumbering;
+                else if (!columnValue(s.get(), 1, FieldType::Integer, v))
+                    damage = StoreError::DamagedValue;
+                else
+                    read.push_back(v.toInt());
             }
-            if (rc != SQLITE_DONE)
-                return stepFailure(rc);
-            if (read.size() != std::size_t(count))
-                return StoreError::DamagedNumbering;
+            if (damage == StoreError::None && rc != SQLITE_DONE)
+                damage = stepFailure(rc);
+            if (damage == StoreError::None && read.size() != std::size_t(count))
+                damage = StoreError::DamagedNumbering;
+            if (damage != StoreError::None)
+                return integerColumnDamage[field] = damage;
             column = std::move(read);
         }
         values = &*column;
@@ -617,6 +626,7 @@ bool BankStore::openBank(const QString &path)
         return fail(numbering);
     bank->updateField.resize(bank->fields.size());
     bank->integerColumns.resize(bank->fields.size());
+    bank->integerColumnDamage.resize(bank->fields.size(), StoreError::None);
     bank->current = bank->count > 0 ? 1 : 0;
 
     m_current = bank.get();
@@ -701,17 +711,15 @@ FieldValue BankStore::readField(const QString &name)
     }
     if (b.cachedRec == b.current)
         return b.cachedRow[field];
-    StoreError error;
     if (b.fields[field].type == FieldType::Integer) {
         const std::vector<qint32> *column = nullptr;
-        error = b.integerColumn(field, column);
-        if (error == StoreError::None)
+        if (b.integerColumn(field, column) == StoreError::None)
             return FieldValue((*column)[std::size_t(b.current - 1)]);
-    } else {
-        error = b.loadRow();
-        if (error == StoreError::None)
-            return b.cachedRow[field];
+        // Damage elsewhere in the column must not hide this record's own value.
     }
+    const StoreError error = b.loadRow();
+    if (error == StoreError::None)
+        return b.cachedRow[field];
     fail(error);
     return blankValue(b.fields[field]);
 }

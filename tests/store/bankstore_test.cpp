@@ -287,14 +287,19 @@ TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)
     // while the bank is open is found when it is read or written.
     const QString a = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
-    alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE records SET c4=x'4142' WHERE rec=3");
+    alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=7 WHERE rec=1;"
+                 "UPDATE records SET c4=x'4142' WHERE rec=3");
     ASSERT_TRUE(store.openBank(a));
     const QString badValue = QStringLiteral("题库文件已损坏：记录中有无效的数据");
     EXPECT_TRUE(store.readColumn(kWrong).isEmpty());
     EXPECT_EQ(store.lastErrorText(), badValue);
-    store.goToRecord(1);
+    store.goToRecord(2);
     EXPECT_EQ(store.readField(kWrong), FieldValue(qint32(0)));
     EXPECT_EQ(store.lastErrorText(), badValue);
+    // The damage of record 2 does not hide the count of record 1.
+    store.goToRecord(1);
+    EXPECT_EQ(store.readField(kWrong), FieldValue(qint32(7)));
+    EXPECT_EQ(store.lastErrorText(), QString());
     EXPECT_TRUE(store.readColumn(kAnswer).isEmpty());
     EXPECT_EQ(store.lastErrorText(), badValue);
     store.goToRecord(3);

@@ -27,6 +27,9 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
              store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
+        // The store keeps texts whole up to its bound and refuses longer ones: say which question.
+        if (!ok && store.lastError() == StoreError::TextTooLong)
+            return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
     }
     if (!ok) {
         const QString reason = store.lastErrorText();

@@ -21,6 +21,12 @@ public:
     // The folder of the executable (a test's temporary folder in tests), without trailing "/".
     const QString &runDir() const { return m_runDir; }
 
+    // True while an exam or practice runs: its window reads and writes the current bank until it
+    // closes, so that bank must be neither replaced, deleted nor swapped for another.
+    bool paperRunning() const { return windows.isOpen(WindowRole::Exam); }
+    // True when path is the bank a running exam or practice uses.
+    bool paperUses(const QString &bankPath) const;
+
     AppState state;
     BankStore store;
     Dialogs &dialogs;

@@ -31,21 +31,15 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
              store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
+        // The store keeps texts whole up to its bound and refuses longer ones: say which question.
+        if (!ok && store.lastError() == StoreError::TextTooLong)
+            return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
     }
     if (!ok) {
         const QString reason = store.lastErrorText();
         return reason.isEmpty() ? unknown : reason; // the batch rolls back as it ends
     }
     return batch.commit() ? QString() : unknown;
-}
-
-// The byte length the bank gives a field.
-int fieldBytes(const QString &name)
-{
-    for (const FieldDef &def : bankSchema())
-        if (def.name == name)
-            return def.textBytes;
-    return 0;
 }
 
 // Why an answer cannot be answered right, or empty when it can.
@@ -78,9 +72,6 @@ QString answerWarning(const QString &answer, const QString &options)
         if (!ordered)
             reasons.append(QStringLiteral("答案字母应按A到G的顺序且不重复"));
     }
-    const int limit = fieldBytes(kAnswer);
-    if (limit > 0 && text::gbkByteLength(answer) > limit)
-        reasons.append(QStringLiteral("答案超过") + QString::number(limit) + QStringLiteral("个字节，导入后会被截短"));
     return reasons.join(QStringLiteral("；"));
 }
 

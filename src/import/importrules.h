@@ -50,8 +50,7 @@ struct PreviewCheck {
 // answer is empty, holds anything but the letters A to G once spaces are removed, names a letter
 // whose option line the options lack (by the option rule the exam window shows options with),
 // repeats a letter or does not list the letters in order (a ticked answer always comes in order
-// A to G, so it could never match), or is longer than the answer field; the options row is
-// warned of when it is blank. The rows are imported as they are: the check only warns.
+// A to G, so it could never match); the options row is warned of when it is blank. The rows are imported as they are: the check only warns.
 // letEventsThrough, when given, is called whenever about 30 ms have passed, as during the reading.
 PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell, const std::function<void()> &letEventsThrough = {});
 

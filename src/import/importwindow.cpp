@@ -177,7 +177,7 @@ void ImportWindow::checkPreview()
 
 bool ImportWindow::refuseWhileExamRuns()
 {
-    if (!m_context.windows.isOpen(WindowRole::Exam))
+    if (!m_context.paperRunning())
         return false;
     m_context.dialogs.message(this, QString::fromUtf16(kExamRunning));
     return true;

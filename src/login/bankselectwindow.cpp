@@ -72,11 +72,18 @@ bool BankSelectWindow::eventFilter(QObject *watched, QEvent *event)
 void BankSelectWindow::deletePickedBank()
 {
     const QString name = m_banks->currentText();
+    const QString path = layout::join(bankFolder(), name);
+    if (m_context.paperUses(path)) {
+        m_context.dialogs.message(this, QStringLiteral("题库正在考试或练习中使用，请先关闭考试窗口！"));
+        return;
+    }
     const int answer = m_context.dialogs.message(this, QStringLiteral("是否删除题库： \r\n") + name, msg::kOkCancel);
     if (answer != msg::kAnswerOk)
         return;
-    // The store refuses to delete a bank it still has open (one used earlier in this run).
-    const bool deleted = fileops::deleteBankFile(m_context.store, layout::join(bankFolder(), name));
+    // No window uses the bank now, but the store may still hold it open from earlier in the run;
+    // the store never deletes a bank it holds.
+    m_context.store.closeBank(path);
+    const bool deleted = fileops::deleteBankFile(m_context.store, path);
     m_context.dialogs.message(this, deleted ? QStringLiteral("删除成功！") : QStringLiteral("删除文件出错！"));
     fillBankList();
     m_takeExam->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "bankstore.h"
 
 #include "fileops.h"
+#include "scorehistory.h"
 #include "text/textrules.h"
 
 #include <QDir>
@@ -12,8 +13,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <optional>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,9 +29,8 @@ constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite fil
 constexpr char kFormat[] = "tessary-bank";
 // Version 2 keeps the integer fields in a narrow table of their own ("numbers") beside the text
 // fields ("records"): walking or rewriting the wrong-answer counts of a large bank then reads and
-// journals a few pages instead of every page of question text. A bank may also hold a score
-// history table (scorehistory.cpp), made on its first entry; it leaves the records as they are,
-// so a program that does not know it still reads the bank.
+// journals a few pages instead of every page of question text. The first score history entry
+// turns a bank into version 3 (scorehistory.h), which adds the history table and nothing else.
 constexpr char kFormatVersion[] = "2";
 
 // An SQLite statement that finalizes itself.
@@ -59,10 +66,98 @@ private:
 
 bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// The failure a step that did not finish stands for: a page SQLite finds broken is damage.
+StoreError stepFailure(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::DamagedPages : StoreError::Unknown;
+}
+
+constexpr int kMaxFields = 64;
+// The longest row SQLite may hand over. The store's texts stay far below it, so a longer one is
+// damage, and refusing it keeps a damaged length from asking for a buffer of that size.
+constexpr int kMaxRowBytes = 16 << 20;
+
 QByteArray columnName(int index) { return "c" + QByteArray::number(index + 1); }
 
 // The table that holds a field of this type; both tables hold one row per record, keyed by rec.
 QByteArray tableFor(FieldType type) { return type == FieldType::Integer ? "numbers" : "records"; }
+
+constexpr char kMetaTable[] = "CREATE TABLE tessary_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+constexpr char kFieldsTable[] =
+    "CREATE TABLE tessary_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, length INTEGER NOT NULL)";
+
+// The statement that creates the table of the fields of one type; an opened bank's tables must
+// read exactly so.
+QByteArray tableSql(const QList<FieldDef> &fields, FieldType type)
+{
+    QByteArray sql = "CREATE TABLE " + tableFor(type) + "(rec INTEGER PRIMARY KEY";
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].type == type)
+            sql += ", " + columnName(i) + (type == FieldType::Integer ? " INTEGER NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
+    return sql + ")";
+}
+
+// A field list a bank can hold: a few fields, each named, no two names alike, lengths in bounds.
+bool validFields(const QList<FieldDef> &fields)
+{
+    if (fields.isEmpty() || fields.size() > kMaxFields)
+        return false;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.isEmpty() || fields[i].textBytes < 0 || fields[i].textBytes > BankStore::kMaxTextBytes)
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (text::equalsIgnoringAsciiCase(fields[i].name, fields[j].name))
+                return false;
+    }
+    return true;
+}
+
+// Every object of the bank's schema must be one the store made, with the statement it used: no
+// other table, index, view or trigger, and no column of another kind. A bank of the history
+// version also holds the score history table.
+bool isOwnSchema(sqlite3 *db, const QList<FieldDef> &fields, bool withHistory)
+{
+    std::map<QByteArray, QByteArray> expected{
+        {"table tessary_meta", kMetaTable},
+        {"index sqlite_autoindex_tessary_meta_1", QByteArray()},
+        {"table tessary_fields", kFieldsTable},
+        {"table records", tableSql(fields, FieldType::Text)},
+        {"table numbers", tableSql(fields, FieldType::Integer)},
+    };
+    if (withHistory)
+        expected.emplace("table tessary_history", scorehistory::kTableSql);
+    Statement s(db, "SELECT type, name, sql FROM sqlite_master");
+    if (!s.isValid())
+        return false;
+    std::size_t seen = 0;
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1));
+        const auto *sql = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2));
+        const auto it = expected.find(QByteArray(type) + ' ' + QByteArray(name));
+        if (it == expected.end() || QByteArray(sql) != it->second)
+            return false;
+        ++seen;
+    }
+    return rc == SQLITE_DONE && seen == expected.size();
+}
+
+// Makes a rename or a deletion in the folder of path durable.
+void syncFolderOf(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path); // NTFS keeps the rename in its own journal
+#endif
+}
 
 // Runs work as one atomic step: its own transaction outside a batch, a nested one inside.
 template <typename Work>
@@ -87,12 +182,23 @@ void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
     }
 }
 
-FieldValue columnValue(sqlite3_stmt *stmt, int col, FieldType type)
+// The value of a column as a field of this type holds it. False when the file holds something
+// the store never writes there: a text field holds a text, an integer field a 32-bit integer.
+bool columnValue(sqlite3_stmt *stmt, int col, FieldType type, FieldValue &value)
 {
-    if (type == FieldType::Integer)
-        return FieldValue(qint32(sqlite3_column_int(stmt, col)));
+    const int stored = sqlite3_column_type(stmt, col);
+    if (type == FieldType::Integer) {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+        if (stored != SQLITE_INTEGER || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+            return false;
+        value = FieldValue(qint32(v));
+        return true;
+    }
+    if (stored != SQLITE_TEXT)
+        return false;
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-    return FieldValue(QString::fromUtf8(data, sqlite3_column_bytes(stmt, col)));
+    value = FieldValue(QString::fromUtf8(data, sqlite3_column_bytes(stmt, col)));
+    return true;
 }
 
 FieldValue blankValue(const FieldDef &f)
@@ -114,6 +220,7 @@ struct OpenBank {
     // when it began (current again after a rollback).
     const void *batch = nullptr;
     int currentBeforeBatch = 0;
+    int countBeforeBatch = 0;
 
     Statement insertText;    // one record's text fields into "records"
     Statement insertNumbers; // its integer fields into "numbers"
@@ -128,6 +235,8 @@ struct OpenBank {
     bool pendingInsert = false;
     // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
+    // The damage a whole-column read met, so that it is not read again for every record.
+    std::vector<StoreError> integerColumnDamage;
 
     ~OpenBank()
     {
@@ -154,6 +263,7 @@ struct OpenBank {
         pendingInsert = false;
         for (auto &c : integerColumns)
             c.reset();
+        std::fill(integerColumnDamage.begin(), integerColumnDamage.end(), StoreError::None);
     }
 
     // Inserts record rec with these values into both tables (the caller makes it atomic).
@@ -188,61 +298,109 @@ struct OpenBank {
         return insertRecord(cachedRec, cachedRow);
     }
 
-    bool loadRow()
+    // Reads the current record's values into the cache.
+    StoreError loadRow()
     {
         if (cachedRec == current)
-            return true;
+            return StoreError::None;
         if (!flushPending())
-            return false;
+            return StoreError::Unknown;
         sqlite3_stmt *s = selectRow.get();
         sqlite3_bind_int(s, 1, current);
         QList<FieldValue> row;
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        if (found) {
-            row.reserve(fields.size());
-            for (int i = 0; i < fields.size(); ++i)
-                row.append(columnValue(s, i, fields[i].type));
+        const int rc = sqlite3_step(s);
+        StoreError error = StoreError::None;
+        if (rc == SQLITE_ROW) {
+            row.resize(fields.size());
+            for (int i = 0; i < fields.size() && error == StoreError::None; ++i)
+                if (!columnValue(s, i, fields[i].type, row[i]))
+                    error = StoreError::DamagedValue;
+        } else {
+            // Both tables had a row for every record when the bank opened.
+            error = rc == SQLITE_DONE ? StoreError::DamagedNumbering : stepFailure(rc);
         }
         selectRow.reset();
-        if (!found)
-            return false;
+        if (error != StoreError::None)
+            return error;
         cachedRow = std::move(row);
         cachedRec = current;
-        return true;
+        return StoreError::None;
     }
 
-    const std::vector<qint32> *integerColumn(int field)
+    // Every record's value of an integer field, read once and kept (see integerColumns).
+    StoreError integerColumn(int field, const std::vector<qint32> *&values)
     {
         auto &column = integerColumns[field];
+        if (integerColumnDamage[field] != StoreError::None)
+            return integerColumnDamage[field];
         if (!column) {
             if (!flushPending())
-                return nullptr;
-            Statement s(db, "SELECT rec, " + columnName(field) + " FROM numbers");
+                return StoreError::Unknown;
+            Statement s(db, "SELECT rec, " + columnName(field) + " FROM numbers ORDER BY rec");
             if (!s.isValid())
-                return nullptr;
-            // Placed by record number, so that a damaged file with missing or stray rows can
-            // never shift a count onto another record.
-            std::vector<qint32> values(std::size_t(count), 0);
+                return StoreError::Unknown;
+            std::vector<qint32> read;
+            read.reserve(std::size_t(count));
             int rc;
-            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-                const sqlite3_int64 rec = sqlite3_column_int64(s.get(), 0);
-                if (rec >= 1 && rec <= count)
-                    values[std::size_t(rec - 1)] = sqlite3_column_int(s.get(), 1);
+            FieldValue v;
+            StoreError damage = StoreError::None;
+            while (damage == StoreError::None && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                // Each record in its place, so that no count can ever land on another record.
+                if (sqlite3_column_int64(s.get(), 0) != sqlite3_int64(read.size()) + 1 || read.size() >= std::size_t(count))
+                    damage = StoreError::DamagedNumbering;
+                else if (!columnValue(s.get(), 1, FieldType::Integer, v))
+                    damage = StoreError::DamagedValue;
+                else
+                    read.push_back(v.toInt());
             }
-            if (rc != SQLITE_DONE)
-                return nullptr;
-            column = std::move(values);
+            if (damage == StoreError::None && rc != SQLITE_DONE)
+                damage = stepFailure(rc);
+            if (damage == StoreError::None && read.size() != std::size_t(count))
+                damage = StoreError::DamagedNumbering;
+            if (damage != StoreError::None)
+                return integerColumnDamage[field] = damage;
+            column = std::move(read);
         }
-        return &*column;
+        values = &*column;
+        return StoreError::None;
     }
 
-    bool readCount()
+    // The records must be numbered 1..n in both tables, n the same in each. The counts and ends
+    // cost little: SQLite counts a table's rows from its pages' headers and finds either end of
+    // a key in a few pages. Counting the wide text table still touches each of its pages, so it
+    // reads them through a memory map for that one query.
+    StoreError readNumbering()
     {
-        Statement s(db, "SELECT ifnull(max(rec), 0) FROM records");
-        if (!s.isValid() || sqlite3_step(s.get()) != SQLITE_ROW)
-            return false;
-        count = sqlite3_column_int(s.get(), 0);
-        return true;
+        auto single = [this](const char *sql, sqlite3_int64 &value) {
+            Statement s(db, sql);
+            if (!s.isValid())
+                return StoreError::DamagedStructure;
+            const int rc = sqlite3_step(s.get());
+            if (rc != SQLITE_ROW)
+                return stepFailure(rc);
+            value = sqlite3_column_int64(s.get(), 0);
+            return StoreError::None;
+        };
+        sqlite3_int64 n = 0, ends[4] = {}, textRows = 0;
+        const char *endQueries[4] = {"SELECT min(rec) FROM numbers", "SELECT max(rec) FROM numbers",
+                                     "SELECT min(rec) FROM records", "SELECT max(rec) FROM records"};
+        StoreError error = single("SELECT count(*) FROM numbers", n);
+        for (int i = 0; i < 4 && error == StoreError::None; ++i)
+            error = single(endQueries[i], ends[i]);
+        if (error == StoreError::None) {
+            exec(db, "PRAGMA mmap_size=1073741824");
+            error = single("SELECT count(*) FROM records", textRows);
+            exec(db, "PRAGMA mmap_size=0");
+        }
+        if (error != StoreError::None)
+            return error;
+        // An empty table has no ends (NULL reads as 0).
+        const sqlite3_int64 first = n == 0 ? 0 : 1;
+        if (n < 0 || n > std::numeric_limits<int>::max() || textRows != n || ends[0] != first || ends[1] != n
+            || ends[2] != first || ends[3] != n)
+            return StoreError::DamagedNumbering;
+        count = int(n);
+        return StoreError::None;
     }
 };
 
@@ -265,6 +423,12 @@ QString storeErrorText(StoreError e)
     case StoreError::CreateFailed: return QStringLiteral("创建数据库失败");
     case StoreError::NewerFormat: return QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开");
     case StoreError::Unknown: return QStringLiteral("未知错误");
+    case StoreError::DamagedStructure: return QStringLiteral("题库文件已损坏：数据表缺失或结构不对");
+    case StoreError::DamagedFields: return QStringLiteral("题库文件已损坏：字段定义有误");
+    case StoreError::DamagedNumbering: return QStringLiteral("题库文件已损坏：记录编号不连续或有缺失");
+    case StoreError::DamagedValue: return QStringLiteral("题库文件已损坏：记录中有无效的数据");
+    case StoreError::DamagedPages: return QStringLiteral("题库文件已损坏：部分数据无法读取");
+    case StoreError::TextTooLong: return QStringLiteral("文字过长（超过64KB），未能保存");
     }
     return QStringLiteral("未知错误");
 }
@@ -277,6 +441,11 @@ QString BankStore::fullPath(const QString &path)
     if (path.isEmpty())
         return QString();
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool BankStore::samePath(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && fullPath(a).compare(fullPath(b), fileops::kFileNameCase) == 0;
 }
 
 OpenBank *BankStore::findBank(const QString &full) const
@@ -305,7 +474,7 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
 {
     ok();
     const QString full = fullPath(path);
-    if (full.isEmpty() || fields.isEmpty() || findBank(full) || QFileInfo(full).isDir())
+    if (full.isEmpty() || !validFields(fields) || findBank(full) || QFileInfo(full).isDir())
         return fail(StoreError::CreateFailed);
 
     // Build the new bank beside the target and rename it into place, so the old file is
@@ -314,27 +483,20 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     QFile::remove(temp);
     QFile::remove(temp + QStringLiteral("-journal"));
     sqlite3 *db = nullptr;
-    const QByteArray encoded = QFile::encodeName(temp);
+    const QByteArray encoded = temp.toUtf8(); // SQLite takes UTF-8 names on every platform
     bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (built) {
-        QByteArray textColumns, numberColumns;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == FieldType::Integer)
-                numberColumns += ", " + columnName(i) + " INTEGER NOT NULL DEFAULT 0";
-            else
-                textColumns += ", " + columnName(i) + " TEXT NOT NULL DEFAULT ''";
-        }
         // The new file is nobody's until it is renamed into place, so it needs no journal: one
         // transaction, synced once, then the rename.
         built = exec(db, "PRAGMA journal_mode=OFF")
             && exec(db, "PRAGMA synchronous=FULL")
             && exec(db, "BEGIN")
             && exec(db, QByteArray("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData())
-            && exec(db, "CREATE TABLE tessary_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+            && exec(db, kMetaTable)
             && exec(db, QByteArray(QByteArray("INSERT INTO tessary_meta VALUES('format','") + kFormat + "'),('version','" + kFormatVersion + "')").constData())
-            && exec(db, "CREATE TABLE tessary_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, length INTEGER NOT NULL)")
-            && exec(db, QByteArray("CREATE TABLE records(rec INTEGER PRIMARY KEY" + textColumns + ")").constData())
-            && exec(db, QByteArray("CREATE TABLE numbers(rec INTEGER PRIMARY KEY" + numberColumns + ")").constData());
+            && exec(db, kFieldsTable)
+            && exec(db, tableSql(fields, FieldType::Text).constData())
+            && exec(db, tableSql(fields, FieldType::Integer).constData());
         if (built) {
             Statement add(db, "INSERT INTO tessary_fields VALUES(?,?,?,?)");
             built = add.isValid();
@@ -363,6 +525,7 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
         QFile::remove(temp);
         return fail(StoreError::CreateFailed);
     }
+    syncFolderOf(full);
     return true;
 }
 
@@ -382,57 +545,57 @@ bool BankStore::openBank(const QString &path)
 
     auto bank = std::make_unique<OpenBank>();
     bank->path = full;
-    const QByteArray encoded = QFile::encodeName(full);
+    const QByteArray encoded = full.toUtf8(); // SQLite takes UTF-8 names on every platform
     if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(StoreError::NotABank);
-    sqlite3_extended_result_codes(bank->db, 1);
-    sqlite3_busy_timeout(bank->db, 2000);
+    sqlite3 *db = bank->db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    // A bank file is data, never code: no trigger or view in it ever runs, and SQLite refuses
+    // what could damage the file on purpose.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxRowBytes);
 
-    // Whether a file is a bank is decided by its schema.
+    // Whether a file is a bank is decided by its marks: the application id and the format.
     {
-        Statement id(bank->db, "PRAGMA application_id");
+        Statement id(db, "PRAGMA application_id");
         if (!id.isValid() || sqlite3_step(id.get()) != SQLITE_ROW || sqlite3_column_int(id.get(), 0) != kApplicationId)
             return fail(StoreError::NotABank);
     }
-    for (const auto &[key, expected] : {std::pair{"format", kFormat}, std::pair{"version", kFormatVersion}}) {
-        Statement meta(bank->db, QByteArray("SELECT value FROM tessary_meta WHERE key='") + key + "'");
+    bool withHistory = false;
+    for (const char *key : {"format", "version"}) {
+        Statement meta(db, QByteArray("SELECT value FROM tessary_meta WHERE key='") + key + "'");
         if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW)
             return fail(StoreError::NotABank);
         const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0)));
-        if (value == expected)
+        if (QByteArrayView(key) == "format") {
+            if (value != kFormat)
+                return fail(StoreError::NotABank);
+            continue;
+        }
+        if (value == scorehistory::kHistoryVersion) {
+            withHistory = true;
+            continue;
+        }
+        if (value == kFormatVersion)
             continue;
         // A later version may store records differently: refused by name, and never written.
         bool isNumber = false;
-        if (QByteArrayView(key) == "version" && value.toInt(&isNumber) > QByteArray(kFormatVersion).toInt() && isNumber)
+        if (value.toInt(&isNumber) > QByteArray(scorehistory::kHistoryVersion).toInt() && isNumber)
             return fail(StoreError::NewerFormat);
         return fail(StoreError::NotABank);
     }
-    {
-        Statement defs(bank->db, "SELECT name, type, length FROM tessary_fields ORDER BY position");
-        if (!defs.isValid())
-            return fail(StoreError::NotABank);
-        int rc;
-        while ((rc = sqlite3_step(defs.get())) == SQLITE_ROW) {
-            FieldDef f;
-            f.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(defs.get(), 0)));
-            const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(defs.get(), 1)));
-            if (type != "integer" && type != "text")
-                return fail(StoreError::NotABank);
-            f.type = type == "integer" ? FieldType::Integer : FieldType::Text;
-            f.textBytes = sqlite3_column_int(defs.get(), 2);
-            bank->fields.append(f);
-        }
-        if (rc != SQLITE_DONE || bank->fields.isEmpty())
-            return fail(StoreError::NotABank);
-    }
-    if (!exec(bank->db, "PRAGMA journal_mode=DELETE") || !exec(bank->db, "PRAGMA synchronous=FULL"))
+    if (!exec(db, "PRAGMA journal_mode=DELETE") || !exec(db, "PRAGMA synchronous=EXTRA"))
         return fail(StoreError::NotABank);
     // A file cut short inside its last page still opens in SQLite, which reads the missing bytes
     // as zeros: records vanish or read as garbage. The pages the file claims must all be there
     // (a hot journal has been rolled back by the reads above, so the size is the settled one).
     {
-        Statement pageSize(bank->db, "PRAGMA page_size");
-        Statement pageCount(bank->db, "PRAGMA page_count");
+        Statement pageSize(db, "PRAGMA page_size");
+        Statement pageCount(db, "PRAGMA page_count");
         if (!pageSize.isValid() || !pageCount.isValid() || sqlite3_step(pageSize.get()) != SQLITE_ROW
             || sqlite3_step(pageCount.get()) != SQLITE_ROW)
             return fail(StoreError::NotABank);
@@ -441,7 +604,35 @@ bool BankStore::openBank(const QString &path)
             return fail(StoreError::NotABank);
     }
 
-    // Preparing these also checks that both tables have every field's column.
+    // From here on the file is a bank; what does not hold together is damage.
+    {
+        Statement defs(db, "SELECT position, name, type, length FROM tessary_fields ORDER BY position");
+        if (!defs.isValid())
+            return fail(StoreError::DamagedStructure);
+        sqlite3_stmt *d = defs.get();
+        int rc;
+        while ((rc = sqlite3_step(d)) == SQLITE_ROW) {
+            // Field i lives in column c<i>: positions run 1, 2, 3, ... without a gap.
+            const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(d, 2)));
+            if (bank->fields.size() >= kMaxFields || sqlite3_column_type(d, 0) != SQLITE_INTEGER
+                || sqlite3_column_int64(d, 0) != bank->fields.size() + 1 || sqlite3_column_type(d, 1) != SQLITE_TEXT
+                || (type != "integer" && type != "text") || sqlite3_column_type(d, 3) != SQLITE_INTEGER
+                || sqlite3_column_int64(d, 3) < 0 || sqlite3_column_int64(d, 3) > kMaxTextBytes)
+                return fail(StoreError::DamagedFields);
+            FieldDef f;
+            f.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(d, 1)), sqlite3_column_bytes(d, 1));
+            f.type = type == "integer" ? FieldType::Integer : FieldType::Text;
+            f.textBytes = sqlite3_column_int(d, 3);
+            bank->fields.append(f);
+        }
+        if (rc != SQLITE_DONE)
+            return fail(stepFailure(rc));
+        if (!validFields(bank->fields))
+            return fail(StoreError::DamagedFields);
+    }
+    if (!isOwnSchema(db, bank->fields, withHistory))
+        return fail(StoreError::DamagedStructure);
+
     QByteArray textColumns, textMarks, numberColumns, numberMarks, selected;
     for (int i = 0; i < bank->fields.size(); ++i) {
         const bool integer = bank->fields[i].type == FieldType::Integer;
@@ -449,13 +640,16 @@ bool BankStore::openBank(const QString &path)
         (integer ? numberMarks : textMarks) += ", ?";
         selected += (i ? ", " : "") + QByteArray(integer ? "n." : "r.") + columnName(i);
     }
-    bank->insertText = Statement(bank->db, "INSERT INTO records(rec" + textColumns + ") VALUES(?" + textMarks + ")");
-    bank->insertNumbers = Statement(bank->db, "INSERT INTO numbers(rec" + numberColumns + ") VALUES(?" + numberMarks + ")");
-    bank->selectRow = Statement(bank->db, "SELECT " + selected + " FROM records r JOIN numbers n ON n.rec = r.rec WHERE r.rec=?");
-    if (!bank->insertText.isValid() || !bank->insertNumbers.isValid() || !bank->selectRow.isValid() || !bank->readCount())
-        return fail(StoreError::NotABank);
+    bank->insertText = Statement(db, "INSERT INTO records(rec" + textColumns + ") VALUES(?" + textMarks + ")");
+    bank->insertNumbers = Statement(db, "INSERT INTO numbers(rec" + numberColumns + ") VALUES(?" + numberMarks + ")");
+    bank->selectRow = Statement(db, "SELECT " + selected + " FROM records r JOIN numbers n ON n.rec = r.rec WHERE r.rec=?");
+    if (!bank->insertText.isValid() || !bank->insertNumbers.isValid() || !bank->selectRow.isValid())
+        return fail(StoreError::DamagedStructure);
+    if (const StoreError numbering = bank->readNumbering(); numbering != StoreError::None)
+        return fail(numbering);
     bank->updateField.resize(bank->fields.size());
     bank->integerColumns.resize(bank->fields.size());
+    bank->integerColumnDamage.resize(bank->fields.size(), StoreError::None);
     bank->current = bank->count > 0 ? 1 : 0;
 
     m_current = bank.get();
@@ -543,12 +737,15 @@ FieldValue BankStore::readField(const QString &name)
     if (b.cachedRec == b.current)
         return b.cachedRow[field];
     if (b.fields[field].type == FieldType::Integer) {
-        if (const auto *column = b.integerColumn(field); column && int(column->size()) >= b.current)
-            return FieldValue((*column)[b.current - 1]);
-    } else if (b.loadRow()) {
-        return b.cachedRow[field];
+        const std::vector<qint32> *column = nullptr;
+        if (b.integerColumn(field, column) == StoreError::None)
+            return FieldValue((*column)[std::size_t(b.current - 1)]);
+        // Damage elsewhere in the column must not hide this record's own value.
     }
-    fail(StoreError::Unknown);
+    const StoreError error = b.loadRow();
+    if (error == StoreError::None)
+        return b.cachedRow[field];
+    fail(error);
     return blankValue(b.fields[field]);
 }
 
@@ -566,8 +763,17 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
     const FieldDef &def = b.fields[field];
     if (value.isText() && def.type == FieldType::Integer)
         return fail(StoreError::TypeMismatch);
-    const FieldValue stored = def.type == FieldType::Integer ? FieldValue(value.toInt())
-                                                             : FieldValue(text::cutToBytes(value.toText(), def.textBytes));
+    FieldValue stored;
+    if (def.type == FieldType::Integer) {
+        stored = FieldValue(value.toInt());
+    } else {
+        // A text is kept whole: cut answer letters could never be answered right. Each UTF-16
+        // unit takes at least one byte and at most four, so most texts need no counting.
+        const QString s = value.toText();
+        if (s.size() > kMaxTextBytes || (s.size() * 4 > kMaxTextBytes && text::gbkByteLength(s) > kMaxTextBytes))
+            return fail(StoreError::TextTooLong);
+        stored = FieldValue(s);
+    }
 
     const bool pendingHere = b.pendingInsert && b.cachedRec == b.current;
     if (!pendingHere) {
@@ -578,15 +784,19 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
             return fail(StoreError::Unknown);
         bindValue(update.get(), 1, stored);
         sqlite3_bind_int(update.get(), 2, b.current);
-        const bool done = sqlite3_step(update.get()) == SQLITE_DONE;
+        const int rc = sqlite3_step(update.get());
+        // A record whose row has gone from the file is damage, never a write that "succeeded".
+        const bool changed = rc == SQLITE_DONE && sqlite3_changes(b.db) == 1;
         update.reset();
-        if (!done)
-            return fail(StoreError::Unknown);
+        if (rc != SQLITE_DONE)
+            return fail(stepFailure(rc));
+        if (!changed)
+            return fail(StoreError::DamagedNumbering);
     }
     if (b.cachedRec == b.current)
         b.cachedRow[field] = stored;
     if (auto &column = b.integerColumns[field]; column && int(column->size()) >= b.current)
-        (*column)[b.current - 1] = stored.toInt();
+        (*column)[std::size_t(b.current - 1)] = stored.toInt();
     return true;
 }
 
@@ -597,6 +807,8 @@ bool BankStore::addBlankRecord()
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
     if (!b.flushPending())
+        return fail(StoreError::Unknown);
+    if (b.count == std::numeric_limits<int>::max())
         return fail(StoreError::Unknown);
     // The cached row's storage is reused: a batch adds records by the hundred thousand.
     QList<FieldValue> row = std::exchange(b.cachedRow, {});
@@ -626,11 +838,13 @@ bool BankStore::clearRecords()
     if (!m_current)
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
-    b.forgetCaches();
-    if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); })) {
-        b.readCount();
+    // A record added in a batch goes into the file first, so that a failed clear leaves the
+    // records the count says there are.
+    if (!b.flushPending())
         return fail(StoreError::Unknown);
-    }
+    if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); }))
+        return fail(StoreError::Unknown); // rolled back: records, caches and count stay valid
+    b.forgetCaches();
     b.count = 0;
     b.current = 0;
     return true;
@@ -650,13 +864,13 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
         fail(StoreError::NoSuchField);
         return values;
     }
-    values.reserve(b.count);
     if (b.fields[field].type == FieldType::Integer) {
-        const auto *column = b.integerColumn(field);
-        if (!column) {
-            fail(StoreError::Unknown);
+        const std::vector<qint32> *column = nullptr;
+        if (const StoreError error = b.integerColumn(field, column); error != StoreError::None) {
+            fail(error);
             return values;
         }
+        values.reserve(qsizetype(column->size()));
         for (qint32 v : *column)
             values.emplaceBack(v);
         return values;
@@ -665,13 +879,31 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
         fail(StoreError::Unknown);
         return values;
     }
-    Statement s(b.db, "SELECT " + columnName(field) + " FROM records ORDER BY rec");
-    int rc = SQLITE_ERROR;
-    if (s.isValid())
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-            values.append(columnValue(s.get(), 0, FieldType::Text));
-    if (rc != SQLITE_DONE)
+    Statement s(b.db, "SELECT rec, " + columnName(field) + " FROM records ORDER BY rec");
+    if (!s.isValid()) {
         fail(StoreError::Unknown);
+        return values;
+    }
+    values.reserve(b.count);
+    StoreError error = StoreError::None;
+    int rc;
+    FieldValue v;
+    while (error == StoreError::None && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (sqlite3_column_int64(s.get(), 0) != values.size() + 1 || values.size() >= b.count)
+            error = StoreError::DamagedNumbering;
+        else if (!columnValue(s.get(), 1, FieldType::Text, v))
+            error = StoreError::DamagedValue;
+        else
+            values.append(std::move(v));
+    }
+    if (error == StoreError::None && rc != SQLITE_DONE)
+        error = stepFailure(rc);
+    if (error == StoreError::None && values.size() != b.count)
+        error = StoreError::DamagedNumbering;
+    if (error != StoreError::None) {
+        fail(error);
+        values.clear(); // never a column whose values sit beside the wrong records
+    }
     return values;
 }
 
@@ -681,7 +913,7 @@ void afterRollback(OpenBank &bank)
 {
     bank.batch = nullptr;
     bank.forgetCaches();
-    bank.readCount();
+    bank.count = bank.countBeforeBatch;
     bank.current = bank.count == 0 ? 0 : std::clamp(bank.currentBeforeBatch, 1, bank.count);
 }
 } // namespace
@@ -692,6 +924,7 @@ BankStore::Batch::Batch(BankStore &store) : m_store(store)
     if (bank && !bank->batch && exec(bank->db, "BEGIN IMMEDIATE")) {
         bank->batch = this;
         bank->currentBeforeBatch = bank->current;
+        bank->countBeforeBatch = bank->count;
         m_bank = bank;
     }
 }

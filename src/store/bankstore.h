@@ -2,8 +2,13 @@
 // The record store: every bank file is read and written through it. Several banks can be open at
 // once; one of them is the current bank, and each open bank keeps its own current record.
 //
-// A bank file is an SQLite database (rollback journal, synchronous=FULL): a write outside a
-// Batch is on disk when writeField returns; a Batch makes many writes one atomic, durable commit.
+// A bank file is an SQLite database (rollback journal, synchronous=EXTRA, which also syncs the
+// folder once the journal is gone): a write outside a Batch is on disk when writeField returns; a
+// Batch makes many writes one atomic, durable commit.
+//
+// A bank is checked as it opens: its tables and field list must be the store's own and its
+// records numbered 1..n in both tables, or it is refused as damaged. Damage that only a full read
+// would find (a value of the wrong kind, an unreadable page) fails the read that meets it.
 #include "store/fieldvalue.h"
 
 #include <QList>
@@ -30,6 +35,13 @@ enum class StoreError {
     CreateFailed,
     NewerFormat, // written by a later version of the program: left untouched
     Unknown,
+    // A bank file with the store's marks whose contents do not hold together.
+    DamagedStructure, // tables missing, of another shape, or objects the store never makes
+    DamagedFields,    // the field list
+    DamagedNumbering, // records not numbered 1..n, or the two tables disagree
+    DamagedValue,     // a value of the wrong kind or out of range
+    DamagedPages,     // pages SQLite cannot read
+    TextTooLong,      // a text beyond the store's bound; refused, never cut
 };
 
 // The user-facing text of a store failure ("" for none).
@@ -68,21 +80,27 @@ public:
     int currentRecord() const;
     // The field's value in the current record: 0 or "" when there is no current record.
     FieldValue readField(const QString &name);
-    // Stores the value into the current record (a text is cut to the field's byte length).
+    // Stores the value into the current record. A text is kept whole: its field's declared length
+    // does not cut it, but a text of more than kMaxTextBytes is refused (TextTooLong).
     bool writeField(const QString &name, const FieldValue &value);
     // Appends a record of zeros and empty texts; it becomes the current record.
     bool addBlankRecord();
     // Removes every record of the current bank.
     bool clearRecords();
     // Every record's value of one field of the current bank, in record order (one read instead of
-    // a walk record by record). Empty with no current bank or an unknown field.
+    // a walk record by record). Empty with no current bank, an unknown field or a failed read.
     QList<FieldValue> readColumn(const QString &name);
 
     StoreError lastError() const { return m_lastError; }
     QString lastErrorText() const { return storeErrorText(m_lastError); }
 
+    // The most a text may take, in GB18030 bytes (what a text's length counts everywhere).
+    static constexpr int kMaxTextBytes = 64 * 1024;
+
     // The full path a path resolves to, as the store compares it (exactly, as Linux names are).
     static QString fullPath(const QString &path);
+    // True when both paths name the same bank file, as the store compares them.
+    static bool samePath(const QString &a, const QString &b);
 
     // Groups the writes to the current bank into one transaction: committed and durable by
     // commit(), rolled back when the batch ends without it (the bank is then as before).

@@ -14,6 +14,22 @@ constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+bool hasTable(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const char sql[] = "SELECT 1 FROM sqlite_master WHERE type='table' AND name='tessary_history'";
+    const bool found = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+// The table, and the version that tells the store a bank holds it.
+bool makeTable(sqlite3 *db)
+{
+    const QByteArray mark = QByteArray("UPDATE tessary_meta SET value='") + kHistoryVersion + "' WHERE key='version'";
+    return exec(db, kTableSql) && exec(db, mark.constData()) && sqlite3_changes(db) == 1;
+}
+
 bool insert(sqlite3 *db, const Entry &e)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -77,11 +93,7 @@ bool append(BankStore &store, const Entry &entry)
     // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
     if (!exec(db, "SAVEPOINT score_history"))
         return false;
-    const bool done = exec(db, "CREATE TABLE IF NOT EXISTS tessary_history("
-                               "id INTEGER PRIMARY KEY, taken TEXT NOT NULL, kind INTEGER NOT NULL, "
-                               "questions INTEGER NOT NULL, answered INTEGER NOT NULL, correct INTEGER NOT NULL, "
-                               "rate REAL NOT NULL, seconds INTEGER NOT NULL)") &&
-                      insert(db, entry);
+    const bool done = (hasTable(db) || makeTable(db)) && insert(db, entry);
     if (done && exec(db, "RELEASE score_history"))
         return true;
     exec(db, "ROLLBACK TO score_history");

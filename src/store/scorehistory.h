@@ -1,6 +1,7 @@
 #pragma once
 // The score history a bank keeps of the runs on it: one entry per hand-in, in a table of its own
-// beside the records. The table is made with the first entry, in the same transaction.
+// beside the records. The table is made with the first entry, in the same transaction, which also
+// marks the bank as one of the history version.
 #include <QDateTime>
 #include <QString>
 
@@ -9,6 +10,14 @@
 class BankStore;
 
 namespace scorehistory {
+
+// The history table as the bank's schema holds it, and the format version of a bank that has
+// one. A bank gains both with its first entry; one of a later version is refused by the store.
+inline constexpr char kTableSql[] =
+    "CREATE TABLE tessary_history(id INTEGER PRIMARY KEY, taken TEXT NOT NULL, kind INTEGER NOT NULL, "
+    "questions INTEGER NOT NULL, answered INTEGER NOT NULL, correct INTEGER NOT NULL, rate REAL NOT NULL, "
+    "seconds INTEGER NOT NULL)";
+inline constexpr char kHistoryVersion[] = "3";
 
 // The kind of run an entry records; the numbers are stored.
 enum class RunKind { Exam = 0, MockPractice = 1, SequentialPractice = 2, WrongQuestionPractice = 3 };

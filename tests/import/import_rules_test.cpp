@@ -100,7 +100,7 @@ TEST(CheckPreviewRows, WarnsOfEveryQuestionThatCannotBeAnsweredRight)
         {u"A", abcd, u"", false},
         {u" A C ", abcd, u"", false},             // spaces are removed when marked
         {u"AB", QStringLiteral("只有文字"), u"", false}, // A and B are always offered
-        {u"ABCDEFG", QStringLiteral("a b c d e f g"), u"答案超过6个字节，导入后会被截短", false},
+        {u"ABCDEFG", QStringLiteral("a b c d e f g"), u"", false}, // every letter, found in either case
         {u"", abcd, u"答案为空", false},
         {u"　 ", abcd, u"答案为空", false},
         {u"a", abcd, u"答案“a”含有A到G以外的字符", false},
@@ -222,18 +222,34 @@ TEST_F(ImportRulesTest, ReimportReplacesRecordsAndResetsWrongCounts)
     EXPECT_EQ(got[1].id, 2);
 }
 
-TEST_F(ImportRulesTest, OverlongTextsAreCutToTheirFields)
+TEST_F(ImportRulesTest, TextsAreKeptWholeAndATextBeyondTheBoundKeepsTheOldBank)
 {
-    const QString stem = QString(300, u'题');   // 600 bytes, room for 512
-    const QString options = QString(400, u'x'); // room for 300
+    // Longer than the fields' declared 512, 300 and 6 bytes: stored whole.
+    const QString stem = QString(300, u'题');
+    const QString options = QString(400, u'x');
     const ImportOutcome out = importQuestions(store, runDir(), QString(), QStringLiteral("long"),
                                               {{1, stem, options, QStringLiteral("ABCDEFG")}});
     EXPECT_EQ(out.messages, QStringList{QStringLiteral("OK")});
     const auto got = records(store, out.targetPath);
     ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0].stem, QString(256, u'题'));
-    EXPECT_EQ(got[0].options, QString(300, u'x'));
-    EXPECT_EQ(got[0].answer, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(got[0].stem, stem);
+    EXPECT_EQ(got[0].options, options);
+    EXPECT_EQ(got[0].answer, QStringLiteral("ABCDEFG"));
+
+    // A text beyond the store's bound is refused: the import names the question and the bank
+    // keeps its earlier records and counts.
+    QList<QuestionRow> old = sampleQuestions(3);
+    old[2].wrongCount = 4;
+    const QString target = program.bankPath(QStringLiteral("unit1"));
+    ASSERT_TRUE(makeBank(target, old));
+    auto fresh = questions(3);
+    fresh[1].options = QString(BankStore::kMaxTextBytes + 1, u'x');
+    const ImportOutcome refused = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), fresh);
+    EXPECT_EQ(refused.messages, QStringList{tryAgain(QStringLiteral("第2题：文字过长（超过64KB），未能保存"))});
+    const auto kept = records(store, target);
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[0].stem, QStringLiteral("题目1"));
+    EXPECT_EQ(kept[2].wrong, 4);
 }
 
 TEST_F(ImportRulesTest, NoQuestionsTouchesNoBankAndCreatesNothing)

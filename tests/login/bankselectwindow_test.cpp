@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
     }
     ~BankSelectWindowTest() override
     {
-        for (WindowRole role : {WindowRole::BankSelect, WindowRole::Import, WindowRole::PaperSetup})
+        for (WindowRole role : {WindowRole::BankSelect, WindowRole::Import, WindowRole::PaperSetup, WindowRole::Exam})
             program.context->windows.close(role);
         processEvents();
     }
@@ -184,22 +185,35 @@ TEST_F(BankSelectWindowTest, DeleteCancelledOrWithoutAPickDoesNothing)
     EXPECT_TRUE(examButton->isEnabled());
 }
 
-TEST_F(BankSelectWindowTest, ABankStillOpenInTheStoreIsNotDeleted)
+TEST_F(BankSelectWindowTest, ABankUsedEarlierIsClosedAndDeletedButNotOneARunningPaperUses)
 {
     const QString path = bank(QStringLiteral("数学"), 2);
     open(QString());
     pick(0);
     QTest::mouseClick(examButton, Qt::LeftButton); // opens the bank in the store
     ASSERT_TRUE(program.context->store.isBankOpen(path));
-    program.context->windows.close(WindowRole::PaperSetup);
-    program.dialogs.clear();
 
+    // An exam or practice on it: refused at once, nothing asked, the bank left as it is.
+    program.context->windows.registerWindow(WindowRole::Exam, [](AppContext &) -> QWidget * { return new QWidget; });
+    program.context->windows.showModeless(WindowRole::Exam);
+    program.dialogs.clear();
+    QTest::keyRelease(banks, Qt::Key_Delete);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("题库正在考试或练习中使用，请先关闭考试窗口！")});
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(program.context->store.isBankOpen(path));
+    EXPECT_EQ(banks->currentIndex(), 0);
+
+    // Once the paper and the set-up window are closed, the store lets the bank go.
+    program.context->windows.close(WindowRole::Exam);
+    program.context->windows.close(WindowRole::PaperSetup);
+    processEvents();
+    program.dialogs.clear();
     QTest::keyRelease(banks, Qt::Key_Delete);
     EXPECT_EQ(program.dialogs.texts(),
-              (QStringList{QStringLiteral("是否删除题库： \r\n数学.edb"), QStringLiteral("删除文件出错！")}));
-    EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("数学.edb")}); // refilled all the same
-    EXPECT_EQ(banks->currentIndex(), -1);
+              (QStringList{QStringLiteral("是否删除题库： \r\n数学.edb"), QStringLiteral("删除成功！")}));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(program.context->store.isBankOpen(path));
+    EXPECT_TRUE(listed().isEmpty());
     EXPECT_FALSE(examButton->isEnabled());
 }
 
@@ -228,6 +242,14 @@ TEST_F(BankSelectWindowTest, TakeExamRefusesWhatIsNoBankToPractiseOn)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a bank at all");
     junk.close();
+    {
+        // Record numbers that do not run 1..n, as a damaged disk or a hand edit leaves them.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(bank(QStringLiteral("e_damaged"), 3).toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET rec=-7 WHERE rec=1; UPDATE numbers SET rec=-7 WHERE rec=1",
+                               nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     // Another bank is current already: a failed open must not fall back on it.
     ASSERT_TRUE(program.context->store.openBank(good));
     open(QString());
@@ -241,6 +263,7 @@ TEST_F(BankSelectWindowTest, TakeExamRefusesWhatIsNoBankToPractiseOn)
         {u"b_gone.edb", QStringLiteral("请选择题库！！")},
         {u"c_empty.edb", QStringLiteral("该题库还没有题目，请导入题库！")},
         {u"d_junk.edb", QStringLiteral("指定文件不是数据库文件")},
+        {u"e_damaged.edb", QStringLiteral("题库文件已损坏：记录编号不连续或有缺失")},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf16(c.bank);

@@ -106,21 +106,34 @@ TEST_F(BankStoreTest, FailureTexts)
     EXPECT_EQ(store.lastErrorText(), QString());
 }
 
-TEST_F(BankStoreTest, TextsAreCutToWholeCharacters)
+TEST_F(BankStoreTest, TextsAreKeptWholeUpToTheBound)
 {
     const QString a = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(store.createBank(a, bankSchema()));
     ASSERT_TRUE(store.openBank(a));
     store.addBlankRecord();
-    store.writeField(kAnswer, QStringLiteral("ABCDEFG"));
-    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("ABCDEF"));
-    // Five bytes of room: two double-byte characters fit, the third would be split.
-    store.writeField(kAnswer, QStringLiteral("A甲乙丙"));
-    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("A甲乙"));
-    store.writeField(kStem, QString(600, u'x'));
-    EXPECT_EQ(store.readField(kStem).toText().size(), 512);
+    // Longer than the declared 6 and 512 bytes: stored whole all the same.
+    EXPECT_TRUE(store.writeField(kAnswer, QStringLiteral("ABCDEFG")));
+    const QString stem = QString(600, u'x') + QStringLiteral("甲");
+    EXPECT_TRUE(store.writeField(kStem, stem));
+    // At the bound exactly (two bytes per character), and one byte beyond it.
+    const int limit = BankStore::kMaxTextBytes;
+    const QString atLimit(limit / 2, u'题');
+    EXPECT_TRUE(store.writeField(QStringLiteral("选项"), atLimit));
+    EXPECT_FALSE(store.writeField(QStringLiteral("选项"), QString(atLimit + u'x')));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("文字过长（超过64KB），未能保存"));
+    // A character beyond the basic plane takes four bytes, though two UTF-16 units.
+    EXPECT_FALSE(store.writeField(kStem, QString(QString(limit / 2 - 1, u'题') + QStringLiteral("\U00020000"))));
+    EXPECT_FALSE(store.writeField(kStem, QString(limit + 1, u'x')));
     EXPECT_FALSE(store.writeField(kWrong, QStringLiteral("1")));
     EXPECT_EQ(store.lastErrorText(), QStringLiteral("所提供数据的类型与字段类型不匹配"));
+    store.closeBank(a);
+
+    // The refused writes changed nothing.
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("ABCDEFG"));
+    EXPECT_EQ(store.readField(kStem).toText(), stem);
+    EXPECT_EQ(store.readField(QStringLiteral("选项")).toText(), atLimit);
 }
 
 TEST_F(BankStoreTest, SeveralOpenBanksKeepTheirOwnCurrentRecord)
@@ -214,32 +227,96 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("empty.edb-journal"))));
 }
 
-TEST_F(BankStoreTest, ABankWithMissingCountRowsKeepsEachCountOnItsOwnRecord)
+// Changes a bank file behind the store's back, as a hand edit or a damaged disk would.
+void alterBank(const QString &file, const char *sql)
 {
-    // A hand-edited or damaged bank whose counts lack record 2: the counts of records 3 and 4
-    // must not slide onto records 2 and 3, and writing the last record must stay in bounds.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << ": " << sql;
+    sqlite3_close(db);
+}
+
+TEST_F(BankStoreTest, DamagedBanksAreRefusedWithTheirReason)
+{
+    const QString good = path(QStringLiteral("good.edb"));
+    ASSERT_TRUE(makeBank(good, sampleQuestions(2)));
+    ASSERT_TRUE(store.openBank(good));
+
+    const QString numbering = QStringLiteral("题库文件已损坏：记录编号不连续或有缺失");
+    const QString structure = QStringLiteral("题库文件已损坏：数据表缺失或结构不对");
+    const QString fieldList = QStringLiteral("题库文件已损坏：字段定义有误");
+    const struct {
+        const char *sql;
+        QString expected;
+    } cases[] = {
+        {"UPDATE records SET rec=-7 WHERE rec=1; UPDATE numbers SET rec=-7 WHERE rec=1", numbering},
+        {"UPDATE records SET rec=2000000000 WHERE rec=4; UPDATE numbers SET rec=2000000000 WHERE rec=4", numbering},
+        {"DELETE FROM records WHERE rec=2; DELETE FROM numbers WHERE rec=2", numbering},
+        {"DELETE FROM records WHERE rec=2", numbering},
+        {"DELETE FROM numbers WHERE rec=3", numbering},
+        {"INSERT INTO numbers VALUES(5, 5, 0)", numbering},
+        {"DELETE FROM records", numbering},
+        {"DROP TABLE numbers", structure},
+        {"ALTER TABLE records ADD COLUMN c9 TEXT", structure},
+        {"CREATE INDEX stems ON records(c2)", structure},
+        {"CREATE TRIGGER wipe AFTER UPDATE ON numbers BEGIN DELETE FROM records; END", structure},
+        {"UPDATE tessary_fields SET type='real' WHERE position=1", fieldList},
+        {"UPDATE tessary_fields SET position=9 WHERE position=5", fieldList},
+        {"UPDATE tessary_fields SET length=-1 WHERE position=2", fieldList},
+        {"UPDATE tessary_fields SET length='x' WHERE position=2", fieldList},
+        {"UPDATE tessary_fields SET name='id' WHERE position=2", fieldList},
+        {"DELETE FROM tessary_fields", fieldList},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString file = path(QStringLiteral("damaged%1.edb").arg(++n));
+        ASSERT_TRUE(makeBank(file, sampleQuestions(4)));
+        alterBank(file, c.sql);
+        EXPECT_FALSE(store.openBank(file));
+        EXPECT_EQ(store.lastErrorText(), c.expected);
+        EXPECT_FALSE(store.isBankOpen(file));
+        EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(good));
+        EXPECT_EQ(store.recordCount(), 2);
+    }
+}
+
+TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)
+{
+    // Values of a kind the store never writes are found only when read; a row that goes missing
+    // while the bank is open is found when it is read or written.
     const QString a = path(QStringLiteral("a.edb"));
-    QList<QuestionRow> rows = sampleQuestions(4);
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i].wrongCount = 10 * (i + 1);
-    ASSERT_TRUE(makeBank(a, rows));
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(a).constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM numbers WHERE rec=2", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
+    alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=7 WHERE rec=1;"
+                 "UPDATE records SET c4=x'4142' WHERE rec=3");
     ASSERT_TRUE(store.openBank(a));
-    ASSERT_EQ(store.recordCount(), 4);
-    std::vector<int> counts;
-    for (int r = 1; r <= 4; ++r) {
-        store.goToRecord(r);
-        counts.push_back(store.readField(kWrong).toInt());
-    }
-    EXPECT_EQ(counts, (std::vector<int>{10, 0, 30, 40}));
+    const QString badValue = QStringLiteral("题库文件已损坏：记录中有无效的数据");
+    EXPECT_TRUE(store.readColumn(kWrong).isEmpty());
+    EXPECT_EQ(store.lastErrorText(), badValue);
+    store.goToRecord(2);
+    EXPECT_EQ(store.readField(kWrong), FieldValue(qint32(0)));
+    EXPECT_EQ(store.lastErrorText(), badValue);
+    // The damage of record 2 does not hide the count of record 1.
+    store.goToRecord(1);
+    EXPECT_EQ(store.readField(kWrong), FieldValue(qint32(7)));
+    EXPECT_EQ(store.lastErrorText(), QString());
+    EXPECT_TRUE(store.readColumn(kAnswer).isEmpty());
+    EXPECT_EQ(store.lastErrorText(), badValue);
+    store.goToRecord(3);
+    EXPECT_EQ(store.readField(kAnswer), FieldValue(QString()));
+    EXPECT_EQ(store.lastErrorText(), badValue);
+    store.goToRecord(1);
+    EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("A"));
+
+    alterBank(a, "DELETE FROM records WHERE rec=4; DELETE FROM numbers WHERE rec=4");
+    const QString numbering = QStringLiteral("题库文件已损坏：记录编号不连续或有缺失");
     store.goToRecord(4);
-    EXPECT_TRUE(store.writeField(kWrong, qint32(41)));
-    EXPECT_EQ(store.readField(kWrong).toInt(), 41);
+    EXPECT_FALSE(store.writeField(kStem, QStringLiteral("新题目")));
+    EXPECT_EQ(store.lastErrorText(), numbering);
+    EXPECT_FALSE(store.writeField(kWrong, qint32(1)));
+    EXPECT_EQ(store.lastErrorText(), numbering);
+    EXPECT_EQ(store.readField(kStem), FieldValue(QString()));
+    EXPECT_EQ(store.lastErrorText(), numbering);
 }
 
 TEST_F(BankStoreTest, EveryWriteOutsideABatchIsInTheFileWhenItReturns)

@@ -27,6 +27,20 @@ bool execOn(const QString &path, const QByteArray &sql)
     return done;
 }
 
+QByteArray versionOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QByteArray version;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT value FROM tessary_meta WHERE key='version'", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return version;
+}
+
 Entry entry(const char *when, RunKind kind, int questions, int answered, int right, double rate, int seconds)
 {
     return {QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate), kind, questions, answered, right, rate,
@@ -61,6 +75,7 @@ TEST(ScoreHistory, ABankGainsItsHistoryOnTheFirstEntryAndReadsItNewestFirst)
         EXPECT_TRUE(read[1] == first);
         EXPECT_EQ(store.recordCount(), 3); // the records are untouched
     }
+    EXPECT_EQ(versionOf(path), QByteArray("3")); // marked in the same commit as the table
     // On disk for the next store, and the bank still reads as a bank.
     BankStore again;
     ASSERT_TRUE(again.openBank(path));
@@ -70,6 +85,12 @@ TEST(ScoreHistory, ABankGainsItsHistoryOnTheFirstEntryAndReadsItNewestFirst)
 
     BankStore none;
     EXPECT_FALSE(append(none, {})); // no current bank: nothing to write to
+
+    // A history table in a bank not marked for it is not the store's own schema.
+    again.closeBank(path);
+    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='2' WHERE key='version'"));
+    EXPECT_FALSE(again.openBank(path));
+    EXPECT_EQ(again.lastError(), StoreError::DamagedStructure);
 }
 
 TEST(ScoreHistory, AnEntryInsideABatchGoesWithTheBatch)
@@ -87,6 +108,7 @@ TEST(ScoreHistory, AnEntryInsideABatchGoesWithTheBatch)
     store.closeBank(path);
     EXPECT_TRUE(execOn(path, "SELECT count(*) FROM records"));
     EXPECT_FALSE(execOn(path, "SELECT count(*) FROM tessary_history"));
+    EXPECT_EQ(versionOf(path), QByteArray("2"));
 }
 
 TEST(ScoreHistory, ABankOfANewerVersionIsRefusedByNameAndLeftAlone)
@@ -94,7 +116,7 @@ TEST(ScoreHistory, ABankOfANewerVersionIsRefusedByNameAndLeftAlone)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("新.edb"));
     ASSERT_TRUE(makeBank(path, sampleQuestions(2)));
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='3' WHERE key='version'"));
+    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='4' WHERE key='version'"));
     const QByteArray before = fileBytes(path);
 
     BankStore store;
@@ -104,7 +126,7 @@ TEST(ScoreHistory, ABankOfANewerVersionIsRefusedByNameAndLeftAlone)
     EXPECT_EQ(fileBytes(path), before);
 
     // An older or unreadable version is still simply not a bank of this program.
-    for (const char *version : {"1", "x"}) {
+    for (const char *version : {"1", "x", "4.5"}) {
         ASSERT_TRUE(execOn(path, QByteArray("UPDATE tessary_meta SET value='") + version + "' WHERE key='version'"));
         EXPECT_FALSE(store.openBank(path));
         EXPECT_EQ(store.lastError(), StoreError::NotABank) << version;

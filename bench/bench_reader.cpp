@@ -1,8 +1,9 @@
 // Figures of the workbook reader on generated question banks, against the least any reader of
 // the same files must do:
 //   import.read_xlsx_100k_ms  open + preview reading of a 100,000-question .xlsx (shared strings)
-//   floor.xlsx_100k_ms        inflating its worksheet and shared strings and scanning them with
-//                             the same XML scanner, counting cells
+//   floor.xlsx_100k_ms        the same job done with libzip and Qt's QXmlStreamReader: inflating
+//                             the shared strings and the first worksheet and keeping the text of
+//                             every cell of columns A and B
 //   import.read_xls_30k_ms    open + preview reading of a 30,000-question .xls
 //   floor.xls_30k_ms          FreeXL opening it and fetching every cell of columns A and B
 // Each figure is the best of several runs, a reading and its floor taking turns. The .xls is written by bench/make_bench_xls.py
@@ -12,14 +13,13 @@
 #include "benchsupport.h"
 #include "import/workbook/previewreading.h"
 #include "import/workbook/workbook.h"
-#include "import/workbook/xlsxreader.h"
-#include "import/workbook/xmlscanner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include <freexl.h>
 #include <zip.h>
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #ifndef TESSARY_BENCH_DIR
 #define TESSARY_BENCH_DIR "."
@@ -100,17 +101,78 @@ QByteArray inflate(zip_t *zip, const char *name)
     return got == zip_int64_t(st.size) ? out : QByteArray();
 }
 
-long scanCells(QByteArray xml, std::string_view element)
+// The texts of the shared-string table, phonetic runs left out.
+std::vector<QString> sharedStrings(const QByteArray &part)
 {
-    wb::XmlScanner scan(xml.data(), xml.data() + xml.size());
-    long n = 0;
-    for (;;) {
-        const wb::XmlScanner::Token t = scan.next();
-        if (t == wb::XmlScanner::Token::End || t == wb::XmlScanner::Token::Malformed)
-            return n;
-        if (t == wb::XmlScanner::Token::StartTag && scan.name() == element)
-            ++n;
+    std::vector<QString> strings;
+    QXmlStreamReader xml(part);
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"si")
+                text.clear();
+            else if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += xml.readElementText();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == u"si")
+                strings.push_back(text);
+            else if (xml.name() == u"rPh")
+                --phonetic;
+        }
     }
+    return strings;
+}
+
+// The column number of a cell reference such as "AB12" (1 for A).
+int columnOf(QStringView ref)
+{
+    int column = 0;
+    for (const QChar c : ref) {
+        if (c < u'A' || c > u'Z')
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+    }
+    return column;
+}
+
+// The texts of every cell of columns A and B of a worksheet, shared strings looked up.
+std::vector<QString> columnTexts(const QByteArray &part, const std::vector<QString> &shared)
+{
+    std::vector<QString> texts;
+    QXmlStreamReader xml(part);
+    int column = 0;
+    bool sharedValue = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == u"row") {
+            column = 0;
+        } else if (name == u"c") {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView ref = attributes.value(QLatin1String("r"));
+            column = ref.isEmpty() ? column + 1 : columnOf(ref);
+            sharedValue = attributes.value(QLatin1String("t")) == u"s";
+        } else if (column == 1 || column == 2) {
+            if (name == u"v") {
+                const QString value = xml.readElementText();
+                if (sharedValue) {
+                    bool ok = false;
+                    const qsizetype index = value.toLongLong(&ok);
+                    texts.push_back(ok && index >= 0 && std::size_t(index) < shared.size() ? shared[std::size_t(index)] : QString());
+                } else {
+                    texts.push_back(value);
+                }
+            } else if (name == u"t") { // an inline string
+                texts.push_back(xml.readElementText());
+            }
+        }
+    }
+    return texts;
 }
 
 long xlsxFloor(const QString &path)
@@ -119,10 +181,10 @@ long xlsxFloor(const QString &path)
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!zip)
         return -1;
-    const long strings = scanCells(inflate(zip, "xl/sharedStrings.xml"), "si");
-    const long cells = scanCells(inflate(zip, "xl/worksheets/sheet1.xml"), "c");
+    const std::vector<QString> shared = sharedStrings(inflate(zip, "xl/sharedStrings.xml"));
+    const std::vector<QString> texts = columnTexts(inflate(zip, "xl/worksheets/sheet1.xml"), shared);
     zip_discard(zip);
-    return strings + cells;
+    return long(texts.size());
 }
 
 long xlsFloor(const QString &path)
@@ -167,7 +229,8 @@ int main(int argc, char **argv)
     int rows = 0;
     long cells = 0;
     const auto [read, floor] = bestOf([&] { rows = readPreviewRows(xlsx); }, [&] { cells = xlsxFloor(xlsx); });
-    if (rows != 200000 || cells <= 0) {
+    // A heading row of two cells, then three cells for each question.
+    if (rows != 200000 || cells != 2 + 3 * 100000) {
         std::fprintf(stderr, "bench_reader: read %d preview rows and %ld cells from the .xlsx\n", rows, cells);
         return 1;
     }

@@ -24,10 +24,19 @@ function(tessary_add_test)
     target_link_libraries(${T_NAME} PRIVATE tessary_test_core_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE tessary_test_support ${T_LIBS} tessary_settings)
+  # gtest_discover_tests flattens PROPERTIES into one plain list on its way to CTest, so an
+  # ENVIRONMENT value holding several variables would arrive as its first variable alone. CTest
+  # adds up repeated ENVIRONMENT entries: each variable gets its own.
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    TESSARY_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus
+    TESSARY_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+  set(env_properties)
+  foreach(variable IN LISTS env)
+    list(APPEND env_properties ENVIRONMENT "${variable}")
+  endforeach()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSARY_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;TESSARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      TIMEOUT 300)
+    PROPERTIES ${env_properties} TIMEOUT 300)
 endfunction()

@@ -37,3 +37,9 @@ struct AppState {
     QString importBankName;
     QString importTargetPath;
 };
+
+// The caption of the windows that show who is logged in (empty name: the test user).
+inline QString userCaption(const QString &user)
+{
+    return user.isEmpty() ? QStringLiteral("当前用户：   测试用户") : QStringLiteral("当前用户： ") + user;
+}

@@ -17,6 +17,36 @@ WindowManager::Factory make()
 {
     return [](AppContext &context) -> QWidget * { return new W(context); };
 }
+
+// The hand-overs between windows, connected here so that no window needs to know another. Each
+// looks its neighbour up when it happens: the neighbour may have been opened later or closed.
+QWidget *makeExamWindow(AppContext &context)
+{
+    auto *exam = new ExamWindow(context);
+    QObject::connect(exam, &ExamWindow::answerCaptured, exam, [&context] {
+        if (context.state.answerSheetOpen == 1)
+            if (auto *sheet = context.windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet))
+                sheet->fillAnswerSheet();
+    });
+    QObject::connect(exam, &ExamWindow::runEnded, exam, [&context] {
+        if (auto *setup = context.windows.find<PaperSetupWindow>(WindowRole::PaperSetup)) {
+            setup->refreshPaperSetup();
+            bringToFront(setup);
+        }
+    });
+    return exam;
+}
+
+QWidget *makeAnswerSheetWindow(AppContext &context)
+{
+    auto *sheet = new AnswerSheetWindow(context);
+    QObject::connect(sheet, &AnswerSheetWindow::questionPicked, sheet, [&context](int k) {
+        if (auto *exam = context.windows.find<ExamWindow>(WindowRole::Exam))
+            exam->jumpToQuestion(k);
+    });
+    return sheet;
+}
+
 } // namespace
 
 void registerProgramWindows(WindowManager &windows)
@@ -25,8 +55,8 @@ void registerProgramWindows(WindowManager &windows)
     windows.registerWindow(WindowRole::BankSelect, make<BankSelectWindow>());
     windows.registerWindow(WindowRole::Import, make<ImportWindow>());
     windows.registerWindow(WindowRole::PaperSetup, make<PaperSetupWindow>());
-    windows.registerWindow(WindowRole::Exam, make<ExamWindow>());
-    windows.registerWindow(WindowRole::AnswerSheet, make<AnswerSheetWindow>());
+    windows.registerWindow(WindowRole::Exam, makeExamWindow);
+    windows.registerWindow(WindowRole::AnswerSheet, makeAnswerSheetWindow);
     windows.registerWindow(WindowRole::Result, make<ResultWindow>());
     windows.registerWindow(WindowRole::Review, make<ReviewWindow>());
     windows.registerWindow(WindowRole::History, make<HistoryWindow>());

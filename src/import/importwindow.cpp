@@ -86,10 +86,7 @@ bool openWorkbookAside(Workbook &workbook, const QString &path)
 
 ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    const QString caption = context.state.currentUser.isEmpty()
-                                ? QStringLiteral("当前用户：   测试用户")
-                                : QStringLiteral("当前用户： ") + context.state.currentUser;
-    form::setUpWindow(this, QRect(50, 50, 900, 557), caption);
+    form::setUpWindow(this, QRect(50, 50, 900, 557), userCaption(context.state.currentUser));
 
     m_openButton = form::button(this, QStringLiteral("按钮1"), QRect(88, 24, 112, 32), QStringLiteral("打开Excel题库"));
     m_importButton = form::button(this, QStringLiteral("按钮2"), QRect(328, 24, 80, 32), QStringLiteral("导入题库"));

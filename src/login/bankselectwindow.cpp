@@ -10,14 +10,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-QString bankSelectCaption(const QString &user)
-{
-    return user.isEmpty() ? QStringLiteral("当前用户：   测试用户") : QStringLiteral("当前用户： ") + user;
-}
-
 BankSelectWindow::BankSelectWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    form::setUpWindow(this, QRect(50, 50, 567, 244), bankSelectCaption(m_context.state.currentUser));
+    form::setUpWindow(this, QRect(50, 50, 567, 244), userCaption(m_context.state.currentUser));
 
     form::label(this, QStringLiteral("标签1"), QRect(120, 24, 64, 24), QStringLiteral("选择题库"));
     m_banks = form::comboBox(this, QStringLiteral("组合框1"), QRect(120, 48, 344, 20), false);

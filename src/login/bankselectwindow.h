@@ -28,6 +28,3 @@ private:
     QComboBox *m_banks = nullptr;      // 组合框1
     QPushButton *m_takeExam = nullptr; // 按钮2
 };
-
-// The caption of the bank selection window for a user (empty: the test user).
-QString bankSelectCaption(const QString &user);

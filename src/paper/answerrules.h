@@ -47,7 +47,8 @@ QString answerLine(QStringView storedAnswer);
 // "该题共错：" + count + "次".
 QString wrongCountLine(qint64 count);
 
-// The wrong-answer count after "添到错题库": one more, held at the top of the field's range.
+// A question's wrong-answer count raised by one, held at the top of the field's range: the one
+// rule of "添到错题库" and of both "添加错题库" buttons.
 qint32 raisedWrongCount(double current);
 
 // One second of the exam clock: seconds roll into minutes and minutes into hours at 60.

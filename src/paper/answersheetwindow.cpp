@@ -3,7 +3,6 @@
 #include "app/appcontext.h"
 #include "app/formcontrols.h"
 #include "app/reportlist.h"
-#include "examwindow.h"
 #include "grading.h"
 #include "text/textrules.h"
 
@@ -104,8 +103,7 @@ void AnswerSheetWindow::jumpToSelected()
     if (row < 0)
         return;
     const int k = text::toInteger(m_list->cellText(row, 0));
-    if (auto *exam = m_context.windows.find<ExamWindow>(WindowRole::Exam))
-        exam->jumpToQuestion(k);
+    Q_EMIT questionPicked(k);
     close();
 }
 

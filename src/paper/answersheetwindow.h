@@ -22,6 +22,10 @@ public:
     // Nothing without a selection.
     void jumpToSelected();
 
+Q_SIGNALS:
+    // Paper position k was picked in the list (ExamWindow shows it); the sheet closes after.
+    void questionPicked(int k);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

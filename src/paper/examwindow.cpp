@@ -2,9 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/formcontrols.h"
-#include "paper/answersheetwindow.h"
 #include "paper/grading.h"
-#include "paper/papersetupwindow.h"
 #include "store/layout.h"
 #include "store/profile.h"
 #include "text/textrules.h"
@@ -229,9 +227,7 @@ void ExamWindow::captureAnswer()
     const QString answer = answerrules::answerLetters(ticked);
     paper.userAnswers[paper.currentIndex] = answer;
     m_answer->setText(answer);
-    if (state.answerSheetOpen == 1)
-        if (auto *sheet = m_context.windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet))
-            sheet->fillAnswerSheet();
+    Q_EMIT answerCaptured();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -463,10 +459,7 @@ void ExamWindow::closeEvent(QCloseEvent *event)
         paper.sequentialMode = 0;
         if (state.answerSheetOpen)
             m_context.windows.close(WindowRole::AnswerSheet);
-        if (auto *setup = m_context.windows.find<PaperSetupWindow>(WindowRole::PaperSetup)) {
-            setup->refreshPaperSetup();
-            bringToFront(setup);
-        }
+        Q_EMIT runEnded();
     }
     QWidget::closeEvent(event);
 }

@@ -37,6 +37,13 @@ public:
     // One second of the exam clock.
     void tickClock();
 
+Q_SIGNALS:
+    // The shown question's answer was stored (the answer sheet follows it).
+    void answerCaptured();
+    // The run ended: the window is closing, its answer sheet closed (the paper set-up beneath
+    // shows the bank again).
+    void runEnded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -6,7 +6,6 @@
 #include "text/textrules.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace grading {
 
@@ -133,9 +132,7 @@ bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vect
         // Never let a record number outside the bank land on a neighbouring record.
         if (record < 1 || record > count || !store.goToRecord(record))
             continue;
-        const qint32 current = store.readField(field).toInt();
-        const qint32 raised = current < std::numeric_limits<qint32>::max() ? current + 1 : current;
-        if (!store.writeField(field, raised))
+        if (!store.writeField(field, answerrules::raisedWrongCount(store.readField(field).toInt())))
             return false; // the batch rolls back
     }
     return batch.commit();

@@ -53,8 +53,9 @@ QString detailText(const QString &stem, const QString &storedAnswer, const QStri
 // not right, in paper order.
 std::vector<int> positionsToRaise(const PaperState &paper);
 
-// The record number the paper's position refers to, clamped the way the store selects records
-// (0 when the position lies outside the record array).
+// The record number the paper's position refers to, as the paper holds it (0 when the position
+// lies outside the record array). It is not checked against the bank: callers skip a number
+// outside it.
 int recordAt(const PaperState &paper, int position);
 
 // The "题目" of paper positions 1..questionCount from the current bank of the store. Reads the

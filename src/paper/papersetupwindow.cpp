@@ -105,8 +105,7 @@ void PaperSetupWindow::refreshPaperSetup()
 
     state.paper.sequentialMode = 0;
 
-    setWindowTitle(state.currentUser.isEmpty() ? QStringLiteral("当前用户：   测试用户")
-                                               : QStringLiteral("当前用户： ") + state.currentUser);
+    setWindowTitle(userCaption(state.currentUser));
     m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
 }
 

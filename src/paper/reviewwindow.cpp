@@ -1,5 +1,6 @@
 #include "reviewwindow.h"
 
+#include "answerrules.h"
 #include "app/appcontext.h"
 #include "app/formcontrols.h"
 #include "app/reportlist.h"
@@ -7,8 +8,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
-#include <limits>
 
 namespace {
 
@@ -103,10 +102,8 @@ void ReviewWindow::addToWrongQuestions()
     BankStore &store = m_context.store;
     const QString wrongField = field(bankfield::wrongCount);
     bool written = store.goToRecord(recordOfRow(row));
-    if (written) {
-        const qint32 count = store.readField(wrongField).toInt();
-        written = store.writeField(wrongField, count < std::numeric_limits<qint32>::max() ? count + 1 : count);
-    }
+    if (written)
+        written = store.writeField(wrongField, answerrules::raisedWrongCount(store.readField(wrongField).toInt()));
     // Only a count that reached the bank is confirmed.
     m_context.dialogs.message(this, written ? QStringLiteral("错题库已经添加！")
                                             : QStringLiteral("错题库添加失败，请再试一次！"));

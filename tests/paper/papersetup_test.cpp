@@ -1,3 +1,4 @@
+#include "app/windowcatalog.h"
 #include "paper/examwindow.h"
 #include "paper/papersetupwindow.h"
 #include "store/layout.h"
@@ -324,8 +325,8 @@ TEST_F(PaperSetupTest, SequentialPracticeOnAnEmptyBankIsRefusedAndLeavesNoFlag)
 
 TEST_F(PaperSetupTest, ClosingTheRealExamWindowRefreshesAndFreesTheWindow)
 {
-    program.context->windows.registerWindow(WindowRole::Exam,
-                                            [](AppContext &c) -> QWidget * { return new ExamWindow(c); });
+    // The program's own windows: the exam window hands over to the set-up window as in the program.
+    registerProgramWindows(program.context->windows);
     ASSERT_NE(open(sampleQuestions(8)), nullptr);
     edit("编辑框2")->setText(QStringLiteral("3"));
     click("按钮5");

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
 bool makeBank(const QString &path, const QList<QuestionRow> &questions)
 {
     BankStore store;
@@ -55,13 +57,14 @@ void processEvents()
 
 QString corpusDir()
 {
-    const QByteArray env = qgetenv("TESSARY_CORPUS_DIR");
-    const QString dir = env.isEmpty() ? sourceDir() + QStringLiteral("/../shared/corpus") : QString::fromLocal8Bit(env);
+    const QString dir = QString::fromLocal8Bit(qgetenv("TESSARY_CORPUS_DIR"));
     return (!dir.isEmpty() && QFileInfo(dir).isDir()) ? QDir::cleanPath(dir) : QString();
 }
 
 QString sourceDir()
 {
-    const QByteArray env = qgetenv("TESSARY_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(TESSARY_DEFAULT_SOURCE_DIR) : QString::fromLocal8Bit(env);
+    const QString dir = QString::fromLocal8Bit(qgetenv("TESSARY_SOURCE_DIR"));
+    if (dir.isEmpty())
+        ADD_FAILURE() << "TESSARY_SOURCE_DIR is not set: run the test through ctest, or set it to the project folder";
+    return dir;
 }

@@ -36,7 +36,9 @@ struct TestProgram {
 // Handles pending events, deferred deletions included.
 void processEvents();
 
-// The folder of ../shared/corpus beside the project, or empty when it is absent.
+// The shared workbook corpus CTest names in TESSARY_CORPUS_DIR (../shared/corpus beside the
+// project), or empty when it is not named or absent.
 QString corpusDir();
-// The project's source folder.
+// The project's source folder, which CTest names in TESSARY_SOURCE_DIR; without it the calling
+// test fails.
 QString sourceDir();

@@ -1,5 +1,6 @@
 #include "biffreader.h"
 
+#include "bytes.h"
 #include "cellformat.h"
 #include "compoundfile.h"
 
@@ -57,21 +58,6 @@ enum : std::uint16_t {
 
 bool isBof(std::uint16_t type) { return type == kBof || type == kBof4 || type == kBof3 || type == kBof2; }
 
-std::uint16_t u16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-double f64(const std::uint8_t *p)
-{
-    double v;
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | p[i];
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 double rkValue(std::uint32_t rk)
 {
     double v;
@@ -110,6 +96,11 @@ const char *errorText(std::uint8_t code)
 
 void appendUtf8(const std::u16string &s, QByteArray &out)
 {
+    // One UTF-16 unit takes at most three bytes of UTF-8, a pair of them four.
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(s.size()) * 3);
+    char *const begin = out.data();
+    char *w = begin + start;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t cp = s[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -118,22 +109,9 @@ void appendUtf8(const std::u16string &s, QByteArray &out)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.append(char(cp));
-        } else if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.append(char(0xF0 | (cp >> 18)));
-            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        }
+        w = putUtf8(w, cp);
     }
+    out.resize(qsizetype(w - begin));
 }
 
 // The text encoding of a code page number from a CODEPAGE record.
@@ -181,8 +159,8 @@ public:
     {
         if (m_pos + 4 > m_size)
             return false;
-        r.type = u16(m_data + m_pos);
-        r.size = u16(m_data + m_pos + 2);
+        r.type = le16(m_data + m_pos);
+        r.size = le16(m_data + m_pos + 2);
         if (m_pos + 4 + r.size > m_size)
             return false;
         r.offset = m_pos;
@@ -191,7 +169,7 @@ public:
         return true;
     }
     // The type of the next record without taking it, or 0 at the end.
-    std::uint16_t peekType() const { return m_pos + 4 <= m_size ? u16(m_data + m_pos) : 0; }
+    std::uint16_t peekType() const { return m_pos + 4 <= m_size ? le16(m_data + m_pos) : 0; }
     std::size_t pos() const { return m_pos; }
     void seek(std::size_t pos) { m_pos = pos; }
     std::size_t size() const { return m_size; }
@@ -288,7 +266,7 @@ public:
                 return false; // half a character
             const std::uint8_t *c = p.data + m_offset;
             for (std::size_t i = 0; i < take; ++i)
-                out.push_back(wide ? char16_t(c[2 * i] | (c[2 * i + 1] << 8)) : char16_t(c[i]));
+                out.push_back(wide ? char16_t(le16(c + 2 * i)) : char16_t(c[i]));
             m_offset += take * (wide ? 2 : 1);
             count -= std::uint32_t(take);
         }
@@ -453,7 +431,7 @@ void BiffReader::readFormat(const Record &r)
     if (m_biff >= 5) {
         if (r.size < 2)
             return;
-        index = u16(r.data);
+        index = le16(r.data);
         if (m_biff == 8) {
             m_pieces.reset(r, m_stream, 2);
             m_pieces.unicodeString(m_chars);
@@ -515,11 +493,11 @@ WorkbookError BiffReader::record(const Record &r)
         return WorkbookError::Encrypted;
     case kCodePage:
         if (n >= 2)
-            setCodePage(u16(d));
+            setCodePage(le16(d));
         break;
     case kDateMode:
         if (n >= 2)
-            m_date1904 = u16(d) != 0;
+            m_date1904 = le16(d) != 0;
         break;
     case kFormat:
     case kFormat2:
@@ -527,7 +505,7 @@ WorkbookError BiffReader::record(const Record &r)
         break;
     case kXf:
         if (m_biff >= 5 && n >= 4)
-            m_xfFormats.push_back(u16(d + 2));
+            m_xfFormats.push_back(le16(d + 2));
         break;
     case kXf4:
     case kXf3:
@@ -540,52 +518,52 @@ WorkbookError BiffReader::record(const Record &r)
         break;
     case kIxfe:
         if (n >= 2)
-            m_ixfe = u16(d);
+            m_ixfe = le16(d);
         break;
     case kSst:
         readSharedStrings(r);
         break;
     case kNumber:
         if (n >= 14)
-            putNumber(u16(d), u16(d + 2), u16(d + 4), f64(d + 6));
+            putNumber(le16(d), le16(d + 2), le16(d + 4), leDouble(d + 6));
         break;
     case kNumber2:
         if (n >= 15)
-            putNumber(u16(d), u16(d + 2), xf2(d + 4), f64(d + 7));
+            putNumber(le16(d), le16(d + 2), xf2(d + 4), leDouble(d + 7));
         break;
     case kInteger2:
         if (n >= 9)
-            putNumber(u16(d), u16(d + 2), xf2(d + 4), double(u16(d + 7)));
+            putNumber(le16(d), le16(d + 2), xf2(d + 4), double(le16(d + 7)));
         break;
     case kRk:
         if (n >= 10)
-            putNumber(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6)));
+            putNumber(le16(d), le16(d + 2), le16(d + 4), rkValue(le32(d + 6)));
         break;
     case kMulRk:
         if (n >= 6) {
-            const std::uint16_t row = u16(d);
-            const std::uint16_t first = u16(d + 2);
+            const std::uint16_t row = le16(d);
+            const std::uint16_t first = le16(d + 2);
             for (std::uint32_t k = 0; 4 + 6 * k + 6 + 2 <= n && first + k < 2; ++k) // the last column ends it
-                putNumber(row, std::uint16_t(first + k), u16(d + 4 + 6 * k), rkValue(u32(d + 6 + 6 * k)));
+                putNumber(row, std::uint16_t(first + k), le16(d + 4 + 6 * k), rkValue(le32(d + 6 + 6 * k)));
         }
         break;
     case kLabel:
     case kRString:
         if (n >= 8) {
             if (m_biff == 8)
-                putUnicode(u16(d), u16(d + 2), r, 6);
+                putUnicode(le16(d), le16(d + 2), r, 6);
             else
-                putBytes(u16(d), u16(d + 2), d + 8, std::min<std::size_t>(u16(d + 6), n - 8));
+                putBytes(le16(d), le16(d + 2), d + 8, std::min<std::size_t>(le16(d + 6), n - 8));
         }
         break;
     case kLabel2:
         if (n >= 8)
-            putBytes(u16(d), u16(d + 2), d + 8, std::min<std::size_t>(d[7], n - 8));
+            putBytes(le16(d), le16(d + 2), d + 8, std::min<std::size_t>(d[7], n - 8));
         break;
     case kLabelSst:
-        if (n >= 10 && wanted(u16(d + 2))) {
-            const std::uint32_t index = u32(d + 6);
-            m_cells.set(int(u16(d)) + 1, int(u16(d + 2)) + 1, m_cells.sharedCell(index));
+        if (n >= 10 && wanted(le16(d + 2))) {
+            const std::uint32_t index = le32(d + 6);
+            m_cells.set(int(le16(d)) + 1, int(le16(d + 2)) + 1, m_cells.sharedCell(index));
         }
         break;
     case kBoolErr:
@@ -593,7 +571,7 @@ WorkbookError BiffReader::record(const Record &r)
         const std::size_t at = r.type == kBoolErr2 ? 7 : 6;
         if (n >= at + 2) {
             const std::uint8_t value = d[at];
-            putText(u16(d), u16(d + 2), d[at + 1] ? errorText(value) : (value ? "TRUE" : "FALSE"));
+            putText(le16(d), le16(d + 2), d[at + 1] ? errorText(value) : (value ? "TRUE" : "FALSE"));
         }
         break;
     }
@@ -604,8 +582,8 @@ WorkbookError BiffReader::record(const Record &r)
         const std::size_t at = biff2 ? 7 : 6;
         if (n < at + 8)
             break;
-        const std::uint16_t row = u16(d);
-        const std::uint16_t col = u16(d + 2);
+        const std::uint16_t row = le16(d);
+        const std::uint16_t col = le16(d + 2);
         const std::uint8_t *result = d + at;
         if (result[6] == 0xFF && result[7] == 0xFF) {
             switch (result[0]) {
@@ -625,7 +603,7 @@ WorkbookError BiffReader::record(const Record &r)
                 break;
             }
         } else {
-            putNumber(row, col, biff2 ? xf2(d + 4) : u16(d + 4), f64(result));
+            putNumber(row, col, biff2 ? xf2(d + 4) : le16(d + 4), leDouble(result));
         }
         break;
     }
@@ -640,7 +618,7 @@ WorkbookError BiffReader::record(const Record &r)
             if (n >= 1)
                 putBytes(m_pendingRow, m_pendingCol, d + 1, std::min<std::size_t>(d[0], n - 1));
         } else if (n >= 2) {
-            putBytes(m_pendingRow, m_pendingCol, d + 2, std::min<std::size_t>(u16(d), n - 2));
+            putBytes(m_pendingRow, m_pendingCol, d + 2, std::min<std::size_t>(le16(d), n - 2));
         }
         break;
     case kSharedFormula:
@@ -688,7 +666,7 @@ WorkbookError BiffReader::readGlobals()
             return WorkbookError::Damaged; // a substream before the globals ended
         if (r.type == kBoundSheet) {
             if (r.size >= 6)
-                m_sheets.push_back({u32(r.data), r.data[5]});
+                m_sheets.push_back({le32(r.data), r.data[5]});
             continue;
         }
         const WorkbookError e = record(r);
@@ -708,13 +686,13 @@ WorkbookError BiffReader::read()
         // BIFF2 to BIFF4: a worksheet file, everything in one stream. A BIFF4 workbook (several
         // sheets bundled) is not read.
         m_biff = bof.type == kBof2 ? 2 : bof.type == kBof3 ? 3 : 4;
-        if (m_biff == 4 && u16(bof.data + 2) == 0x0100)
+        if (m_biff == 4 && le16(bof.data + 2) == 0x0100)
             return WorkbookError::Damaged;
         return readSheet(0);
     }
-    const std::uint16_t version = u16(bof.data);
+    const std::uint16_t version = le16(bof.data);
     m_biff = version == 0x0600 ? 8 : version == 0x0500 ? 5 : (m_bookStream ? 5 : 8);
-    if (u16(bof.data + 2) != 0x0005)
+    if (le16(bof.data + 2) != 0x0005)
         return readSheet(0); // a stream of one worksheet without workbook globals
 
     const WorkbookError e = readGlobals();
@@ -736,7 +714,7 @@ WorkbookError BiffReader::read()
     // The sheet's BOF lies where its BOUNDSHEET record says; when it does not, the sheet is
     // found by counting substreams after the globals.
     const std::size_t offset = m_sheets[chosen].offset;
-    if (offset >= globalsEnd && offset + 4 <= m_stream.size() && u16(m_stream.data() + offset) == kBof)
+    if (offset >= globalsEnd && offset + 4 <= m_stream.size() && le16(m_stream.data() + offset) == kBof)
         return readSheet(offset);
     m_stream.seek(globalsEnd);
     Record r;
@@ -761,8 +739,8 @@ bool hasBiffSignature(QByteArrayView bytes)
     if (bytes.size() < 8)
         return false;
     const auto *b = reinterpret_cast<const std::uint8_t *>(bytes.data());
-    const std::uint16_t size = u16(b + 2);
-    return isBof(u16(b)) && size >= 4 && size <= 256;
+    const std::uint16_t size = le16(b + 2);
+    return isBof(le16(b)) && size >= 4 && size <= 256;
 }
 
 WorkbookError readBiffStream(QByteArrayView stream, bool bookStream, SheetCells &cells)

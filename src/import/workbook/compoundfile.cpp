@@ -1,5 +1,7 @@
 #include "compoundfile.h"
 
+#include "bytes.h"
+
 #include <cstring>
 
 namespace wb {
@@ -12,12 +14,6 @@ constexpr std::uint32_t kLastRegularSector = 0xFFFFFFFA;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr std::uint32_t kMiniSectorSize = 64;
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-std::uint16_t u16(const std::uint8_t *p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 } // namespace
 
@@ -59,26 +55,26 @@ bool CompoundFile::open(QByteArrayView bytes)
     if (bytes.size() < 512 || !hasSignature(bytes))
         return false;
     const auto *h = reinterpret_cast<const std::uint8_t *>(bytes.data());
-    const std::uint16_t major = u16(h + 0x1A);
-    const std::uint16_t sectorShift = u16(h + 0x1E);
-    if ((sectorShift != 9 && sectorShift != 12) || u16(h + 0x20) != 6)
+    const std::uint16_t major = le16(h + 0x1A);
+    const std::uint16_t sectorShift = le16(h + 0x1E);
+    if ((sectorShift != 9 && sectorShift != 12) || le16(h + 0x20) != 6)
         return false;
     m_sectorSize = 1u << sectorShift;
     const qint64 body = bytes.size() - m_sectorSize;
     if (body <= 0)
         return false;
     m_sectorCount = std::uint32_t(std::min<qint64>((body + m_sectorSize - 1) / m_sectorSize, kLastRegularSector));
-    const std::uint32_t firstDirectory = u32(h + 0x30);
-    m_miniCutoff = u32(h + 0x38);
-    const std::uint32_t firstMiniFat = u32(h + 0x3C);
-    const std::uint32_t firstDifat = u32(h + 0x44);
-    const std::uint32_t difatCount = u32(h + 0x48);
+    const std::uint32_t firstDirectory = le32(h + 0x30);
+    m_miniCutoff = le32(h + 0x38);
+    const std::uint32_t firstMiniFat = le32(h + 0x3C);
+    const std::uint32_t firstDifat = le32(h + 0x44);
+    const std::uint32_t difatCount = le32(h + 0x48);
     const std::uint32_t perSector = m_sectorSize / 4;
 
     // The sector numbers of the chain table: 109 in the header, the rest in a chain of their own.
     std::vector<std::uint32_t> fatSectors;
     for (int i = 0; i < 109; ++i) {
-        const std::uint32_t s = u32(h + 0x4C + 4 * i);
+        const std::uint32_t s = le32(h + 0x4C + 4 * i);
         if (s != kFreeSector)
             fatSectors.push_back(s);
     }
@@ -88,11 +84,11 @@ bool CompoundFile::open(QByteArrayView bytes)
         if (!d || k >= m_sectorCount)
             return false;
         for (std::uint32_t i = 0; i + 1 < perSector; ++i) {
-            const std::uint32_t s = u32(d + 4 * i);
+            const std::uint32_t s = le32(d + 4 * i);
             if (s != kFreeSector)
                 fatSectors.push_back(s);
         }
-        difat = u32(d + 4 * (perSector - 1));
+        difat = le32(d + 4 * (perSector - 1));
     }
     if (fatSectors.empty() || fatSectors.size() > m_sectorCount)
         return false;
@@ -102,7 +98,7 @@ bool CompoundFile::open(QByteArrayView bytes)
         if (!f)
             return false;
         for (std::uint32_t i = 0; i < perSector; ++i)
-            m_fat.push_back(u32(f + 4 * i));
+            m_fat.push_back(le32(f + 4 * i));
     }
 
     // The directory.
@@ -119,21 +115,21 @@ bool CompoundFile::open(QByteArrayView bytes)
         for (std::uint32_t off = 0; off + 128 <= m_sectorSize; off += 128) {
             const std::uint8_t *e = d + off;
             Entry entry;
-            const std::uint16_t nameBytes = std::min<std::uint16_t>(u16(e + 0x40), 64);
+            const std::uint16_t nameBytes = std::min<std::uint16_t>(le16(e + 0x40), 64);
             QString name;
             for (std::uint16_t i = 0; i + 1 < nameBytes; i += 2) {
-                const char16_t c = u16(e + i);
+                const char16_t c = le16(e + i);
                 if (c == 0)
                     break;
                 name.append(QChar(c));
             }
             entry.name = name;
             entry.type = e[0x42];
-            entry.left = u32(e + 0x44);
-            entry.right = u32(e + 0x48);
-            entry.child = u32(e + 0x4C);
-            entry.start = u32(e + 0x74);
-            entry.size = major >= 4 ? (std::uint64_t(u32(e + 0x78)) | (std::uint64_t(u32(e + 0x7C)) << 32)) : u32(e + 0x78);
+            entry.left = le32(e + 0x44);
+            entry.right = le32(e + 0x48);
+            entry.child = le32(e + 0x4C);
+            entry.start = le32(e + 0x74);
+            entry.size = major >= 4 ? (std::uint64_t(le32(e + 0x78)) | (std::uint64_t(le32(e + 0x7C)) << 32)) : le32(e + 0x78);
             m_entries.push_back(entry);
         }
     }
@@ -152,7 +148,7 @@ bool CompoundFile::open(QByteArrayView bytes)
             if (!f)
                 return false;
             for (std::uint32_t i = 0; i < perSector; ++i)
-                m_miniFat.push_back(u32(f + 4 * i));
+                m_miniFat.push_back(le32(f + 4 * i));
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "xlsxreader.h"
 
+#include "bytes.h"
 #include "cellformat.h"
 #include "xmlscanner.h"
 
@@ -837,21 +838,7 @@ char *decodeEscapes(char *begin, char *end)
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            *w++ = char(cp);
-        } else if (cp < 0x800) {
-            *w++ = char(0xC0 | (cp >> 6));
-            *w++ = char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *w++ = char(0xE0 | (cp >> 12));
-            *w++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *w++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *w++ = char(0xF0 | (cp >> 18));
-            *w++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *w++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *w++ = char(0x80 | (cp & 0x3F));
-        }
+        w = putUtf8(w, cp);
     }
     return w;
 }

@@ -1,5 +1,7 @@
 #include "xmlscanner.h"
 
+#include "bytes.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -9,28 +11,6 @@ namespace wb {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Writes a code point as UTF-8 at out and returns the end; never more bytes than the reference
-// that named it took, so decoding in place is safe.
-char *putUtf8(char *out, char32_t cp)
-{
-    if (cp < 0x80) {
-        *out++ = char(cp);
-    } else if (cp < 0x800) {
-        *out++ = char(0xC0 | (cp >> 6));
-        *out++ = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = char(0xE0 | (cp >> 12));
-        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = char(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = char(0xF0 | (cp >> 18));
-        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // Decodes the entity reference starting at r ('&') within [r, end): its code point and length, or
 // false when it is not one this scanner knows (then the '&' stays as it is).
@@ -116,6 +96,8 @@ char *decode(char *begin, char *end, bool raw, bool attributeValue)
         } else if (c == '&' && !raw) {
             char32_t cp;
             std::size_t length;
+            // A reference is never shorter than the UTF-8 of its character: decoding in place
+            // never overtakes the reading.
             if (entity(r, end, cp, length)) {
                 w = putUtf8(w, cp);
                 r += length;

@@ -1,5 +1,6 @@
 #pragma once
 // The plain file operations the windows use on the program's folders.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,11 @@ inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 #else
 inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
+
+// The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
+// into a wide-character name on Windows themselves; the ANSI code page QFile::encodeName gives
+// there cannot hold a Chinese user, bank or folder name.
+inline QByteArray cFileName(const QString &path) { return path.toUtf8(); }
 
 bool fileExists(const QString &path);          // a plain file
 bool directoryExists(const QString &path);

@@ -1,6 +1,7 @@
 #include "workbook_fixtures.h"
 
 #include "import/workbook/workbook.h"
+#include "store/fileops.h"
 
 #include <QFile>
 
@@ -45,7 +46,7 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries)
 {
     QFile::remove(path);
     int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip = zip_open(fileops::cFileName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return false;
     // libzip reads the sources when the archive is closed: keep the bytes until then.

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace fixtures::biff;
 
@@ -48,6 +50,7 @@ TEST(WorkbookOpen, FormatIsToldByContentNotName)
         {"right.xls", ole, "ole", "2"},
         {"wrong.xlsx", ole, "ole", "2"},
         {"题库.XLS", ole, "ole", "2"},
+        {"题库 样例.xlsx", zip, "zip", "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,23 +77,30 @@ TEST(WorkbookOpen, FailuresAndTheirReasons)
     const QString locked = dir.filePath(QStringLiteral("locked.xls"));
     ASSERT_TRUE(fixtures::writeFile(locked, xlsBytes()));
     QFile::setPermissions(locked, QFileDevice::Permissions());
+#ifdef Q_OS_WIN
+    const bool canReadAnyway = true; // Windows has no permission that takes reading away
+#else
     const bool canReadAnyway = ::geteuid() == 0; // the superuser reads whatever the permissions
     // Only regular files are opened: a FIFO without a writer would hold the open for good.
     const QString fifo = dir.filePath(QStringLiteral("fifo.xlsx"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+#endif
 
     struct Case {
         QString path;
         WorkbookError error;
         const char16_t *reason;
-    } cases[] = {
+    };
+    QList<Case> cases = {
         {dir.filePath(QStringLiteral("missing.xlsx")), WorkbookError::NotFound, u"文件不存在"},
         {QString(), WorkbookError::NotFound, u"文件不存在"},
         {dir.path(), WorkbookError::Unreadable, u"文件无法读取"},
-        {fifo, WorkbookError::Unreadable, u"文件无法读取"},
-        {QStringLiteral("/dev/null"), WorkbookError::Unreadable, u"文件无法读取"},
         {locked, WorkbookError::Unreadable, u"文件无法读取"},
     };
+#ifndef Q_OS_WIN
+    cases += {{fifo, WorkbookError::Unreadable, u"文件无法读取"},
+              {QStringLiteral("/dev/null"), WorkbookError::Unreadable, u"文件无法读取"}};
+#endif
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         if (c.path == locked && canReadAnyway)

@@ -1,6 +1,7 @@
 // Reading .xlsx workbooks: files from a real writer, hand-made packages that take the format's
 // less common turns, and hostile archives.
 #include "import/workbook/workbook.h"
+#include "store/fileops.h"
 #include "import/workbook/xlsxreader.h"
 #include "workbook_fixtures.h"
 
@@ -474,7 +475,7 @@ TEST_F(WorkbookXlsx, EncryptedEntriesAreRefused)
     const QString p = path(QStringLiteral("locked.xlsx"));
     ASSERT_TRUE(fixtures::writeZip(p, good));
     int error = 0;
-    zip_t *z = zip_open(QFile::encodeName(p).constData(), 0, &error);
+    zip_t *z = zip_open(fileops::cFileName(p).constData(), 0, &error);
     ASSERT_NE(z, nullptr);
     const zip_int64_t index = zip_name_locate(z, "xl/worksheets/sheet1.xml", 0);
     ASSERT_GE(index, 0);

@@ -55,6 +55,19 @@ TEST_F(BankStoreTest, FillReadAndReopen)
     EXPECT_EQ(other.readField(kWrong).toInt(), 2);
 }
 
+// A user's folder and a bank named in Chinese: the file is made, found and reopened under
+// exactly those names (a name in the wrong encoding would make another file or none).
+TEST_F(BankStoreTest, ChineseFolderAndBankNames)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("小明 的题库")));
+    const QString a = path(QStringLiteral("小明 的题库/示例题库.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    EXPECT_EQ(fileops::listFiles(path(QStringLiteral("小明 的题库")), QStringLiteral("*.edb")),
+              QStringList{QStringLiteral("示例题库.edb")});
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 3);
+}
+
 TEST_F(BankStoreTest, GoToRecordClampsAndEmptyBankReadsBlank)
 {
     const QString a = path(QStringLiteral("a.edb"));
@@ -159,7 +172,8 @@ TEST_F(BankStoreTest, SeveralOpenBanksKeepTheirOwnCurrentRecord)
     EXPECT_EQ(store.readField(kId).toInt(), 6);
 }
 
-TEST_F(BankStoreTest, PathsCompareExactly)
+// A.edb and a.edb are two banks where the file system tells case apart, one bank on Windows.
+TEST_F(BankStoreTest, PathsCompareAsTheFileSystemDoes)
 {
     const QString upper = path(QStringLiteral("A.edb")), lower = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(makeBank(upper, sampleQuestions(2)));
@@ -169,7 +183,7 @@ TEST_F(BankStoreTest, PathsCompareExactly)
     EXPECT_EQ(store.recordCount(), 5);
     EXPECT_TRUE(store.isBankOpen(dir.path() + QStringLiteral("/./A.edb")));
     store.closeBank(lower);
-    EXPECT_TRUE(store.isBankOpen(upper));
+    EXPECT_EQ(store.isBankOpen(upper), fileops::kFileNameCase == Qt::CaseSensitive);
 }
 
 TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
@@ -193,7 +207,7 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     {
         // A healthy SQLite file with a schema of its own.
         sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(path(QStringLiteral("foreign.edb"))).constData(), &db);
+        sqlite3_open(fileops::cFileName(path(QStringLiteral("foreign.edb"))).constData(), &db);
         sqlite3_exec(db, "CREATE TABLE records(rec INTEGER PRIMARY KEY, c1 TEXT); INSERT INTO records VALUES(1,'x')", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }

@@ -3,8 +3,8 @@
 #include "bytes.h"
 #include "cellformat.h"
 #include "xmlscanner.h"
+#include "store/fileops.h"
 
-#include <QFile>
 
 #include <zip.h>
 
@@ -929,7 +929,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
 WorkbookError readXlsxFile(const QString &path, SheetCells &cells, const PackageLimits &limits)
 {
     int code = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t *zip = zip_open(fileops::cFileName(path).constData(), ZIP_RDONLY, &code);
     if (!zip)
         return zipOpenError(code);
     ZipParts parts(zip, limits);

@@ -1,12 +1,11 @@
 #include "profile.h"
 
+#include "text/codec.h"
 #include "text/textrules.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstring>
 #include <optional>
@@ -108,8 +107,7 @@ public:
         case Encoding::Gb18030:
             break;
         }
-        QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
-        return encoder.encode(s);
+        return text::Codec("GB18030", QStringConverter::Flag::Stateless).encode(s);
     }
 
     QString decode(Range r) const
@@ -129,8 +127,7 @@ public:
         case Encoding::Gb18030:
             break;
         }
-        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-        return decoder.decode(raw);
+        return text::Codec("GB18030", QStringConverter::Flag::Stateless).decode(raw);
     }
 
     std::optional<Range> sectionName(const Line &line) const

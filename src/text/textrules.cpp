@@ -1,6 +1,7 @@
 #include "textrules.h"
 
-#include <QStringEncoder>
+#include "codec.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,7 @@ bool matchesAt(QStringView h, qsizetype at, QStringView n, Case cs)
 // Bytes of one character that is not covered by the fast ranges below.
 int encodedLength(QStringView ch)
 {
-    QStringEncoder encoder("GB18030");
-    const QByteArray bytes = encoder.encode(ch);
-    return int(bytes.size());
+    return int(Codec("GB18030").encode(ch).size());
 }
 
 // Bytes of the character starting at s[i]; advances i past it.

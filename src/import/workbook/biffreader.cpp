@@ -4,6 +4,8 @@
 #include "cellformat.h"
 #include "compoundfile.h"
 
+#include "text/codec.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -358,7 +360,7 @@ private:
     SheetCells &m_cells;
     int m_biff = 8;
     bool m_date1904 = false;
-    QStringDecoder m_decoder;
+    text::Codec m_decoder{"windows-1252", QStringConverter::Flag::Stateless};
     std::vector<std::uint16_t> m_xfFormats;             // format index of each XF record
     std::unordered_map<int, DateKind> m_formats;         // defined formats
     int m_nextFormat = 0;                                // BIFF2 to BIFF4 number formats in order
@@ -374,9 +376,9 @@ private:
 
 void BiffReader::setCodePage(int cp)
 {
-    m_decoder = QStringDecoder(codePageName(cp).constData(), QStringDecoder::Flag::Stateless);
+    m_decoder = text::Codec(codePageName(cp).constData(), QStringConverter::Flag::Stateless);
     if (!m_decoder.isValid())
-        m_decoder = QStringDecoder("windows-1252", QStringDecoder::Flag::Stateless);
+        m_decoder = text::Codec("windows-1252", QStringConverter::Flag::Stateless);
 }
 
 DateKind BiffReader::kindOf(std::uint16_t xf) const
@@ -409,7 +411,7 @@ void BiffReader::putBytes(std::uint16_t row, std::uint16_t col, const std::uint8
 {
     if (!wanted(col))
         return;
-    const QByteArray utf8 = QString(m_decoder(QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n)))).toUtf8();
+    const QByteArray utf8 = m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n))).toUtf8();
     putText(row, col, std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
@@ -438,14 +440,14 @@ void BiffReader::readFormat(const Record &r)
             appendUtf8(m_chars, code);
         } else if (r.size >= 3) {
             const std::size_t n = std::min<std::size_t>(r.data[2], r.size - 3);
-            code = QString(m_decoder(QByteArrayView(reinterpret_cast<const char *>(r.data + 3), qsizetype(n)))).toUtf8();
+            code = m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(r.data + 3), qsizetype(n))).toUtf8();
         }
     } else {
         index = m_nextFormat++;
         const std::size_t at = m_biff == 4 ? 2 : 0; // BIFF4 puts two unused bytes first
         if (r.size > at) {
             const std::size_t n = std::min<std::size_t>(r.data[at], r.size - at - 1);
-            code = QString(m_decoder(QByteArrayView(reinterpret_cast<const char *>(r.data + at + 1), qsizetype(n)))).toUtf8();
+            code = m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(r.data + at + 1), qsizetype(n))).toUtf8();
         }
     }
     m_formats[index] = formatCodeKind(std::string_view(code.constData(), std::size_t(code.size())));

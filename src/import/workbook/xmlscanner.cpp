@@ -1,6 +1,7 @@
 #include "xmlscanner.h"
 
 #include "bytes.h"
+#include "text/codec.h"
 
 #include <QStringDecoder>
 
@@ -403,10 +404,10 @@ bool XmlScanner::toUtf8(QByteArray &xml)
     const QByteArray name = declaredEncoding(xml);
     if (name.isEmpty())
         return true;
-    QStringDecoder decoder(name.constData());
+    text::Codec decoder(name.constData());
     if (!decoder.isValid())
         return false;
-    xml = QString(decoder(xml)).toUtf8();
+    xml = decoder.decode(xml).toUtf8();
     return true;
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// Conversion between QString and the byte encodings the program's files use: GB18030 for the
+// profile files and the byte counts of bank texts, a workbook's code page for old .xls files, an
+// XML declaration's encoding. Qt names these through ICU; a Qt built without ICU (the Windows
+// build) knows only the Unicode encodings and Latin-1, so there the system's code pages convert.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringConverter>
+#include <QStringView>
+
+namespace text {
+
+class Codec {
+public:
+    // An encoding by name ("GB18030", "GBK", "windows-1252", "Big5", ...).
+    explicit Codec(const char *name, QStringConverter::Flags flags = QStringConverter::Flag::Default);
+
+    bool isValid() const;
+    QString decode(QByteArrayView bytes);
+    QByteArray encode(QStringView s);
+
+private:
+    QStringDecoder m_decoder;
+    QStringEncoder m_encoder;
+    unsigned m_codePage = 0; // Windows: the system code page doing the work when Qt has none
+};
+
+} // namespace text

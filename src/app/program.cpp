@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -99,6 +100,7 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     QApplication app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
     app.setApplicationName(QStringLiteral("Tessary"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/tessary/tessary.png")));
     app.setQuitOnLastWindowClosed(true);
     chooseChineseFont(app);
     loadQtTranslations(app, QCoreApplication::applicationDirPath());

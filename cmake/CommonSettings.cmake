@@ -1,7 +1,16 @@
 # Compiler settings every target of the project shares: link tessary_settings.
 add_library(tessary_settings INTERFACE)
 target_compile_features(tessary_settings INTERFACE cxx_std_20)
-target_compile_options(tessary_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(MSVC)
+  # The sources hold Chinese literals: read and store them as UTF-8 whatever the system code page.
+  target_compile_options(tessary_settings INTERFACE /utf-8 /W4 /permissive- /Zc:__cplusplus)
+else()
+  target_compile_options(tessary_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+endif()
+if(MINGW)
+  # One portable tessary.exe: the C and C++ runtimes are linked in, no MinGW DLLs to ship.
+  target_link_options(tessary_settings INTERFACE -static)
+endif()
 target_compile_definitions(tessary_settings INTERFACE
   QT_NO_KEYWORDS
   QT_USE_QSTRINGBUILDER

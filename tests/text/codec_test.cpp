@@ -1,0 +1,34 @@
+#include "text/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The encodings the program's files use, both ways: what is written must read back the same.
+TEST(Codec, EncodesAndDecodesTheFilesEncodings)
+{
+    struct Case {
+        const char *name;
+        const char16_t *text;
+        QByteArray bytes;
+    } cases[] = {
+        {"GB18030", u"[小明]\r\n", QByteArray("[\xD0\xA1\xC3\xF7]\r\n")},
+        {"GB18030", u"示例题库", QByteArray("\xCA\xBE\xC0\xFD\xCC\xE2\xBF\xE2")},
+        {"GBK", u"题目", QByteArray("\xCC\xE2\xC4\xBF")},
+        {"windows-1252", u"café", QByteArray("caf\xE9")},
+        {"Big5", u"題庫", QByteArray("\xC3\x44\xAE\x77")},
+        {"UTF-8", u"题", QByteArray("\xE9\xA2\x98")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        text::Codec codec(c.name);
+        ASSERT_TRUE(codec.isValid());
+        EXPECT_EQ(codec.encode(QString::fromUtf16(c.text)), c.bytes);
+        EXPECT_EQ(codec.decode(c.bytes), QString::fromUtf16(c.text));
+    }
+    EXPECT_EQ(text::Codec("GB18030").encode(QString()), QByteArray());
+    EXPECT_EQ(text::Codec("GB18030").decode(QByteArray()), QString());
+    EXPECT_FALSE(text::Codec("no-such-encoding").isValid());
+}
+
+} // namespace

@@ -3,10 +3,10 @@
 #include "import/workbook/workbook.h"
 #include "support/testsupport.h"
 #include "workbook_fixtures.h"
+#include "text/codec.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ TEST_F(WorkbookXls, StorageAndOlderVersions)
     expectCells(both.bytes, {{2, 1, QStringLiteral("小")}, {2, 2, QStringLiteral("3")}});
 
     // BIFF5 in a stream named Book: byte strings in the workbook's code page (GBK here).
-    const QByteArray gbk = QStringEncoder("GBK")(QStringLiteral("中文题目"));
+    const QByteArray gbk = ::text::Codec("GBK").encode(QStringLiteral("中文题目"));
     const QByteArray bof5 = record(0x0809, u16(0x0500) + u16(0x0005) + u16(0) + u16(0));
     const QByteArray biff5Sheet = record(0x0809, u16(0x0500) + u16(0x0010) + u16(0) + u16(0))
                                   + record(0x0204, u16(1) + u16(0) + u16(15) + u16(std::uint16_t(gbk.size())) + gbk)

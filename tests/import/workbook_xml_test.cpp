@@ -1,6 +1,8 @@
 // The pull scanner that reads the XML parts of .xlsx packages.
 #include "import/workbook/xmlscanner.h"
 
+#include "text/codec.h"
+
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -130,8 +132,8 @@ TEST(WorkbookXml, EncodingsBecomeUtf8)
                          + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     QByteArray utf16noBom(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     QByteArray bom = "\xEF\xBB\xBF" + text.toUtf8();
-    QStringEncoder toGbk("GBK");
-    QByteArray gbk = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + QByteArray(toGbk(text));
+    ::text::Codec toGbk("GBK");
+    QByteArray gbk = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + toGbk.encode(text);
     QByteArray unknown = "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><a/>";
     for (QByteArray *xml : {&utf16le, &utf16noBom, &bom, &gbk}) {
         ASSERT_TRUE(wb::XmlScanner::toUtf8(*xml));

@@ -518,8 +518,10 @@ TEST_F(BankStoreTest, ListsOnlyPlainBankFiles)
     QFile(path(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
     QDir(dir.path()).mkdir(QStringLiteral("dir.edb"));
     ASSERT_TRUE(makeBank(path(QStringLiteral(".hidden.edb")), sampleQuestions(1)));
+#ifndef Q_OS_WIN // links there are shortcut files, plain files to the file system
     ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("broken.edb"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("dir.edb")), path(QStringLiteral("tofolder.edb"))));
+#endif
     QStringList listed = fileops::listFiles(dir.path(), QStringLiteral("*.edb"));
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral(".hidden.edb"), QStringLiteral("一.edb")}));

@@ -1,9 +1,8 @@
 #include "store/profile.h"
+#include "text/codec.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,16 +18,14 @@ namespace {
 
 QByteArray encoded(const char *encoding, const QString &text)
 {
-    QStringEncoder encoder(encoding);
-    return encoder.encode(text);
+    return ::text::Codec(encoding).encode(text);
 }
 
 QByteArray gbk(const QString &text) { return encoded("GB18030", text); }
 
 QString fromGbk(QByteArrayView bytes)
 {
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(bytes);
+    return ::text::Codec("GB18030").decode(bytes);
 }
 
 class ProfileTest : public ::testing::Test
@@ -46,7 +43,7 @@ protected:
     {
         QFile f(ini());
         f.open(QIODevice::WriteOnly);
-        QStringEncoder gbk("GB18030");
+        ::text::Codec gbk("GB18030");
         f.write(gbk.encode(content));
     }
     void writeBytes(const QByteArray &content)
@@ -67,7 +64,7 @@ TEST_F(ProfileTest, WritesGbkWithCrLfAndReadsBack)
     writeProfileValue(ini(), QStringLiteral("li"), QStringLiteral("密码"), QStringLiteral("abc"));
     writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("其他"), QStringLiteral("x"));
     writeProfileValue(ini(), QStringLiteral("LI"), QStringLiteral("密码"), QStringLiteral("new"));
-    QStringEncoder gbk("GB18030");
+    ::text::Codec gbk("GB18030");
     const QByteArray expected = gbk.encode(QStringLiteral("[张三]\r\n密码=123\r\n其他=x\r\n[li]\r\n密码=new\r\n"));
     EXPECT_EQ(bytes(), expected);
     EXPECT_EQ(profileSectionNames(ini()), (QStringList{QStringLiteral("张三"), QStringLiteral("li")}));
@@ -132,7 +129,7 @@ TEST_F(ProfileTest, GbkFileFromAnotherProgramReadsAndKeepsItsBytes)
     EXPECT_EQ(readProfileValue(ini(), QStringLiteral("Li"), QStringLiteral("密码"), QStringLiteral("0")), QStringLiteral("啊"));
 
     EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
-    QStringEncoder gbk("GB18030");
+    ::text::Codec gbk("GB18030");
     EXPECT_EQ(bytes(), foreign + "\r\n" + QByteArray(gbk.encode(QStringLiteral("[王五]\r\n密码=9\r\n"))));
 }
 

@@ -1,5 +1,7 @@
 #include "text/textrules.h"
 
+#include "text/codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,9 +30,6 @@ TEST(TextRules, Gb18030ByteLength)
         {s(u"Ａ１，　"), 8},    // full-width letters, digits, comma and space are GBK characters
         {s(u"“引号”…—"), 12}, // punctuation from the fast path
         {s(u"é"), 2},            // outside the CJK ranges but inside GBK
-        {s(u"\u20AC"), 2},       // € is A2E3 in GB18030
-        {s(u"\u00FF"), 4},       // ÿ is not in GBK: four bytes
-        {s(u"\uFFFD"), 4},
         {kBeyondBmp, 4},
         {s(u"A") + kBeyondBmp + s(u"甲"), 7},
     };
@@ -38,6 +37,13 @@ TEST(TextRules, Gb18030ByteLength)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(text::gbkByteLength(c.text), c.bytes);
     }
+
+    // Characters outside GBK need a full GB18030 converter; Wine's code pages stop at GBK.
+    if (text::Codec("GB18030").encode(u"\u00FF").size() != 4)
+        GTEST_SKIP() << "this system converts GBK only, not all of GB18030";
+    EXPECT_EQ(text::gbkByteLength(s(u"\u20AC")), 2); // € is A2E3 in GB18030
+    EXPECT_EQ(text::gbkByteLength(s(u"\u00FF")), 4); // ÿ is not in GBK: four bytes
+    EXPECT_EQ(text::gbkByteLength(s(u"\uFFFD")), 4);
 }
 
 TEST(TextRules, CutToBytesKeepsWholeCharacters)

@@ -148,6 +148,9 @@ TEST_F(ProfileTest, LfLinesBlankLinesAndCommentsAreKept)
 
 TEST_F(ProfileTest, OnlyAsciiLettersIgnoreCase)
 {
+    // Ä and ä lie beyond GBK; Wine's code pages stop at GBK.
+    if (::text::Codec("GB18030").encode(u"\u00E4").size() != 4)
+        GTEST_SKIP() << "this system converts GBK only, not all of GB18030";
     const QStringList names{QStringLiteral("Ä"), QStringLiteral("ä"), QStringLiteral("Ａ"), QStringLiteral("ａ")};
     for (int i = 0; i < names.size(); ++i)
         writeProfileValue(ini(), names[i], QStringLiteral("密码"), QString::number(i));

@@ -11,16 +11,20 @@ int QtDialogs::message(QWidget *parent, const QString &text, int kind, const QSt
     box.setWindowTitle(title);
     box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
-    QAbstractButton *yes = nullptr, *no = nullptr, *ok = nullptr, *cancel = nullptr;
+    const bool secondDefault = (kind & msg::kSecondDefault) != 0;
+    kind &= ~msg::kSecondDefault;
+    QPushButton *yes = nullptr, *no = nullptr, *ok = nullptr, *cancel = nullptr;
     if (kind == msg::kYesNo) {
         yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
         box.setEscapeButton(no);
+        box.setDefaultButton(secondDefault ? no : yes);
     } else {
         ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         if (kind == msg::kOkCancel) {
             cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
             box.setEscapeButton(cancel);
+            box.setDefaultButton(secondDefault ? cancel : ok);
         } else {
             box.setEscapeButton(ok);
         }

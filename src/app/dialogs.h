@@ -10,6 +10,9 @@ namespace msg {
 inline constexpr int kOk = 0;       // one OK button
 inline constexpr int kOkCancel = 1; // OK and Cancel
 inline constexpr int kYesNo = 4;    // Yes and No
+// Added to a kind: the second button (No, Cancel) is the default, so Enter does not confirm a
+// question whose Yes cannot be undone.
+inline constexpr int kSecondDefault = 256;
 // Answers.
 inline constexpr int kAnswerOk = 0;
 inline constexpr int kAnswerCancel = 1;

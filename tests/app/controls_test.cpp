@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -200,7 +202,7 @@ TEST(QtDialogs, MessageBoxKindsAndAnswers)
     struct Case {
         int kind;
         QStringList buttons;
-        const char16_t *press; // a button's text, or nullptr for the Escape key
+        const char16_t *press; // a button's text, u"\r" for the Enter key, or nullptr for Escape
         int answer;
     };
     const Case cases[] = {
@@ -212,6 +214,10 @@ TEST(QtDialogs, MessageBoxKindsAndAnswers)
         {msg::kYesNo, {u"是"_s, u"否"_s}, u"是", msg::kAnswerYes},
         {msg::kYesNo, {u"是"_s, u"否"_s}, u"否", msg::kAnswerNo},
         {msg::kYesNo, {u"是"_s, u"否"_s}, nullptr, msg::kAnswerNo},
+        {msg::kYesNo, {u"是"_s, u"否"_s}, u"\r", msg::kAnswerYes},
+        {msg::kYesNo + msg::kSecondDefault, {u"是"_s, u"否"_s}, u"\r", msg::kAnswerNo},
+        {msg::kYesNo + msg::kSecondDefault, {u"是"_s, u"否"_s}, u"是", msg::kAnswerYes},
+        {msg::kOkCancel + msg::kSecondDefault, {u"确定"_s, u"取消"_s}, u"\r", msg::kAnswerCancel},
     };
     QtDialogs dialogs;
     for (const Case &c : cases) {
@@ -227,8 +233,8 @@ TEST(QtDialogs, MessageBoxKindsAndAnswers)
             text = box->text();
             for (QAbstractButton *b : box->buttons())
                 buttons.append(b->text());
-            if (!c.press) {
-                QTest::keyClick(box, Qt::Key_Escape);
+            if (!c.press || c.press == std::u16string_view(u"\r")) {
+                QTest::keyClick(box, c.press ? Qt::Key_Return : Qt::Key_Escape);
                 return;
             }
             for (QAbstractButton *b : box->buttons())

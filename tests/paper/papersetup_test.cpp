@@ -379,7 +379,7 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     const QString question = QStringLiteral("确定要清空题库“题库”中的2道错题吗？");
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts(), QStringList{question});
-    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kYesNo);
+    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kYesNo + msg::kSecondDefault);
     EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 2, 0, 1}));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
 

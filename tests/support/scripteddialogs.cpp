@@ -7,7 +7,7 @@ int ScriptedDialogs::message(QWidget *, const QString &text, int kind, const QSt
         onMessage(messages.last());
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
-    return kind == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
+    return (kind & ~msg::kSecondDefault) == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &filter, const QString &defaultSuffix,

@@ -23,16 +23,17 @@ if(TESSARY_SANITIZE)
 endif()
 
 # tessary_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
-# One test program per call; GUI test programs start a QApplication (offscreen in CTest).
+# One test program per call; GUI test programs start a QApplication (offscreen in CTest) and get
+# the windows' test support, the others a QCoreApplication and the widget-free fixtures only.
 function(tessary_add_test)
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_GUI)
-    target_link_libraries(${T_NAME} PRIVATE tessary_test_gui_main)
+    target_link_libraries(${T_NAME} PRIVATE tessary_test_gui_main tessary_test_support)
   else()
-    target_link_libraries(${T_NAME} PRIVATE tessary_test_core_main)
+    target_link_libraries(${T_NAME} PRIVATE tessary_test_core_main tessary_test_fixtures)
   endif()
-  target_link_libraries(${T_NAME} PRIVATE tessary_test_support ${T_LIBS} tessary_settings)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tessary_settings)
   # gtest_discover_tests flattens PROPERTIES into one plain list on its way to CTest, so an
   # ENVIRONMENT value holding several variables would arrive as its first variable alone. CTest
   # adds up repeated ENVIRONMENT entries: each variable gets its own.

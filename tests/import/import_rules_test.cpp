@@ -2,7 +2,7 @@
 #include "store/bankstore.h"
 #include "store/fileops.h"
 #include "store/layout.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 
 #include <QFile>
 
@@ -62,7 +62,7 @@ class ImportRulesTest : public ::testing::Test
 {
 protected:
     QString runDir() const { return program.runDir(); }
-    TestProgram program;
+    RunFolder program;
     BankStore store;
 };
 

@@ -2,7 +2,7 @@
 #include "import/workbook/previewreading.h"
 #include "import/wrongbookexport.h"
 #include "store/bankstore.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,7 @@ QStringList entries(const QString &folder)
 
 TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
 {
-    TestProgram program;
+    RunFolder program;
     const QString bank = program.bankPath(QStringLiteral("第一章"));
     QList<QuestionRow> rows = sampleQuestions(6);
     const int counts[] = {0, 2, 0, 5, 2, 1};
@@ -115,7 +115,7 @@ TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
 
 TEST(WrongBookExport, AFailedWriteLeavesNoFileAndAnEarlierOneUntouched)
 {
-    TestProgram program;
+    RunFolder program;
     const QString folder = program.dir.filePath(QStringLiteral("out"));
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("错题.xlsx"));

@@ -2,7 +2,7 @@
 // a trusted reader found in them: the A and B texts from row 2 down to the first blank row.
 #include "import/workbook/cellformat.h"
 #include "import/workbook/workbook.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 #include "text/textrules.h"
 #include "workbook_fixtures.h"
 

@@ -1,7 +1,7 @@
 // Reading .xls workbooks: BIFF records of every kind the reader knows, the container's storage
 // variants, older BIFF versions, files from a real writer, encryption and hostile containers.
 #include "import/workbook/workbook.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 #include "workbook_fixtures.h"
 #include "text/codec.h"
 

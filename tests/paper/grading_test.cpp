@@ -1,7 +1,7 @@
 #include "paper/grading.h"
 
 #include "store/bankstore.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,7 @@ protected:
         ASSERT_TRUE(makeBank(path, sampleQuestions(20)));
         ASSERT_TRUE(store().openBank(path));
     }
-    BankStore &store() { return program.context->store; }
+    BankStore &store() { return program.store; }
     int wrongCount(int record)
     {
         BankStore fresh; // what is on disk, not what the program's store holds
@@ -153,7 +153,7 @@ protected:
         fresh.goToRecord(record);
         return fresh.readField(QString::fromUtf16(bankfield::wrongCount)).toInt();
     }
-    TestProgram program;
+    RunFolder program;
     QString path;
 };
 

@@ -1,6 +1,6 @@
 #include "paper/paperdraw.h"
 #include "store/bankstore.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 
 #include <QTemporaryDir>
 

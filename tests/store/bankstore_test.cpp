@@ -1,6 +1,6 @@
 #include "store/bankstore.h"
 #include "store/fileops.h"
-#include "support/testsupport.h"
+#include "support/corefixtures.h"
 
 #include <QFile>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "userrules.h"
 
+#include "store/fileops.h"
 #include "store/layout.h"
 #include "store/profile.h"
 #include "text/textrules.h"
@@ -66,7 +67,7 @@ bool folderPathFits(const QString &runDir, const QString &name)
 #ifdef Q_OS_WIN
     return QFileInfo(longest).absoluteFilePath().size() < 260;
 #else
-    return QFile::encodeName(QFileInfo(longest).absoluteFilePath()).size() < 4096;
+    return fileops::cFileName(QFileInfo(longest).absoluteFilePath()).size() < 4096;
 #endif
 }
 

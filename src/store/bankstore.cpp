@@ -18,11 +18,6 @@
 #include <optional>
 #include <utility>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite files
@@ -142,21 +137,6 @@ bool isOwnSchema(sqlite3 *db, const QList<FieldDef> &fields, bool withHistory)
         ++seen;
     }
     return rc == SQLITE_DONE && seen == expected.size();
-}
-
-// Makes a rename or a deletion in the folder of path durable.
-void syncFolderOf(const QString &path)
-{
-#ifndef Q_OS_WIN
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path); // NTFS keeps the rename in its own journal
-#endif
 }
 
 // Runs work as one atomic step: its own transaction outside a batch, a nested one inside.
@@ -525,7 +505,7 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
         QFile::remove(temp);
         return fail(StoreError::CreateFailed);
     }
-    syncFolderOf(full);
+    fileops::syncFolder(QFileInfo(full).absolutePath());
     return true;
 }
 

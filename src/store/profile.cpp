@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include "fileops.h"
 #include "text/codec.h"
 #include "text/textrules.h"
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -318,22 +318,6 @@ qint64 plainWrite(QIODevice &file, QByteArrayView bytes) { return file.write(byt
 
 profiletest::WriteFunction writeFunction = plainWrite;
 
-// Makes the folder's entry for a file just renamed into it durable. Windows has no such call:
-// there the replacement of the file is enough.
-bool syncFolder([[maybe_unused]] const QString &folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    return true;
-#endif
-}
-
 // Puts bytes in place of the file at path in one step. Every write and the sync are checked
 // before the replacement; on any failure the new file is discarded and the old one stays.
 bool replaceFile(const QString &path, const QByteArray &bytes)
@@ -352,7 +336,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
 #endif
     if (!out.commit())
         return false;
-    return syncFolder(QFileInfo(path).absolutePath());
+    return fileops::syncFolder(QFileInfo(path).absolutePath());
 }
 
 } // namespace

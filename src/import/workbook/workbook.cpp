@@ -4,6 +4,7 @@
 #include "compoundfile.h"
 #include "sheetcells.h"
 #include "xlsxreader.h"
+#include "store/fileops.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ WorkbookError openRegularFile(const QString &path, QFile &file)
         return WorkbookError::NotFound;
 #ifdef Q_OS_UNIX
     // Opened without waiting and checked on what was opened, so nothing can swap the file between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(fileops::cFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? WorkbookError::NotFound : WorkbookError::Unreadable;
     struct stat st;

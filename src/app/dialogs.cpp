@@ -50,12 +50,15 @@ QString toolkitFileFilter(const QString &filter)
     return entries.join(QStringLiteral(";;"));
 }
 
-QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
-                            const QString &initialDir)
+namespace {
+
+// The file dialog modal to the program; the chosen file, or empty when cancelled.
+QString askForFile(QWidget *parent, const QString &filter, const QString &defaultSuffix, const QString &initialPath,
+                   QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, QString(), initialDir, toolkitFileFilter(filter));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QFileDialog dialog(parent, QString(), initialPath, toolkitFileFilter(filter));
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -63,15 +66,16 @@ QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QStrin
     return dialog.selectedFiles().constFirst();
 }
 
+} // namespace
+
+QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                            const QString &initialDir)
+{
+    return askForFile(parent, filter, defaultSuffix, initialDir, QFileDialog::AcceptOpen);
+}
+
 QString QtDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                             const QString &initialPath)
 {
-    QFileDialog dialog(parent, QString(), initialPath, toolkitFileFilter(filter));
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return askForFile(parent, filter, defaultSuffix, initialPath, QFileDialog::AcceptSave);
 }

@@ -75,6 +75,14 @@ bool PaperSetupWindow::openBank()
     return m_context.store.openBank(m_bankPath);
 }
 
+bool PaperSetupWindow::openBankOrSay()
+{
+    if (openBank())
+        return true;
+    m_context.dialogs.message(this, m_context.store.lastErrorText());
+    return false;
+}
+
 bool PaperSetupWindow::followCurrentBank()
 {
     if (m_bankPath == m_context.state.currentBankPath)
@@ -119,10 +127,8 @@ bool PaperSetupWindow::drawPaper()
 {
     if (followCurrentBank())
         return false;
-    if (!openBank()) {
-        m_context.dialogs.message(this, m_context.store.lastErrorText());
+    if (!openBankOrSay())
         return false;
-    }
     BankStore &store = m_context.store;
     PaperState &paper = m_context.state.paper;
     const int n = store.recordCount();
@@ -188,10 +194,8 @@ void PaperSetupWindow::wrongQuestionPractice()
     if (followCurrentBank())
         return;
     AppState &state = m_context.state;
-    if (!openBank()) {
-        m_context.dialogs.message(this, m_context.store.lastErrorText());
+    if (!openBankOrSay())
         return;
-    }
     // Counted again rather than taken from the last refresh: a run since may have added some.
     const int k = paperdraw::drawWrongPaper(m_context.store, state.paper);
     if (k == 0) {
@@ -207,10 +211,8 @@ void PaperSetupWindow::resetWrongQuestions()
 {
     if (followCurrentBank())
         return;
-    if (!openBank()) {
-        m_context.dialogs.message(this, m_context.store.lastErrorText());
+    if (!openBankOrSay())
         return;
-    }
     // The reset cannot be undone: it asks first, naming what it will clear. With nothing to clear
     // there is nothing to lose, and it goes ahead as before.
     const int wrong = paperdraw::countWrongQuestions(m_context.store);
@@ -221,10 +223,8 @@ void PaperSetupWindow::resetWrongQuestions()
         if (m_context.dialogs.message(this, question, msg::kYesNo + msg::kSecondDefault) != msg::kAnswerYes)
             return;
         // The question let events through: make sure the bank is still the current one.
-        if (!openBank()) {
-            m_context.dialogs.message(this, m_context.store.lastErrorText());
+        if (!openBankOrSay())
             return;
-        }
     }
     if (paperdraw::resetWrongCounts(m_context.store))
         m_context.dialogs.message(this, QStringLiteral("已经清空"));
@@ -248,10 +248,8 @@ void PaperSetupWindow::exportWrongQuestions()
 {
     if (followCurrentBank())
         return;
-    if (!openBank()) {
-        m_context.dialogs.message(this, m_context.store.lastErrorText());
+    if (!openBankOrSay())
         return;
-    }
     // Read before the dialog: what is written is what the bank held when the button was pressed.
     const std::vector<wrongbook::WrongQuestion> wrong = wrongbook::wrongQuestions(m_context.store);
     if (wrong.empty()) {

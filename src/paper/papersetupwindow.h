@@ -41,6 +41,8 @@ private:
     // Shows the current bank when it is not the one on show; true when it had to.
     bool followCurrentBank();
     bool openBank();
+    // Opens the bank the window shows, or tells the user why it cannot be opened.
+    bool openBankOrSay();
     void showWrongQuestionCount(int count);
     void openExam();
 

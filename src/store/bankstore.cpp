@@ -2,6 +2,7 @@
 
 #include "fileops.h"
 #include "scorehistory.h"
+#include "sqlitestatement.h"
 #include "text/textrules.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <optional>
 #include <utility>
 
+using storedetail::exec;
+using storedetail::Statement;
+
 namespace {
 
 constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite files
@@ -28,38 +32,6 @@ constexpr char kFormat[] = "tessary-bank";
 // turns a bank into version 3 (scorehistory.h), which adds the history table and nothing else.
 constexpr char kFormatVersion[] = "2";
 
-// An SQLite statement that finalizes itself.
-class Statement
-{
-public:
-    Statement() = default;
-    Statement(sqlite3 *db, const QByteArray &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(Statement &&o) noexcept : m_stmt(std::exchange(o.m_stmt, nullptr)) {}
-    Statement &operator=(Statement &&o) noexcept
-    {
-        std::swap(m_stmt, o.m_stmt);
-        return *this;
-    }
-    bool isValid() const { return m_stmt != nullptr; }
-    sqlite3_stmt *get() const { return m_stmt; }
-    void reset() const
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // The failure a step that did not finish stands for: a page SQLite finds broken is damage.
 StoreError stepFailure(int rc)
@@ -463,7 +435,7 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     QFile::remove(temp);
     QFile::remove(temp + QStringLiteral("-journal"));
     sqlite3 *db = nullptr;
-    const QByteArray encoded = temp.toUtf8(); // SQLite takes UTF-8 names on every platform
+    const QByteArray encoded = fileops::cFileName(temp);
     bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (built) {
         // The new file is nobody's until it is renamed into place, so it needs no journal: one
@@ -525,7 +497,7 @@ bool BankStore::openBank(const QString &path)
 
     auto bank = std::make_unique<OpenBank>();
     bank->path = full;
-    const QByteArray encoded = full.toUtf8(); // SQLite takes UTF-8 names on every platform
+    const QByteArray encoded = fileops::cFileName(full);
     if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(StoreError::NotABank);
     sqlite3 *db = bank->db;

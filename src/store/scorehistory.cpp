@@ -1,6 +1,7 @@
 #include "scorehistory.h"
 
 #include "bankstore.h"
+#include "sqlitestatement.h"
 
 #include <sqlite3.h>
 
@@ -12,15 +13,13 @@ namespace {
 // is later.
 constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
-bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+using storedetail::exec;
+using storedetail::Statement;
 
 bool hasTable(sqlite3 *db)
 {
-    sqlite3_stmt *stmt = nullptr;
-    const char sql[] = "SELECT 1 FROM sqlite_master WHERE type='table' AND name='tessary_history'";
-    const bool found = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_finalize(stmt);
-    return found;
+    const Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='tessary_history'");
+    return stmt.isValid() && sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
 // The table, and the version that tells the store a bank holds it.
@@ -32,13 +31,11 @@ bool makeTable(sqlite3 *db)
 
 bool insert(sqlite3 *db, const Entry &e)
 {
-    sqlite3_stmt *stmt = nullptr;
-    const char sql[] = "INSERT INTO tessary_history(taken, kind, questions, answered, correct, rate, seconds) "
-                       "VALUES(?, ?, ?, ?, ?, ?, ?)";
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    const Statement statement(db, "INSERT INTO tessary_history(taken, kind, questions, answered, correct, rate, "
+                                  "seconds) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    if (!statement.isValid())
         return false;
-    }
+    sqlite3_stmt *stmt = statement.get();
     const QByteArray when = e.when.toString(QString::fromLatin1(kTimeFormat)).toUtf8();
     sqlite3_bind_text(stmt, 1, when.constData(), int(when.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, 2, int(e.kind));
@@ -47,9 +44,7 @@ bool insert(sqlite3 *db, const Entry &e)
     sqlite3_bind_int(stmt, 5, e.right);
     sqlite3_bind_double(stmt, 6, e.rate);
     sqlite3_bind_int(stmt, 7, e.seconds);
-    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_finalize(stmt);
-    return done;
+    return sqlite3_step(stmt) == SQLITE_DONE;
 }
 
 // Reads the stored time ("yyyy-MM-dd HH:mm:ss") by hand: QDateTime::fromString with a format
@@ -107,14 +102,12 @@ std::vector<Entry> entries(BankStore &store)
     sqlite3 *db = store.currentConnection();
     if (!db)
         return all;
-    sqlite3_stmt *stmt = nullptr;
     // A bank without the table has no history yet: the query fails to prepare, which is no error.
-    const char sql[] = "SELECT taken, kind, questions, answered, correct, rate, seconds FROM tessary_history "
-                       "ORDER BY id DESC";
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    const Statement statement(db, "SELECT taken, kind, questions, answered, correct, rate, seconds FROM "
+                                  "tessary_history ORDER BY id DESC");
+    if (!statement.isValid())
         return all;
-    }
+    sqlite3_stmt *stmt = statement.get();
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         Entry e;
         e.when = parseTime(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
@@ -129,7 +122,6 @@ std::vector<Entry> entries(BankStore &store)
         e.seconds = sqlite3_column_int(stmt, 6);
         all.push_back(e);
     }
-    sqlite3_finalize(stmt);
     return all;
 }
 

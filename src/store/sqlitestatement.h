@@ -1,0 +1,45 @@
+#pragma once
+// The store's own small SQLite helpers, shared by the bank store and the score history; no other
+// module talks to SQLite.
+#include <QByteArray>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace storedetail {
+
+// An SQLite statement that finalizes itself.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(sqlite3 *db, const QByteArray &sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(Statement &&o) noexcept : m_stmt(std::exchange(o.m_stmt, nullptr)) {}
+    Statement &operator=(Statement &&o) noexcept
+    {
+        std::swap(m_stmt, o.m_stmt);
+        return *this;
+    }
+    bool isValid() const { return m_stmt != nullptr; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    void reset() const
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+inline bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+} // namespace storedetail

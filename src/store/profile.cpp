@@ -107,7 +107,7 @@ public:
         case Encoding::Gb18030:
             break;
         }
-        return text::Codec("GB18030", QStringConverter::Flag::Stateless).encode(s);
+        return m_gb18030.encode(s);
     }
 
     QString decode(Range r) const
@@ -127,7 +127,7 @@ public:
         case Encoding::Gb18030:
             break;
         }
-        return text::Codec("GB18030", QStringConverter::Flag::Stateless).decode(raw);
+        return m_gb18030.decode(raw);
     }
 
     std::optional<Range> sectionName(const Line &line) const
@@ -293,6 +293,8 @@ private:
 
     QByteArray m_bytes;
     Encoding m_encoding = Encoding::Gb18030;
+    // Made once per file: names and values are decoded one by one.
+    mutable text::Codec m_gb18030{"GB18030", QStringConverter::Flag::Stateless};
     qsizetype m_bodyStart = 0;
     qsizetype m_unit = 1;
     std::vector<Line> m_lines;

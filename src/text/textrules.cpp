@@ -35,7 +35,8 @@ bool matchesAt(QStringView h, qsizetype at, QStringView n, Case cs)
 // Bytes of one character that is not covered by the fast ranges below.
 int encodedLength(QStringView ch)
 {
-    return int(Codec("GB18030").encode(ch).size());
+    static thread_local Codec gb18030("GB18030", QStringConverter::Flag::Stateless);
+    return int(gb18030.encode(ch).size());
 }
 
 // Bytes of the character starting at s[i]; advances i past it.

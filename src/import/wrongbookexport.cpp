@@ -1,8 +1,9 @@
 #include "wrongbookexport.h"
 
+#include "paper/paperdraw.h"
 #include "store/bankstore.h"
+#include "store/fileops.h"
 #include "store/fieldvalue.h"
-#include "text/textrules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,16 +18,15 @@ namespace wrongbook {
 
 std::vector<WrongQuestion> wrongQuestions(BankStore &store)
 {
-    const QList<FieldValue> counts = store.readColumn(QString::fromUtf16(bankfield::wrongCount));
-    const QList<FieldValue> stems = store.readColumn(QString::fromUtf16(bankfield::stem));
-    const QList<FieldValue> options = store.readColumn(QString::fromUtf16(bankfield::options));
-    const QList<FieldValue> answers = store.readColumn(QString::fromUtf16(bankfield::answer));
+    // Only the wrong records' texts are read: a large bank has few of them.
     std::vector<WrongQuestion> wrong;
-    for (qsizetype i = 0; i < counts.size(); ++i) {
-        if (!text::isAboveZero(counts[i].toReal()))
-            continue;
-        wrong.push_back({int(i + 1), stems.value(i).toText(), options.value(i).toText(), answers.value(i).toText(),
-                         counts[i].toInt()});
+    for (const int record : paperdraw::wrongRecords(store)) {
+        if (!store.goToRecord(record))
+            break;
+        wrong.push_back({record, store.readField(QString::fromUtf16(bankfield::stem)).toText(),
+                         store.readField(QString::fromUtf16(bankfield::options)).toText(),
+                         store.readField(QString::fromUtf16(bankfield::answer)).toText(),
+                         store.readField(QString::fromUtf16(bankfield::wrongCount)).toInt()});
     }
     std::stable_sort(wrong.begin(), wrong.end(),
                      [](const WrongQuestion &a, const WrongQuestion &b) { return a.wrongCount > b.wrongCount; });
@@ -48,7 +48,7 @@ bool writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const QStr
 // Writes the workbook itself; libxlsxwriter names its file by a UTF-8 path.
 bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
 {
-    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_workbook *book = workbook_new(fileops::cFileName(path).constData());
     if (!book)
         return false;
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);

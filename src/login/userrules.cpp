@@ -55,7 +55,7 @@ bool fitsAsFolderName(QStringView name)
 #ifdef Q_OS_WIN
     return name.size() <= 255;
 #else
-    return name.toUtf8().size() <= 255;
+    return fileops::cFileName(name.toString()).size() <= 255;
 #endif
 }
 

@@ -222,9 +222,6 @@ void PaperSetupWindow::resetWrongQuestions()
                                  QString::number(wrong) + QStringLiteral("道错题吗？");
         if (m_context.dialogs.message(this, question, msg::kYesNo + msg::kSecondDefault) != msg::kAnswerYes)
             return;
-        // The question let events through: make sure the bank is still the current one.
-        if (!openBankOrSay())
-            return;
     }
     if (paperdraw::resetWrongCounts(m_context.store))
         m_context.dialogs.message(this, QStringLiteral("已经清空"));

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(parent)
 {
     const QString bankPath = context.state.currentBankPath;
     const QString bankName = QFileInfo(bankPath).completeBaseName();

@@ -22,7 +22,6 @@ public:
     static QStringList rowCells(const scorehistory::Entry &entry);
 
 private:
-    AppContext &m_context;
     QLabel *m_title;
     ReportList *m_list;
     HistoryChart *m_chart;

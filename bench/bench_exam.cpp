@@ -3,11 +3,11 @@
 // with the window repainted offscreen after each one.
 //
 // Usage: bench_exam WORKDIR   (prints "name: value unit" lines)
-#include "app/appcontext.h"
+#include "appcontext.h"
 #include "benchsupport.h"
-#include "paper/examwindow.h"
+#include "examwindow.h"
 #include "paper/paperdraw.h"
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QApplication>
 #include <QDir>

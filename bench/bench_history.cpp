@@ -2,12 +2,12 @@
 // entries, filling the list and painting the chart once, with the real window offscreen.
 //
 // Usage: bench_history WORKDIR   (prints "name: value unit" lines; the median of a few runs)
-#include "app/appcontext.h"
-#include "app/windowcatalog.h"
+#include "appcontext.h"
+#include "windowcatalog.h"
 #include "benchsupport.h"
-#include "store/bankstore.h"
-#include "store/layout.h"
-#include "store/scorehistory.h"
+#include "bankstore.h"
+#include "layout.h"
+#include "scorehistory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 // ticks, so 10 ms at best); then the peak memory of the process.
 //
 // Usage: bench_import WORKDIR   (prints "name: value unit" lines)
-#include "app/appcontext.h"
+#include "appcontext.h"
 #include "benchsupport.h"
-#include "app/dialogs.h"
-#include "import/importwindow.h"
+#include "dialogs.h"
+#include "importwindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,12 +4,12 @@
 // whole bank (ExamWindow shown), and opening the review list.
 //
 // Usage: bench_paper WORKDIR   (prints "name: value unit" lines; the median of a few runs each)
-#include "app/appcontext.h"
+#include "appcontext.h"
 #include "benchsupport.h"
-#include "app/windowcatalog.h"
-#include "paper/papersetupwindow.h"
-#include "store/bankstore.h"
-#include "store/layout.h"
+#include "windowcatalog.h"
+#include "papersetupwindow.h"
+#include "bankstore.h"
+#include "layout.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 //
 // Usage: bench_reader WORKDIR   (prints "name: value unit" lines)
 #include "benchsupport.h"
-#include "import/workbook/previewreading.h"
-#include "import/workbook/workbook.h"
+#include "previewreading.h"
+#include "workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>

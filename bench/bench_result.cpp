@@ -4,11 +4,11 @@
 // of an option box in ExamWindow with that sheet open (capture and sheet refresh included).
 //
 // Usage: bench_result WORKDIR   (prints "name: value unit" lines)
-#include "app/appcontext.h"
+#include "appcontext.h"
 #include "benchsupport.h"
-#include "app/windowcatalog.h"
-#include "paper/examwindow.h"
-#include "store/bankstore.h"
+#include "windowcatalog.h"
+#include "examwindow.h"
+#include "bankstore.h"
 
 #include <QApplication>
 #include <QCheckBox>

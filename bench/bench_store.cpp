@@ -4,7 +4,7 @@
 //
 // Usage: bench_store WORKDIR   (prints "name: value unit" lines)
 #include "benchsupport.h"
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "benchsupport.h"
 #include "paper/answerrules.h"
 #include "paper/paperdraw.h"
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

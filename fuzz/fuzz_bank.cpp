@@ -3,7 +3,7 @@
 // record by record, read column by column, written one field at a time and in a batch. The store
 // may refuse any of it, but must never crash, read out of bounds or report figures that do not
 // hold together.
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // than in the padding of a large page.
 //
 // Usage: make_bank_seeds FOLDER
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QDir>
 #include <QFile>

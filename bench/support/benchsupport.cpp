@@ -1,6 +1,6 @@
 #include "benchsupport.h"
 
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the "name: value unit" line, and a dialog seam that answers at once.
 #pragma once
 
-#include "app/dialogs.h"
+#include "dialogs.h"
 
 #include <QElapsedTimer>
 #include <QString>

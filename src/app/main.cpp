@@ -1,4 +1,4 @@
-#include "app/program.h"
-#include "app/windowcatalog.h"
+#include "program.h"
+#include "windowcatalog.h"
 
 int main(int argc, char **argv) { return runProgram(argc, argv, registerProgramWindows); }

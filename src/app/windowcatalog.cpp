@@ -1,15 +1,15 @@
 #include "windowcatalog.h"
 
-#include "app/appcontext.h"
-#include "import/importwindow.h"
-#include "login/bankselectwindow.h"
-#include "login/loginwindow.h"
-#include "paper/answersheetwindow.h"
-#include "paper/examwindow.h"
-#include "paper/historywindow.h"
-#include "paper/papersetupwindow.h"
-#include "paper/resultwindow.h"
-#include "paper/reviewwindow.h"
+#include "appcontext.h"
+#include "importwindow.h"
+#include "bankselectwindow.h"
+#include "loginwindow.h"
+#include "answersheetwindow.h"
+#include "examwindow.h"
+#include "historywindow.h"
+#include "papersetupwindow.h"
+#include "resultwindow.h"
+#include "reviewwindow.h"
 
 namespace {
 template <typename W>

@@ -1,9 +1,10 @@
 #include "bankstore.h"
+#include "codec.h"
 
 #include "fileops.h"
 #include "scorehistory.h"
 #include "sqlitestatement.h"
-#include "text/textrules.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -435,7 +436,7 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     QFile::remove(temp);
     QFile::remove(temp + QStringLiteral("-journal"));
     sqlite3 *db = nullptr;
-    const QByteArray encoded = fileops::cFileName(temp);
+    const QByteArray encoded = text::cFileName(temp);
     bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (built) {
         // The new file is nobody's until it is renamed into place, so it needs no journal: one
@@ -497,7 +498,7 @@ bool BankStore::openBank(const QString &path)
 
     auto bank = std::make_unique<OpenBank>();
     bank->path = full;
-    const QByteArray encoded = fileops::cFileName(full);
+    const QByteArray encoded = text::cFileName(full);
     if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(StoreError::NotABank);
     sqlite3 *db = bank->db;

@@ -9,7 +9,7 @@
 // A bank is checked as it opens: its tables and field list must be the store's own and its
 // records numbered 1..n in both tables, or it is refused as damaged. Damage that only a full read
 // would find (a value of the wrong kind, an unreadable page) fails the read that meets it.
-#include "store/fieldvalue.h"
+#include "fieldvalue.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "fieldvalue.h"
 
-#include "text/textrules.h"
+#include "textrules.h"
 
 qint32 FieldValue::toInt() const
 {

@@ -1,6 +1,7 @@
 #include "fileops.h"
 
 #include "bankstore.h"
+#include "codec.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,7 +18,7 @@ namespace fileops {
 bool syncFolder([[maybe_unused]] const QString &folder)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(cFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(text::cFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;

@@ -16,12 +16,6 @@ inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
 
-// The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
-// into a wide-character name on Windows themselves; the ANSI code page of the toolkit's own
-// encoding there cannot hold a Chinese user, bank or folder name. On Unix the file system's names
-// are these UTF-8 bytes too, so the POSIX calls take the same name.
-inline QByteArray cFileName(const QString &path) { return path.toUtf8(); }
-
 // Makes a rename or a new file in folder durable: its entry is synced to disk. True on Windows,
 // whose file system keeps a replacement in its own journal.
 bool syncFolder(const QString &folder);

@@ -1,8 +1,8 @@
 #include "profile.h"
 
 #include "fileops.h"
-#include "text/codec.h"
-#include "text/textrules.h"
+#include "codec.h"
+#include "textrules.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -26,4 +26,10 @@ private:
     unsigned m_codePage = 0; // Windows: the system code page doing the work when Qt has none
 };
 
+// The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
+// into a wide-character name on Windows themselves; the ANSI code page of the toolkit's own
+// encoding there cannot hold a Chinese user, bank or folder name. On Unix the file system's names
+// are these UTF-8 bytes too, so the POSIX calls take the same name.
+inline QByteArray cFileName(const QString &path) { return path.toUtf8(); }
+
 } // namespace text

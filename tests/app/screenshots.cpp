@@ -5,7 +5,7 @@
 // Usage: tessary_screenshots OUTDIR   (writes exam-<scale>.png, result-<scale>.png, review-<scale>.png)
 #include "showcase.h"
 
-#include "app/program.h"
+#include "program.h"
 
 #include <QApplication>
 #include <QDir>

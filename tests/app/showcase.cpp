@@ -1,12 +1,12 @@
 #include "showcase.h"
 
-#include "app/reportlist.h"
-#include "app/windowcatalog.h"
-#include "paper/examwindow.h"
+#include "reportlist.h"
+#include "windowcatalog.h"
+#include "examwindow.h"
 #include "paper/grading.h"
-#include "store/bankstore.h"
-#include "store/scorehistory.h"
-#include "text/textrules.h"
+#include "bankstore.h"
+#include "scorehistory.h"
+#include "textrules.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Windows filled with the longest texts a user meets, for the text-fit test and the screenshots.
-#include "app/windowmanager.h"
+#include "windowmanager.h"
 #include "support/testsupport.h"
 
 class QWidget;

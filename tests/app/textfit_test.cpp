@@ -4,10 +4,10 @@
 // inside its frame, and no list needs a horizontal scroll bar.
 #include "showcase.h"
 
-#include "app/balloontip.h"
-#include "app/formcontrols.h"
-#include "app/program.h"
-#include "app/reportlist.h"
+#include "balloontip.h"
+#include "formcontrols.h"
+#include "program.h"
+#include "reportlist.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // import the sample workbook, take an exam and hand it in, drill what went wrong, stop and
 // resume sequential practice, reset the wrong-question book, browse the bank, and close the last
 // window, which ends the event loop.
-#include "app/windowcatalog.h"
-#include "store/layout.h"
-#include "store/profile.h"
+#include "windowcatalog.h"
+#include "layout.h"
+#include "profile.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

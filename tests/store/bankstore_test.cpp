@@ -1,5 +1,6 @@
-#include "store/bankstore.h"
-#include "store/fileops.h"
+#include "bankstore.h"
+#include "codec.h"
+#include "fileops.h"
 #include "support/corefixtures.h"
 
 #include <QFile>
@@ -207,7 +208,7 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     {
         // A healthy SQLite file with a schema of its own.
         sqlite3 *db = nullptr;
-        sqlite3_open(fileops::cFileName(path(QStringLiteral("foreign.edb"))).constData(), &db);
+        sqlite3_open(text::cFileName(path(QStringLiteral("foreign.edb"))).constData(), &db);
         sqlite3_exec(db, "CREATE TABLE records(rec INTEGER PRIMARY KEY, c1 TEXT); INSERT INTO records VALUES(1,'x')", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }

@@ -1,5 +1,5 @@
-#include "store/profile.h"
-#include "text/codec.h"
+#include "profile.h"
+#include "codec.h"
 
 #include <QDir>
 #include <QFile>

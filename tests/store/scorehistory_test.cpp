@@ -1,5 +1,5 @@
-#include "store/bankstore.h"
-#include "store/scorehistory.h"
+#include "bankstore.h"
+#include "scorehistory.h"
 #include "support/corefixtures.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "corefixtures.h"
 
-#include "store/layout.h"
+#include "layout.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for tests that need no window: bank fixtures, a temporary run folder, the corpus and
 // source folders. Qt Core only.
-#include "store/bankstore.h"
+#include "bankstore.h"
 
 #include <QList>
 #include <QString>

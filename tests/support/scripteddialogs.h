@@ -1,7 +1,7 @@
 #pragma once
 // The dialog seam for tests: records every message box and answers from a script, so nothing
 // blocks on a real modal dialog.
-#include "app/dialogs.h"
+#include "dialogs.h"
 
 #include <QList>
 #include <QQueue>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests of the windows: a run folder with a program context.
-#include "app/appcontext.h"
+#include "appcontext.h"
 #include "corefixtures.h"
 #include "scripteddialogs.h"
 

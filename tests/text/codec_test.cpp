@@ -1,4 +1,4 @@
-#include "text/codec.h"
+#include "codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "text/textrules.h"
+#include "textrules.h"
 
-#include "text/codec.h"
+#include "codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,182 @@
+#include "importrules.h"
+
+#include "bankstore.h"
+#include "fieldvalue.h"
+#include "fileops.h"
+#include "layout.h"
+#include "optionletters.h"
+#include "textrules.h"
+
+#include <QElapsedTimer>
+
+namespace importrules {
+
+namespace {
+
+const QString kId = QString::fromUtf16(bankfield::id);
+const QString kStem = QString::fromUtf16(bankfield::stem);
+const QString kOptions = QString::fromUtf16(bankfield::options);
+const QString kAnswer = QString::fromUtf16(bankfield::answer);
+
+// Replaces the current bank's records with the questions in one transaction. Empty text when
+// done; otherwise the store's reason, and the bank keeps its earlier records.
+QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
+{
+    const QString unknown = storeErrorText(StoreError::Unknown);
+    BankStore::Batch batch(store);
+    // Without a transaction a failure half-way would leave half a bank: write nothing then.
+    if (!batch.isActive())
+        return unknown;
+    bool ok = store.clearRecords();
+    for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
+        ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
+             store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
+        // The store keeps texts whole up to its bound and refuses longer ones: say which question.
+        if (!ok && store.lastError() == StoreError::TextTooLong)
+            return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
+    }
+    if (!ok) {
+        const QString reason = store.lastErrorText();
+        return reason.isEmpty() ? unknown : reason; // the batch rolls back as it ends
+    }
+    return batch.commit() ? QString() : unknown;
+}
+
+// Why an answer cannot be answered right, or empty when it can.
+QString answerWarning(const QString &answer, const QString &options)
+{
+    const QString letters = text::removeSpaces(answer);
+    if (letters.isEmpty())
+        return QStringLiteral("答案为空");
+    QStringList reasons;
+    const QStringView known(text::kOptionLetters);
+    bool lettersOnly = true;
+    for (QChar c : letters)
+        lettersOnly = lettersOnly && known.contains(c);
+    if (!lettersOnly) {
+        reasons.append(QStringLiteral("答案“") + letters + QStringLiteral("”含有A到G以外的字符"));
+    } else {
+        const text::OptionFlags offered = text::visibleOptions(options);
+        QString missing;
+        bool ordered = true;
+        qsizetype previous = -1;
+        for (QChar c : letters) {
+            const qsizetype box = known.indexOf(c);
+            if (!offered[std::size_t(box)] && !missing.contains(c))
+                missing += c;
+            ordered = ordered && box > previous;
+            previous = box;
+        }
+        if (!missing.isEmpty())
+            reasons.append(QStringLiteral("选项中找不到答案") + missing + QStringLiteral("的选项"));
+        if (!ordered)
+            reasons.append(QStringLiteral("答案字母应按A到G的顺序且不重复"));
+    }
+    return reasons.join(QStringLiteral("；"));
+}
+
+} // namespace
+
+PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell, const std::function<void()> &letEventsThrough)
+{
+    constexpr qint64 kEventIntervalMs = 30;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    PreviewCheck check;
+    const int n = std::max(rowCount, 0) / 2;
+    for (int i = 1; i <= n; ++i) {
+        if (letEventsThrough && i % 256 == 0 && sinceEvents.elapsed() >= kEventIntervalMs) {
+            letEventsThrough();
+            sinceEvents.restart();
+        }
+        const int stemRow = 2 * i - 2;
+        const QString options = cell(stemRow + 1, 0);
+        const QString answerReason = answerWarning(cell(stemRow, 1), options);
+        const bool blankOptions = text::isBlank(options);
+        if (!answerReason.isEmpty())
+            check.rows.push_back({stemRow, answerReason});
+        if (blankOptions)
+            check.rows.push_back({stemRow + 1, QStringLiteral("选项为空")});
+        if (!answerReason.isEmpty() || blankOptions)
+            ++check.questionCount;
+    }
+    return check;
+}
+
+QString checkSummary(int questionCount)
+{
+    if (questionCount <= 0)
+        return QString();
+    return QStringLiteral("发现") + QString::number(questionCount) + QStringLiteral("道题可能有误，已用红色标出");
+}
+
+QString importBankName(const QString &workbookPath)
+{
+    const qsizetype start = workbookPath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = workbookPath.lastIndexOf(u'.');
+    const qsizetype length = dot - start;
+    return length > 0 ? workbookPath.mid(start, length) : QString();
+}
+
+QString importTargetPath(const QString &runDir, const QString &user, const QString &bankName)
+{
+    return layout::bankPath(runDir, user, bankName);
+}
+
+std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell)
+{
+    const int n = std::max(rowCount, 0) / 2;
+    std::vector<ImportedQuestion> questions;
+    questions.reserve(std::size_t(n));
+    for (int i = 1; i <= n; ++i)
+        questions.push_back({qint32(i), cell(2 * i - 2, 0), cell(2 * i - 1, 0), cell(2 * i - 2, 1)});
+    return questions;
+}
+
+ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
+                              const std::vector<ImportedQuestion> &questions)
+{
+    ImportOutcome outcome;
+    if (questions.empty()) {
+        outcome.messages.append(QString::fromUtf16(kTryAgain));
+        return outcome;
+    }
+    outcome.touchedBank = true;
+
+    const QString root = layout::bankRoot(runDir);
+    if (!fileops::pathExists(root))
+        fileops::createDirectory(root);
+    // The user's folder may exist already; a failure shows later as a failed bank creation.
+    if (!user.isEmpty())
+        fileops::createDirectory(layout::bankFolder(runDir, user));
+
+    const QString target = importTargetPath(runDir, user, bankName);
+    outcome.targetPath = target;
+    bool open = false;
+    if (!fileops::fileExists(target)) {
+        if (!store.createBank(target, bankSchema()))
+            outcome.messages.append(QString::fromUtf16(kCreateFailed));
+        else if (!(open = store.openBank(target)))
+            outcome.messages.append(QString::fromUtf16(kOpenFailed));
+    } else if (!(open = store.openBank(target))) {
+        outcome.messages.append(QString::fromUtf16(kOpenFailed));
+    }
+
+    QString writeFailure;
+    if (open && store.setCurrentBank(target))
+        writeFailure = replaceRecords(store, questions);
+
+    // A target that is not open counts as empty; the store's reason then says why.
+    if (store.setCurrentBank(target))
+        outcome.recordCount = store.recordCount();
+    QString reason = store.lastErrorText();
+    if (!writeFailure.isEmpty())
+        reason = writeFailure;
+    if (outcome.recordCount <= 0 || !writeFailure.isEmpty())
+        outcome.messages.append(reason + QString::fromUtf16(kTryAgain));
+    else
+        outcome.messages.append(QString::fromUtf16(kImported));
+    return outcome;
+}
+
+} // namespace importrules

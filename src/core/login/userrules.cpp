@@ -1,0 +1,147 @@
+#include "userrules.h"
+#include "codec.h"
+
+#include "fileops.h"
+#include "layout.h"
+#include "profile.h"
+#include "textrules.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace users {
+
+namespace {
+
+bool isForbiddenInName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 32 || u == 127 || QStringView(u"\\/:*?\"<>|[]").contains(c);
+}
+
+} // namespace
+
+bool isSafeUserName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (isForbiddenInName(c))
+            return false;
+    const QChar last = name.back();
+    return last != u' ' && last != u'.' && !isReservedDeviceName(name);
+}
+
+bool isReservedDeviceName(QStringView name)
+{
+    // Windows judges the part before the first dot, without the spaces that end it.
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+        name = name.first(dot);
+    while (!name.isEmpty() && name.back() == u' ')
+        name.chop(1);
+    for (const QStringView device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"})
+        if (text::equalsIgnoringAsciiCase(name, device))
+            return true;
+    if (name.size() != 4)
+        return false;
+    const QStringView port = name.first(3);
+    if (!text::equalsIgnoringAsciiCase(port, u"COM") && !text::equalsIgnoringAsciiCase(port, u"LPT"))
+        return false;
+    const char16_t digit = name[3].unicode();
+    return (digit >= u'0' && digit <= u'9') || digit == u'¹' || digit == u'²' || digit == u'³';
+}
+
+bool fitsAsFolderName(QStringView name)
+{
+#ifdef Q_OS_WIN
+    return name.size() <= 255;
+#else
+    return text::cFileName(name.toString()).size() <= 255;
+#endif
+}
+
+bool folderPathFits(const QString &runDir, const QString &name)
+{
+    // The longest path the program makes in a user's folder: a bank's rollback journal.
+    const QString longest = layout::join(layout::bankFolder(runDir, name),
+                                         QString(kBankNameRoom, u'x') + QStringLiteral(".edb-journal"));
+#ifdef Q_OS_WIN
+    return QFileInfo(longest).absoluteFilePath().size() < 260;
+#else
+    return text::cFileName(QFileInfo(longest).absoluteFilePath()).size() < 4096;
+#endif
+}
+
+bool isStorablePassword(QStringView password)
+{
+    if (password.contains(u'\r') || password.contains(u'\n'))
+        return false;
+    if (password.isEmpty())
+        return true;
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    return !blank(password.front()) && !blank(password.back());
+}
+
+QString storedPassword(const QString &loginIni, const QString &name)
+{
+    return readProfileValue(loginIni, name, QString::fromUtf16(kPasswordKey),
+                            QString::fromUtf16(kDefaultPassword));
+}
+
+bool checkLogin(const QString &loginIni, const QString &name, const QString &password)
+{
+    if (!name.isEmpty() && (!isSafeUserName(name) || !fitsAsFolderName(name)))
+        return false;
+    return storedPassword(loginIni, name) == password;
+}
+
+AddResult addUser(const QString &runDir, const QString &name, const QString &password)
+{
+    const QString loginIni = layout::loginIniPath(runDir);
+    if (name.isEmpty())
+        return AddResult::NoName;
+    if (password.isEmpty())
+        return AddResult::NoPassword;
+    if (!isSafeUserName(name))
+        return AddResult::UnsafeName;
+    if (!fitsAsFolderName(name) || !folderPathFits(runDir, name))
+        return AddResult::NameTooLong;
+    if (!isStorablePassword(password))
+        return AddResult::UnstorablePassword;
+    if (text::gbkByteLength(password) > kProfileValueMaxBytes)
+        return AddResult::PasswordTooLong;
+    // login.ini keeps the name without its leading blanks: "  alice" would overwrite alice.
+    if (profileSectionNames(loginIni).contains(profileName(name), Qt::CaseSensitive))
+        return AddResult::Exists;
+    if (!writeProfileValue(loginIni, name, QString::fromUtf16(kPasswordKey), password))
+        return AddResult::WriteFailed;
+    return AddResult::Added;
+}
+
+QString addRefusalText(AddResult result, const QString &name)
+{
+    switch (result) {
+    case AddResult::Added:
+        return QString();
+    case AddResult::NoName:
+        return QStringLiteral("请输入用户名！");
+    case AddResult::NoPassword:
+        return QStringLiteral("请输入密码！");
+    case AddResult::UnsafeName:
+        return QStringLiteral("用户名不能包含 \\ / : * ? \" < > | [ ] 等字符，也不能以空格或“.”结尾！");
+    case AddResult::NameTooLong:
+        return QStringLiteral("用户名过长，无法用作文件夹名，请换个短一些的用户名！");
+    case AddResult::UnstorablePassword:
+        return QStringLiteral("密码不能以空格开头或结尾，也不能包含换行！");
+    case AddResult::PasswordTooLong:
+        return QStringLiteral("密码过长，请不要超过%1个字节（一个英文字母算一个，一个汉字算两个）！")
+            .arg(kProfileValueMaxBytes);
+    case AddResult::Exists:
+        return QStringLiteral("用户名：") + name + QStringLiteral("\r\n已经存在请换个用户");
+    case AddResult::WriteFailed:
+        return QStringLiteral("保存用户信息出错！");
+    }
+    return QString();
+}
+
+} // namespace users

@@ -1,0 +1,175 @@
+#include "paperdraw.h"
+
+#include "bankstore.h"
+#include "layout.h"
+#include "profile.h"
+#include "textrules.h"
+
+#include <cmath>
+
+namespace paperdraw {
+
+namespace {
+
+QString field(const char16_t *name)
+{
+    return QString::fromUtf16(name);
+}
+
+// The "答案" texts of the first `count` records named in `records`, exactly as stored. A paper
+// that takes a good part of the bank reads the whole column at once; a small one reads only
+// its own records.
+OneBasedArray<QString> answersOf(BankStore &store, const OneBasedArray<int> &records, int count)
+{
+    OneBasedArray<QString> answers(count);
+    const int n = store.recordCount();
+    const QString answerField = field(bankfield::answer);
+    if (qint64(count) * 4 >= n) {
+        const QList<FieldValue> column = store.readColumn(answerField);
+        if (column.size() == n) {
+            for (int k = 1; k <= count; ++k) {
+                const int rec = records[k];
+                if (rec >= 1 && rec <= n)
+                    answers[k] = column[rec - 1].toText();
+            }
+            return answers;
+        }
+    }
+    for (int k = 1; k <= count; ++k) {
+        store.goToRecord(records[k]);
+        answers[k] = store.readField(answerField).toText();
+    }
+    return answers;
+}
+
+// Replaces the three arrays at once, so a paper is never half old and half new.
+void setPaper(PaperState &paper, int questionCount, OneBasedArray<int> records, OneBasedArray<QString> answers)
+{
+    paper.questionCount = questionCount;
+    paper.questionRecords = std::move(records);
+    paper.correctAnswers = std::move(answers);
+    paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
+    paper.wrongQuestionRun = false;
+}
+
+OneBasedArray<int> recordsInOrder(int n)
+{
+    OneBasedArray<int> records(n);
+    for (int i = 1; i <= n; ++i)
+        records[i] = i;
+    return records;
+}
+
+} // namespace
+
+CountCheck checkQuestionCount(int requested, int recordCount)
+{
+    if (recordCount < requested)
+        return CountCheck::AboveRecordCount;
+    if (requested <= 0)
+        return CountCheck::NotPositive;
+    return CountCheck::Accepted;
+}
+
+void shuffleRecords(OneBasedArray<int> &records, Generator &generator)
+{
+    const int n = records.size();
+    if (n < 1)
+        return;
+    std::uniform_int_distribution<int> partner(1, n);
+    for (int j = 1; j <= n; ++j) {
+        const int t = records[j];
+        const int r = partner(generator);
+        records[j] = records[r];
+        records[r] = t;
+    }
+}
+
+void drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator)
+{
+    const int n = store.recordCount();
+    questionCount = std::clamp(questionCount, 0, n);
+    OneBasedArray<int> records = recordsInOrder(n);
+    shuffleRecords(records, generator);
+    OneBasedArray<QString> answers = answersOf(store, records, questionCount);
+    setPaper(paper, questionCount, std::move(records), std::move(answers));
+}
+
+void drawSequentialPaper(BankStore &store, PaperState &paper)
+{
+    const int n = store.recordCount();
+    OneBasedArray<int> records = recordsInOrder(n);
+    OneBasedArray<QString> answers = answersOf(store, records, n);
+    setPaper(paper, n, std::move(records), std::move(answers));
+}
+
+std::vector<int> wrongRecords(BankStore &store)
+{
+    std::vector<int> wrong;
+    const QList<FieldValue> counts = store.readColumn(field(bankfield::wrongCount));
+    for (int i = 0; i < counts.size(); ++i)
+        if (text::isAboveZero(counts[i].toReal()))
+            wrong.push_back(i + 1);
+    return wrong;
+}
+
+int countWrongQuestions(BankStore &store)
+{
+    return int(wrongRecords(store).size());
+}
+
+int drawWrongPaper(BankStore &store, PaperState &paper)
+{
+    // The paper is sized by what the bank holds now, so it always matches the records it lists.
+    const std::vector<int> wrong = wrongRecords(store);
+    const int k = int(wrong.size());
+    if (k == 0)
+        return 0;
+    OneBasedArray<int> records(store.recordCount(), 0);
+    for (int p = 1; p <= k; ++p)
+        records[p] = wrong[std::size_t(p - 1)];
+    OneBasedArray<QString> answers = answersOf(store, records, k);
+    setPaper(paper, k, std::move(records), std::move(answers));
+    paper.wrongQuestionRun = true;
+    return k;
+}
+
+bool resetWrongCounts(BankStore &store)
+{
+    const QString wrongField = field(bankfield::wrongCount);
+    const QList<FieldValue> counts = store.readColumn(wrongField);
+    if (counts.size() != store.recordCount())
+        return false;
+    BankStore::Batch batch(store);
+    if (!batch.isActive())
+        return false;
+    // A count that is 0 already would be written unchanged; leaving it alone keeps the reset of
+    // a large bank quick and ends in the same bank.
+    for (int i = 0; i < counts.size(); ++i) {
+        if (counts[i].toInt() == 0)
+            continue;
+        if (!store.goToRecord(i + 1) || !store.writeField(wrongField, qint32(0)))
+            return false; // the batch rolls back: every count stays as it was
+    }
+    return batch.commit();
+}
+
+int startQuestion(const QString &typed, int recordCount)
+{
+    const double value = std::trunc(text::toReal(typed));
+    const int last = std::max(recordCount, 1);
+    // Compared as reals first: a huge or odd value must not overflow the conversion.
+    if (!(value >= 1.0))
+        return 1;
+    if (value >= double(last))
+        return last;
+    return int(value);
+}
+
+QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath)
+{
+    return readProfileValue(layout::jiluIniPath(runDir, user), bankPath, QStringLiteral("上次题目"),
+                            QStringLiteral("1"));
+}
+
+} // namespace paperdraw

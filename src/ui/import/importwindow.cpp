@@ -1,0 +1,226 @@
+#include "importwindow.h"
+
+#include "appcontext.h"
+#include "formcontrols.h"
+#include "reportlist.h"
+#include "import/importrules.h"
+#include "previewreading.h"
+#include "workbook.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// A running exam or practice reads and writes the current bank: no import may replace a bank,
+// and no bank selection may change the current one, until its window has closed.
+constexpr char16_t kExamRunning[] = u"考试或练习还在进行，请先关闭考试窗口！";
+
+// The file dialog asks for workbooks of either format, starting in the run directory.
+constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx|*.xls;*.xlsx";
+constexpr char16_t kDefaultSuffix[] = u"xls";
+
+// The reading appends rows to the preview list as it goes. The row being read is filled here and
+// handed to the list whole, which spares the list a growing row per cell.
+class PreviewListTarget : public PreviewTarget
+{
+public:
+    explicit PreviewListTarget(ReportList &list) : m_list(list) {}
+    ~PreviewListTarget() override { commit(); }
+
+    int insertRow() override
+    {
+        commit();
+        m_row = QStringList{QString(), QString()};
+        m_pending = true;
+        return m_list.rowCount();
+    }
+    void setCellText(int row, int column, const QString &text) override
+    {
+        if (m_pending && row == m_list.rowCount() && column >= 0) {
+            while (m_row.size() <= column)
+                m_row.append(QString());
+            m_row[column] = text;
+        } else {
+            m_list.setCellText(row, column, text);
+        }
+    }
+    // Puts the row being filled into the list.
+    void commit()
+    {
+        if (m_pending) {
+            m_list.appendRow(std::exchange(m_row, QStringList()));
+            m_pending = false;
+        }
+    }
+
+private:
+    ReportList &m_list;
+    QStringList m_row;
+    bool m_pending = false;
+};
+
+// Opens the workbook beside the window: reading a large one into memory takes a second or more,
+// during which the window keeps painting and answering (its buttons are disabled by the caller).
+bool openWorkbookAside(Workbook &workbook, const QString &path)
+{
+    bool opened = false;
+    QEventLoop waiting;
+    const std::unique_ptr<QThread> opener(QThread::create([&workbook, &path, &opened] { opened = workbook.open(path); }));
+    QObject::connect(opener.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    opener->start();
+    waiting.exec();
+    // The loop also ends when the program quits; the workbook is the opener's until it is done.
+    opener->wait();
+    return opened;
+}
+
+} // namespace
+
+ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    form::setUpWindow(this, QRect(50, 50, 900, 557), userCaption(context.state.currentUser));
+
+    m_openButton = form::button(this, QStringLiteral("按钮1"), QRect(88, 24, 112, 32), QStringLiteral("打开Excel题库"));
+    m_importButton = form::button(this, QStringLiteral("按钮2"), QRect(328, 24, 80, 32), QStringLiteral("导入题库"));
+    m_leaveButton = form::button(this, QStringLiteral("按钮3"), QRect(648, 24, 80, 40), QStringLiteral("参加考试"));
+    // Empty until a workbook is read; the reading gives it its columns.
+    m_preview = form::reportList(this, QStringLiteral("超级列表框_导入预览"), QRect(8, 77, 880, 432));
+    // In the strip the form leaves free below the list: what the check of the rows found.
+    m_checkLabel = form::label(this, QStringLiteral("标签_检查结果"), QRect(8, 517, 880, 24), QString());
+    m_checkLabel->setStyleSheet(QStringLiteral("color: red;"));
+
+    connect(m_openButton, &QPushButton::clicked, this, &ImportWindow::openWorkbook);
+    connect(m_importButton, &QPushButton::clicked, this, &ImportWindow::importPreview);
+    connect(m_leaveButton, &QPushButton::clicked, this, &ImportWindow::leave);
+}
+
+void ImportWindow::openWorkbook()
+{
+    if (m_reading)
+        return;
+    const QString path = m_context.dialogs.openFile(this, QString::fromUtf16(kWorkbookFilter),
+                                                    QString::fromUtf16(kDefaultSuffix), m_context.runDir());
+    if (path.isEmpty())
+        return; // cancelled: everything stays as it was
+    m_context.state.importBankName = importrules::importBankName(path);
+    setWindowTitle(QStringLiteral("数据导入（") + path + QStringLiteral("）"));
+    readWorkbook(path);
+}
+
+void ImportWindow::readWorkbook(const QString &path)
+{
+    if (m_reading)
+        return;
+    // The reading lets window events through; until it is done, a second reading, an import of
+    // a half-filled preview or leaving the window must not start.
+    m_reading = true;
+    setButtonsEnabled(false);
+
+    m_checkLabel->clear();
+    Workbook workbook;
+    const bool opened = openWorkbookAside(workbook, path);
+    m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
+
+    QString message;
+    if (opened) {
+        PreviewListTarget target(*m_preview);
+        const PreviewReading reading = readPreview(workbook, target, [&target] {
+            target.commit(); // the list is whole whenever the window can look at it
+            QCoreApplication::processEvents();
+        });
+        target.commit();
+        if (reading.tooLarge) {
+            // Part of a workbook is no bank: nothing of it stays to be imported.
+            m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
+            message = openFailedMessage(WorkbookError::TooLarge);
+        } else {
+            message = countMessage(reading.questionCount);
+        }
+        m_preview->flush();
+        checkPreview();
+    } else {
+        message = openFailedMessage(workbook.error());
+    }
+
+    // A window asked to close while reading closes now, without the count message.
+    if (!m_closeAfterReading)
+        m_context.dialogs.message(this, message);
+    workbook.close();
+    m_reading = false;
+    setButtonsEnabled(true);
+    if (m_closeAfterReading)
+        close();
+}
+
+void ImportWindow::checkPreview()
+{
+    const ReportList *preview = m_preview;
+    // Still part of the reading: the buttons stay disabled while it lets events through.
+    const importrules::PreviewCheck check = importrules::checkPreviewRows(
+        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); },
+        [] { QCoreApplication::processEvents(); });
+    for (const importrules::RowWarning &warning : check.rows)
+        m_preview->setRowNote(warning.row, warning.reason);
+    m_checkLabel->setText(importrules::checkSummary(check.questionCount));
+}
+
+bool ImportWindow::refuseWhileExamRuns()
+{
+    if (!m_context.paperRunning())
+        return false;
+    m_context.dialogs.message(this, QString::fromUtf16(kExamRunning));
+    return true;
+}
+
+void ImportWindow::importPreview()
+{
+    if (m_reading || refuseWhileExamRuns())
+        return;
+    const ReportList *preview = m_preview;
+    const auto questions = importrules::pairPreviewRows(
+        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+    const importrules::ImportOutcome outcome = importrules::importQuestions(
+        m_context.store, m_context.runDir(), m_context.state.currentUser, m_context.state.importBankName, questions);
+    // A refused import wrote nothing, so the bank of the last import stays the one to close.
+    if (outcome.touchedBank)
+        m_context.state.importTargetPath = outcome.targetPath;
+    for (const QString &text : outcome.messages)
+        m_context.dialogs.message(this, text);
+}
+
+void ImportWindow::leave()
+{
+    if (m_reading || refuseWhileExamRuns())
+        return;
+    const QString &target = m_context.state.importTargetPath;
+    if (m_context.store.isBankOpen(target))
+        m_context.store.closeBank(target);
+    m_context.windows.showModeless(WindowRole::BankSelect);
+    close();
+}
+
+void ImportWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_reading) {
+        // Destroying the window under the reading loop would pull the list from under it.
+        m_closeAfterReading = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void ImportWindow::setButtonsEnabled(bool enabled)
+{
+    m_openButton->setEnabled(enabled);
+    m_importButton->setEnabled(enabled);
+    m_leaveButton->setEnabled(enabled);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The line chart of the score history: the rate of exams and of mock practice over time, painted
+// with QPainter. Without an exam or mock practice in the history it draws no axes, only a
+// sentence saying why.
+#include "scorehistory.h"
+
+#include <QPointF>
+#include <QWidget>
+
+#include <vector>
+
+class HistoryChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HistoryChart(QWidget *parent = nullptr);
+
+    // Takes the entries in any order; the chart keeps the exams and mock practice, by time.
+    void setEntries(const std::vector<scorehistory::Entry> &entries);
+
+    // One line per kind charted: (time in seconds since the epoch, rate in percent), by time.
+    const std::vector<QPointF> &examPoints() const { return m_exam; }
+    const std::vector<QPointF> &mockPoints() const { return m_mock; }
+    // The sentence shown instead of a chart, empty while a chart is drawn.
+    QString emptyText() const;
+
+    static QColor examColor();
+    static QColor mockColor();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_anyHistory = false;
+    std::vector<QPointF> m_exam;
+    std::vector<QPointF> m_mock;
+};

@@ -1,0 +1,70 @@
+#include "historywindow.h"
+
+#include "appcontext.h"
+#include "formcontrols.h"
+#include "reportlist.h"
+#include "historychart.h"
+#include "textrules.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cstdio>
+
+HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(parent)
+{
+    const QString bankPath = context.state.currentBankPath;
+    const QString bankName = QFileInfo(bankPath).completeBaseName();
+    form::setUpWindow(this, QRect(50, 50, 720, 560), QStringLiteral("成绩记录 - ") + bankName);
+
+    m_title = form::label(this, QStringLiteral("标签_成绩记录"), QRect(8, 8, 704, 24), QString());
+    m_list = form::reportList(this, QStringLiteral("成绩列表"), QRect(8, 36, 704, 220));
+    m_list->setColumns({{QStringLiteral("时间"), 150},
+                        {QStringLiteral("类型"), 80},
+                        {QStringLiteral("题数"), 60},
+                        {QStringLiteral("作答"), 60},
+                        {QStringLiteral("答对"), 60},
+                        {QStringLiteral("正确率"), 90},
+                        {QStringLiteral("用时"), 170}});
+    m_chart = new HistoryChart(this);
+    m_chart->setObjectName(QStringLiteral("成绩曲线"));
+    m_chart->setGeometry(8, 264, 704, 288);
+
+    std::vector<scorehistory::Entry> entries;
+    if (context.store.openBank(bankPath)) {
+        entries = scorehistory::entries(context.store);
+        m_title->setText(QStringLiteral("题库“") + bankName + QStringLiteral("”共有") +
+                         QString::number(entries.size()) + QStringLiteral("次成绩记录，最新的在最前面"));
+    } else {
+        m_title->setText(context.store.lastErrorText());
+    }
+    std::vector<QStringList> rows;
+    rows.reserve(entries.size());
+    for (const scorehistory::Entry &e : entries)
+        rows.push_back(rowCells(e));
+    m_list->setRows(std::move(rows));
+    m_chart->setEntries(entries);
+}
+
+QStringList HistoryWindow::rowCells(const scorehistory::Entry &e)
+{
+    QString used;
+    if (e.kind == scorehistory::RunKind::Exam) {
+        used = text::numberText(e.seconds / 3600) + QStringLiteral("小时 ") + text::numberText(e.seconds / 60 % 60) +
+               QStringLiteral("分钟 ") + text::numberText(e.seconds % 60) + QStringLiteral("秒");
+    }
+    // Formatted by hand: QDateTime::toString is slow for a list of thousands.
+    const QDate d = e.when.date();
+    const QTime t = e.when.time();
+    char when[32] = "";
+    if (e.when.isValid())
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
+                      t.minute(), t.second());
+    return {QString::fromLatin1(when),
+            scorehistory::kindName(e.kind),
+            text::numberText(e.questionCount),
+            text::numberText(e.answered),
+            text::numberText(e.right),
+            text::decimalText(e.rate, 6) + QStringLiteral("％"),
+            used};
+}

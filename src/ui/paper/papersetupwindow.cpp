@@ -1,0 +1,309 @@
+#include "papersetupwindow.h"
+
+#include "appcontext.h"
+#include "formcontrols.h"
+#include "import/wrongbookexport.h"
+#include "paper/paperdraw.h"
+#include "textrules.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardPaths>
+
+namespace {
+
+// The bank's name as the user knows it: its file name without the extension.
+QString bankName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    form::setUpWindow(this, QRect(50, 50, 686, 339), QString());
+
+    // The group boxes first, so the controls placed over them stay on top.
+    form::groupBox(this, QStringLiteral("分组框1"), QRect(8, 32, 288, 116), QStringLiteral("错题库"));
+    form::groupBox(this, QStringLiteral("分组框2"), QRect(336, 32, 320, 112), QStringLiteral("模拟◇考试"));
+
+    // Above the group boxes, in the strip the form leaves free: which bank the buttons act on.
+    m_bankLabel = form::label(this, QStringLiteral("标签_当前题库"), QRect(8, 4, 648, 24), QString());
+    m_wrongCountLabel = form::label(this, QStringLiteral("标签3"), QRect(16, 50, 272, 24), QString());
+    auto *reset = form::button(this, QStringLiteral("按钮4"), QRect(14, 96, 96, 32), QStringLiteral("错题清零"));
+    auto *wrong = form::button(this, QStringLiteral("按钮3"), QRect(142, 96, 88, 32), QStringLiteral("错题练习"));
+
+    form::label(this, QStringLiteral("标签1"), QRect(360, 50, 72, 24), QStringLiteral("设置试题数目"));
+    m_countEdit = form::edit(this, QStringLiteral("编辑框1"), QRect(444, 50, 104, 20), QStringLiteral("100"));
+    // A whole-number box: of the printable characters only digits and the minus sign go in.
+    m_countEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_countEdit));
+    auto *mock = form::button(this, QStringLiteral("按钮2"), QRect(368, 88, 96, 32), QStringLiteral("模拟练习"));
+    auto *exam = form::button(this, QStringLiteral("按钮1"), QRect(512, 94, 88, 32), QStringLiteral("参加考试"));
+
+    form::label(this, QStringLiteral("标签2"), QRect(16, 192, 80, 24), QStringLiteral("练习起始题目"));
+    m_startEdit = form::edit(this, QStringLiteral("编辑框2"), QRect(128, 192, 120, 24));
+    auto *sequential = form::button(this, QStringLiteral("按钮5"), QRect(72, 240, 80, 32), QStringLiteral("顺序练习"));
+    auto *browse = form::button(this, QStringLiteral("按钮6"), QRect(408, 240, 120, 32), QStringLiteral("浏览记忆"));
+    // In the free column to the right of "浏览记忆", under the exam group.
+    auto *exportWrong =
+        form::button(this, QStringLiteral("按钮_导出错题"), QRect(544, 188, 112, 32), QStringLiteral("导出错题"));
+    auto *history =
+        form::button(this, QStringLiteral("按钮_成绩记录"), QRect(544, 240, 112, 32), QStringLiteral("成绩记录"));
+
+    connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
+    connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
+    connect(mock, &QPushButton::clicked, this, &PaperSetupWindow::mockPractice);
+    connect(exam, &QPushButton::clicked, this, &PaperSetupWindow::drawPaper);
+    connect(sequential, &QPushButton::clicked, this, &PaperSetupWindow::sequentialPractice);
+    connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
+    connect(exportWrong, &QPushButton::clicked, this, &PaperSetupWindow::exportWrongQuestions);
+    connect(history, &QPushButton::clicked, this, &PaperSetupWindow::showHistory);
+
+    refreshPaperSetup();
+}
+
+bool PaperSetupWindow::openBank()
+{
+    return m_context.store.openBank(m_bankPath);
+}
+
+bool PaperSetupWindow::openBankOrSay()
+{
+    if (openBank())
+        return true;
+    m_context.dialogs.message(this, m_context.store.lastErrorText());
+    return false;
+}
+
+bool PaperSetupWindow::followCurrentBank()
+{
+    if (m_bankPath == m_context.state.currentBankPath)
+        return false;
+    refreshPaperSetup();
+    return true;
+}
+
+bool PaperSetupWindow::event(QEvent *event)
+{
+    // Coming back from the bank selection window, where another bank may have been picked.
+    if (event->type() == QEvent::WindowActivate)
+        followCurrentBank();
+    return QWidget::event(event);
+}
+
+void PaperSetupWindow::refreshPaperSetup()
+{
+    AppState &state = m_context.state;
+    m_bankPath = state.currentBankPath;
+    m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath));
+    // A bank that cannot be opened shows as empty rather than as whichever bank was current.
+    const bool opened = openBank();
+    const int n = opened ? m_context.store.recordCount() : 0;
+    m_countEdit->setText(QString::number(n));
+
+    showWrongQuestionCount(opened ? paperdraw::countWrongQuestions(m_context.store) : 0);
+
+    state.paper.sequentialMode = 0;
+
+    setWindowTitle(userCaption(state.currentUser));
+    m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
+}
+
+void PaperSetupWindow::showWrongQuestionCount(int count)
+{
+    m_context.state.wrongQuestionCount = count;
+    m_wrongCountLabel->setText(QStringLiteral("目前共有错题：") + QString::number(count) + QStringLiteral("道"));
+}
+
+bool PaperSetupWindow::drawPaper()
+{
+    if (followCurrentBank())
+        return false;
+    if (!openBankOrSay())
+        return false;
+    BankStore &store = m_context.store;
+    PaperState &paper = m_context.state.paper;
+    const int n = store.recordCount();
+
+    if (paper.sequentialMode == 1) {
+        // Sequential practice always covers the whole bank, whatever the count box holds.
+        if (n == 0) {
+            m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
+            return false;
+        }
+        paperdraw::drawSequentialPaper(store, paper);
+    } else {
+        const QString typed = m_countEdit->text();
+        const int count = text::toInteger(typed);
+        switch (paperdraw::checkQuestionCount(count, n)) {
+        case paperdraw::CountCheck::AboveRecordCount:
+            m_context.dialogs.message(this, QStringLiteral("题库还没有") + typed +
+                                                QStringLiteral("道题目，请重新设置题目数量！"));
+            m_countEdit->setText(QString::number(n));
+            return false;
+        case paperdraw::CountCheck::NotPositive:
+            m_context.dialogs.message(this, QStringLiteral("请输入正确的试题数目！"));
+            m_countEdit->setText(QString::number(n));
+            return false;
+        case paperdraw::CountCheck::Accepted:
+            break;
+        }
+        paperdraw::Generator generator(m_context.randomSeed());
+        paperdraw::drawRandomPaper(store, paper, count, generator);
+    }
+    openExam();
+    return true;
+}
+
+void PaperSetupWindow::mockPractice()
+{
+    if (followCurrentBank())
+        return;
+    PaperState &paper = m_context.state.paper;
+    paper.practiceMode = 1;
+    // A refused draw must not leave the next run in practice mode.
+    if (!drawPaper())
+        paper.practiceMode = 0;
+}
+
+void PaperSetupWindow::sequentialPractice()
+{
+    if (followCurrentBank())
+        return;
+    PaperState &paper = m_context.state.paper;
+    const int previousIndex = paper.currentIndex;
+    paper.sequentialMode = 1;
+    const int n = openBank() ? m_context.store.recordCount() : 0;
+    paper.currentIndex = paperdraw::startQuestion(m_startEdit->text(), n);
+    if (!drawPaper()) {
+        paper.sequentialMode = 0;
+        paper.currentIndex = previousIndex;
+    }
+}
+
+void PaperSetupWindow::wrongQuestionPractice()
+{
+    if (followCurrentBank())
+        return;
+    AppState &state = m_context.state;
+    if (!openBankOrSay())
+        return;
+    // Counted again rather than taken from the last refresh: a run since may have added some.
+    const int k = paperdraw::drawWrongPaper(m_context.store, state.paper);
+    if (k == 0) {
+        m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
+        return;
+    }
+    showWrongQuestionCount(k);
+    state.paper.practiceMode = 1;
+    openExam();
+}
+
+void PaperSetupWindow::resetWrongQuestions()
+{
+    if (followCurrentBank())
+        return;
+    if (!openBankOrSay())
+        return;
+    // The reset cannot be undone: it asks first, naming what it will clear. With nothing to clear
+    // there is nothing to lose, and it goes ahead as before.
+    const int wrong = paperdraw::countWrongQuestions(m_context.store);
+    if (wrong > 0) {
+        showWrongQuestionCount(wrong);
+        const QString question = QStringLiteral("确定要清空题库“") + bankName(m_bankPath) + QStringLiteral("”中的") +
+                                 QString::number(wrong) + QStringLiteral("道错题吗？");
+        if (m_context.dialogs.message(this, question, msg::kYesNo + msg::kSecondDefault) != msg::kAnswerYes)
+            return;
+    }
+    if (paperdraw::resetWrongCounts(m_context.store))
+        m_context.dialogs.message(this, QStringLiteral("已经清空"));
+    else
+        m_context.dialogs.message(this, QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
+    refreshPaperSetup();
+}
+
+void PaperSetupWindow::browse()
+{
+    if (followCurrentBank())
+        return;
+    QPointer<PaperSetupWindow> self(this);
+    m_context.windows.showModal(WindowRole::Review, [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void PaperSetupWindow::exportWrongQuestions()
+{
+    if (followCurrentBank())
+        return;
+    if (!openBankOrSay())
+        return;
+    // Read before the dialog: what is written is what the bank held when the button was pressed.
+    const std::vector<wrongbook::WrongQuestion> wrong = wrongbook::wrongQuestions(m_context.store);
+    if (wrong.empty()) {
+        m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
+        return;
+    }
+    const QString offered = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(wrongbook::exportFileName(m_bankPath));
+    const QString path =
+        m_context.dialogs.saveFile(this, QStringLiteral("Excel 工作簿|*.xlsx"), QStringLiteral("xlsx"), offered);
+    if (path.isEmpty())
+        return;
+    if (wrongbook::writeWorkbook(path, wrong))
+        m_context.dialogs.message(this, wrongbook::exportedMessage(int(wrong.size()), path));
+    else
+        m_context.dialogs.message(this, wrongbook::exportFailedMessage(path));
+}
+
+void PaperSetupWindow::showHistory()
+{
+    if (followCurrentBank())
+        return;
+    m_context.windows.showModal(WindowRole::History);
+}
+
+void PaperSetupWindow::openExam()
+{
+    QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
+    if (!exam)
+        return;
+    // Nothing may change the paper or the bank under a running exam: no draw here, and no other
+    // bank, run or import from the bank selection window beneath, until the exam window closes.
+    QList<QPointer<QWidget>> held{this, m_context.windows.find(WindowRole::BankSelect)};
+    for (const QPointer<QWidget> &w : held)
+        if (w)
+            w->setEnabled(false);
+    QPointer<PaperSetupWindow> self(this);
+    whenClosed(exam, [held, self] {
+        for (const QPointer<QWidget> &w : held)
+            if (w)
+                w->setEnabled(true);
+        // The exam window's closing brought this window forward while it was still held.
+        if (self)
+            bringToFront(self);
+    });
+}
+
+void PaperSetupWindow::closeEvent(QCloseEvent *event)
+{
+    // The exam window refreshes this window when it closes: it must not be closed from under it.
+    if (QWidget *exam = m_context.windows.find(WindowRole::Exam)) {
+        event->ignore();
+        bringToFront(exam);
+        return;
+    }
+    event->accept();
+    // Modeless, unlike the window's first showing: a program-modal window shown now would block
+    // every window the user opens from it afterwards.
+    m_context.windows.showModeless(WindowRole::BankSelect);
+}

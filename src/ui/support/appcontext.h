@@ -1,0 +1,42 @@
+#pragma once
+// Everything the windows share: the program-wide values, the record store, the dialog seam, the
+// window manager and the source of random seeds. Made once by the program (or by a test).
+#include "appstate.h"
+#include "dialogs.h"
+#include "windowmanager.h"
+#include "bankstore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class AppContext
+{
+public:
+    AppContext(const QString &runDir, Dialogs &dialogs);
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
+
+    // The folder of the executable (a test's temporary folder in tests), without trailing "/".
+    const QString &runDir() const { return m_runDir; }
+
+    // True while an exam or practice runs: its window reads and writes the current bank until it
+    // closes, so that bank must be neither replaced, deleted nor swapped for another.
+    bool paperRunning() const { return windows.isOpen(WindowRole::Exam); }
+    // True when path is the bank a running exam or practice uses.
+    bool paperUses(const QString &bankPath) const;
+
+    AppState state;
+    BankStore store;
+    Dialogs &dialogs;
+    WindowManager windows;
+    // Seeds the random draw of a paper; the clock by default, fixed in tests.
+    std::function<std::uint64_t()> randomSeed;
+
+private:
+    QString m_runDir;
+};
+
+// A seed taken from the clock.
+std::uint64_t clockSeed();

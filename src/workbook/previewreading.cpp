@@ -1,0 +1,58 @@
+#include "previewreading.h"
+
+#include "textrules.h"
+#include "workbook.h"
+
+#include <QElapsedTimer>
+
+namespace {
+constexpr qint64 kEventIntervalMs = 30;
+}
+
+PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
+                           const std::function<void()> &letEventsThrough, qint64 maxTextBytes)
+{
+    PreviewReading result;
+    qint64 textBytes = 0;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    if (letEventsThrough)
+        letEventsThrough();
+
+    int lastInserted = -1; // no preview row yet: a B-only row writes into nothing
+    int r = 2;
+    for (;; ++r) {
+        if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
+            letEventsThrough();
+            sinceEvents.restart();
+        }
+        const QString a = workbook.cell(r, 1);
+        const QString b = workbook.cell(r, 2);
+        textBytes += (qint64(a.size()) + qint64(b.size())) * qint64(sizeof(QChar));
+        if (textBytes > maxTextBytes) {
+            result.tooLarge = true;
+            break;
+        }
+        if (!text::isBlank(a)) {
+            lastInserted = target.insertRow();
+            target.setCellText(lastInserted, 0, a);
+        }
+        if (text::isBlank(a) && text::isBlank(b))
+            break; // the blank row that ends the bank
+        if (lastInserted >= 0)
+            target.setCellText(lastInserted, 1, b);
+    }
+    result.blankRow = r;
+    result.questionCount = double(r) / 2.0 - 1.0;
+    return result;
+}
+
+QString openFailedMessage(WorkbookError error)
+{
+    return QStringLiteral("Excel 打开失败！\r\n") + Workbook::errorText(error);
+}
+
+QString countMessage(double questionCount)
+{
+    return QStringLiteral("Excel 打开成功！含") + text::realText(questionCount) + QStringLiteral("道题");
+}

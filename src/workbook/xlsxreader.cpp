@@ -1,0 +1,973 @@
+#include "xlsxreader.h"
+#include "codec.h"
+
+#include "bytes.h"
+#include "cellformat.h"
+#include "xmlscanner.h"
+
+
+#include <zip.h>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace wb {
+
+namespace {
+
+using Token = XmlScanner::Token;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix)
+{
+    if (s.size() < suffix.size())
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (lowerAscii(s[s.size() - suffix.size() + i]) != lowerAscii(suffix[i]))
+            return false;
+    }
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A whole non-negative decimal number, or -1.
+long long parseIndex(std::string_view s)
+{
+    s = trimmed(s);
+    long long v = -1;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < 0)
+        return -1;
+    return v;
+}
+
+// A finite number written in decimal (with an optional exponent), the whole text.
+bool isNumber(std::string_view s, double &value)
+{
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+bool isTrue(std::string_view s)
+{
+    s = trimmed(s);
+    return s == "1" || s == "true" || s == "on";
+}
+
+// A cell reference such as "B7" (any letter case, '$' allowed): its column, and its row when it
+// has one (-1 otherwise). False when it is no reference.
+bool parseReference(std::string_view ref, int &column, int &row)
+{
+    std::size_t i = 0;
+    if (i < ref.size() && ref[i] == '$')
+        ++i;
+    long long col = 0;
+    std::size_t letters = 0;
+    while (i < ref.size()) {
+        const char c = lowerAscii(ref[i]);
+        if (c < 'a' || c > 'z')
+            break;
+        col = col * 26 + (c - 'a' + 1);
+        if (++letters > 3)
+            return false;
+        ++i;
+    }
+    if (letters == 0)
+        return false;
+    if (i < ref.size() && ref[i] == '$')
+        ++i;
+    long long r = 0;
+    std::size_t digits = 0;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
+        r = r * 10 + (ref[i] - '0');
+        if (++digits > 8)
+            return false;
+        ++i;
+    }
+    if (i != ref.size() || (digits > 0 && r == 0))
+        return false;
+    column = int(col);
+    row = digits > 0 ? int(r) : -1;
+    return true;
+}
+
+WorkbookError toError(PartStatus s)
+{
+    switch (s) {
+    case PartStatus::Ok:
+        return WorkbookError::None;
+    case PartStatus::Encrypted:
+        return WorkbookError::Encrypted;
+    case PartStatus::TooLarge:
+        return WorkbookError::TooLarge;
+    default:
+        return WorkbookError::Damaged;
+    }
+}
+
+// ---- package structure -------------------------------------------------------------------
+
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target; // normalised part name
+};
+
+std::string folderOf(const std::string &part)
+{
+    const std::size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash);
+}
+
+// The relationships part that belongs to a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
+std::string relationshipsOf(const std::string &part)
+{
+    const std::string folder = folderOf(part);
+    const std::string file = folder.empty() ? part : part.substr(folder.size() + 1);
+    return (folder.empty() ? std::string() : folder + '/') + "_rels/" + file + ".rels";
+}
+
+std::string resolveTarget(const std::string &sourceFolder, std::string_view target)
+{
+    if (!target.empty() && (target.front() == '/' || target.front() == '\\'))
+        return normalizePartName(target);
+    std::string joined = sourceFolder;
+    if (!joined.empty())
+        joined += '/';
+    joined.append(target);
+    return normalizePartName(joined);
+}
+
+// Scans a whole part held in memory (converted to UTF-8 first), handing every start tag, end tag
+// and text to onToken(scan, token). False when the part is not well-formed.
+template <typename OnToken>
+bool scanWholePart(QByteArray &xml, OnToken &&onToken)
+{
+    if (!XmlScanner::toUtf8(xml))
+        return false;
+    XmlScanner scan(xml.data(), xml.data() + xml.size());
+    for (;;) {
+        const Token t = scan.next();
+        if (t == Token::End)
+            return true;
+        if (t == Token::Malformed)
+            return false;
+        onToken(scan, t);
+    }
+}
+
+bool parseRelationships(QByteArray &xml, const std::string &sourceFolder, std::vector<Relationship> &out)
+{
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
+        if (t != Token::StartTag || scan.name() != "Relationship")
+            return;
+        const auto mode = scan.attribute("TargetMode");
+        if (mode && trimmed(*mode) == "External")
+            return;
+        const auto id = scan.attribute("Id");
+        const auto type = scan.attribute("Type");
+        const auto target = scan.attribute("Target");
+        if (!id || !type || !target)
+            return;
+        out.push_back({std::string(*id), std::string(*type), resolveTarget(sourceFolder, trimmed(*target))});
+    });
+}
+
+const Relationship *findByType(const std::vector<Relationship> &rels, std::string_view typeSuffix)
+{
+    for (const Relationship &r : rels) {
+        if (endsWithNoCase(r.type, typeSuffix))
+            return &r;
+    }
+    return nullptr;
+}
+
+struct WorkbookInfo {
+    bool date1904 = false;
+    std::vector<std::string> sheetIds; // relationship ids, workbook order
+};
+
+bool parseWorkbook(QByteArray &xml, WorkbookInfo &info)
+{
+    int sheetsDepth = 0;
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
+        if (t == Token::EndTag) {
+            if (scan.depth() == sheetsDepth)
+                sheetsDepth = 0;
+            return;
+        }
+        if (t != Token::StartTag)
+            return;
+        const std::string_view name = scan.name();
+        if (name == "workbookPr") {
+            if (const auto v = scan.attribute("date1904"))
+                info.date1904 = isTrue(*v);
+        } else if (name == "sheets" && sheetsDepth == 0) {
+            sheetsDepth = scan.depth();
+        } else if (name == "sheet" && sheetsDepth != 0 && scan.depth() == sheetsDepth + 1) {
+            // r:id; its local name is "id" (sheetId is another attribute).
+            const auto id = scan.attribute("id");
+            info.sheetIds.push_back(id ? std::string(trimmed(*id)) : std::string());
+        }
+    });
+}
+
+// The date kind of every cell format (cellXfs), by index.
+bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
+{
+    std::unordered_map<long long, DateKind> custom;
+    std::vector<long long> xfFormats;
+    int numFmtsDepth = 0;
+    int cellXfsDepth = 0;
+    const bool wellFormed = scanWholePart(xml, [&](XmlScanner &scan, Token t) {
+        if (t == Token::EndTag) {
+            if (scan.depth() == numFmtsDepth)
+                numFmtsDepth = 0;
+            if (scan.depth() == cellXfsDepth)
+                cellXfsDepth = 0;
+            return;
+        }
+        if (t != Token::StartTag)
+            return;
+        const std::string_view name = scan.name();
+        if (name == "numFmts" && !numFmtsDepth && !cellXfsDepth) {
+            numFmtsDepth = scan.depth();
+        } else if (name == "cellXfs" && !numFmtsDepth && !cellXfsDepth) {
+            cellXfsDepth = scan.depth();
+        } else if (name == "numFmt" && numFmtsDepth && scan.depth() == numFmtsDepth + 1) {
+            const auto id = scan.attribute("numFmtId");
+            const auto code = scan.attribute("formatCode");
+            const long long n = id ? parseIndex(*id) : -1;
+            if (n >= 0 && code)
+                custom[n] = formatCodeKind(*code);
+        } else if (name == "xf" && cellXfsDepth && scan.depth() == cellXfsDepth + 1) {
+            const auto id = scan.attribute("numFmtId");
+            xfFormats.push_back(id ? parseIndex(*id) : 0);
+        }
+    });
+    if (!wellFormed)
+        return false;
+    xfKinds.clear();
+    xfKinds.reserve(xfFormats.size());
+    for (long long id : xfFormats) {
+        const auto c = custom.find(id);
+        if (c != custom.end())
+            xfKinds.push_back(c->second);
+        else
+            xfKinds.push_back(id >= 0 && id < 1000 ? builtinFormatKind(int(id)) : DateKind::None);
+    }
+    return true;
+}
+
+// Parses the shared strings in place: a string's text stays where it lies in the part's buffer
+// (rich-text runs are moved down to follow the first, phonetic runs left out), so the buffer
+// itself becomes the text store the slices point into.
+bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings)
+{
+    char *stringStart = nullptr; // the current string's first text, null before it
+    char *write = nullptr;       // the end of its text so far
+    int siDepth = 0;
+    int rDepth = 0;
+    int tDepth = 0;
+    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
+        switch (t) {
+        case Token::StartTag: {
+            const std::string_view name = scan.name();
+            const int depth = scan.depth();
+            if (!siDepth) {
+                if (name == "si") {
+                    siDepth = depth;
+                    stringStart = write = nullptr;
+                }
+            } else if (name == "r" && depth == siDepth + 1) {
+                rDepth = depth;
+            } else if (name == "t" && !tDepth && (depth == siDepth + 1 || (rDepth && depth == rDepth + 1))) {
+                tDepth = depth;
+            }
+            break;
+        }
+        case Token::Text:
+            if (tDepth) {
+                const std::string_view text = scan.text();
+                if (!stringStart) {
+                    stringStart = const_cast<char *>(text.data());
+                    write = stringStart + text.size();
+                } else {
+                    // A later run lies after the text so far (markup came in between).
+                    std::memmove(write, text.data(), text.size());
+                    write += text.size();
+                }
+            }
+            break;
+        case Token::EndTag: {
+            const int depth = scan.depth();
+            if (depth == tDepth) {
+                tDepth = 0;
+            } else if (depth == rDepth) {
+                rDepth = 0;
+            } else if (depth == siDepth) {
+                if (stringStart) {
+                    write = decodeEscapes(stringStart, write);
+                    strings.push_back(SheetCells::sharedSlice(std::size_t(stringStart - xml.constData()),
+                                                              std::size_t(write - stringStart)));
+                } else {
+                    strings.push_back({});
+                }
+                siDepth = 0;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+class SheetReader
+{
+public:
+    SheetReader(SheetCells &cells, const std::vector<DateKind> &xfKinds, bool date1904)
+        : m_cells(cells), m_xfKinds(xfKinds), m_date1904(date1904)
+    {
+    }
+
+    // Reads the worksheet a piece at a time, so that no sheet, however large, is held whole.
+    PartStatus read(PartStream &in);
+
+private:
+    enum class Type { Number, Shared, InlineString, FormulaString, Boolean, Error, Date, Other };
+
+    // The text of a <v> or <t>, copied out of the part's buffer (which is refilled as the part is
+    // read piece by piece); usually one text token.
+    struct Text {
+        bool present = false;
+        std::string text;
+        void reset() { present = false, text.clear(); }
+        void add(std::string_view t) { present = true, text.append(t); }
+        // The text with its _xHHHH_ escapes decoded (in place).
+        std::string_view decoded()
+        {
+            if (text.empty())
+                return {};
+            text.resize(std::size_t(decodeEscapes(text.data(), text.data() + text.size()) - text.data()));
+            return text;
+        }
+    };
+
+    void startCell(XmlScanner &scan);
+    void finishCell();
+
+    SheetCells &m_cells;
+    const std::vector<DateKind> &m_xfKinds;
+    const bool m_date1904;
+
+    int m_row = 0;    // the current row; 0 before the first
+    int m_column = 0; // the last cell's column in the current row
+    // The cell being read, when it is one of columns A and B.
+    bool m_wanted = false;
+    int m_cellRow = 0;
+    int m_cellColumn = 0;
+    Type m_type = Type::Number;
+    long long m_style = 0;
+    Text m_value;  // <v>
+    Text m_inline; // <is>
+};
+
+void SheetReader::startCell(XmlScanner &scan)
+{
+    int column = 0;
+    int row = 0;
+    const auto ref = scan.attribute("r");
+    if (!ref) {
+        column = m_column + 1; // cells without a reference follow each other
+        row = m_row;
+    } else if (!parseReference(trimmed(*ref), column, row)) {
+        column = m_column + 1; // a broken reference: the cell is skipped
+        row = 0;
+    } else if (row < 0) {
+        row = m_row; // a column alone
+    }
+    m_column = column;
+    m_cellRow = row;
+    m_cellColumn = column;
+    m_wanted = (column == 1 || column == 2) && row >= 1 && row <= kMaxSheetRow;
+    if (!m_wanted)
+        return;
+    m_type = Type::Number;
+    if (const auto t = scan.attribute("t")) {
+        const std::string_view type = trimmed(*t);
+        if (type == "s")
+            m_type = Type::Shared;
+        else if (type == "inlineStr")
+            m_type = Type::InlineString;
+        else if (type == "str")
+            m_type = Type::FormulaString;
+        else if (type == "b")
+            m_type = Type::Boolean;
+        else if (type == "e")
+            m_type = Type::Error;
+        else if (type == "d")
+            m_type = Type::Date;
+        else if (type != "n" && !type.empty())
+            m_type = Type::Other;
+    }
+    const auto style = scan.attribute("s");
+    m_style = style ? parseIndex(*style) : 0;
+    m_value.reset();
+    m_inline.reset();
+}
+
+void SheetReader::finishCell()
+{
+    if (!m_wanted)
+        return;
+    m_wanted = false;
+    SheetCells::Slice slice;
+    const std::string_view value = m_value.text;
+    switch (m_type) {
+    case Type::Shared: {
+        const long long index = parseIndex(value);
+        if (index >= 0)
+            slice = m_cells.sharedCell(std::size_t(index));
+        break;
+    }
+    case Type::InlineString:
+        slice = m_cells.addOwn(m_inline.present ? m_inline.decoded() : m_value.decoded());
+        break;
+    case Type::FormulaString:
+        slice = m_cells.addOwn(m_value.decoded());
+        break;
+    case Type::Boolean: {
+        const std::string_view v = trimmed(value);
+        if (v == "1" || v == "true")
+            slice = m_cells.addOwn("TRUE");
+        else if (v == "0" || v == "false")
+            slice = m_cells.addOwn("FALSE");
+        else
+            slice = m_cells.addOwn(value);
+        break;
+    }
+    case Type::Number: {
+        if (!m_value.present && m_inline.present) {
+            slice = m_cells.addOwn(m_inline.decoded()); // an inline string without its type
+            break;
+        }
+        const std::string_view v = trimmed(value);
+        double number = 0;
+        if (!v.empty() && isNumber(v, number)) {
+            const DateKind kind = (m_style >= 0 && std::size_t(m_style) < m_xfKinds.size())
+                                      ? m_xfKinds[std::size_t(m_style)]
+                                      : DateKind::None;
+            const QByteArray text = numberCellText(number, kind, m_date1904);
+            slice = m_cells.addOwn(std::string_view(text.constData(), std::size_t(text.size())));
+        } else {
+            slice = m_cells.addOwn(value); // not a number after all: its text as it stands
+        }
+        break;
+    }
+    case Type::Error:
+    case Type::Date:
+    case Type::Other:
+        slice = m_cells.addOwn(value);
+        break;
+    }
+    m_cells.set(m_cellRow, m_cellColumn, slice);
+}
+
+PartStatus SheetReader::read(PartStream &in)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    qsizetype have = 0;
+    bool last = false;
+    auto fill = [&]() -> PartStatus {
+        while (have < buffer.size() && !last) {
+            qint64 got = 0;
+            const PartStatus s = in.read(buffer.data() + have, buffer.size() - have, got);
+            if (s != PartStatus::Ok)
+                return s;
+            last = got == 0;
+            have += qsizetype(got);
+        }
+        return PartStatus::Ok;
+    };
+    PartStatus status = fill();
+    if (status != PartStatus::Ok)
+        return status;
+    qsizetype start = 0;
+    if (!XmlScanner::isUtf8(QByteArrayView(buffer.constData(), have), start)) {
+        // Another encoding: the part is read whole and converted first.
+        while (!last) {
+            buffer.resize(buffer.size() * 2);
+            if ((status = fill()) != PartStatus::Ok)
+                return status;
+        }
+        buffer.resize(have);
+        if (!XmlScanner::toUtf8(buffer))
+            return PartStatus::Damaged;
+        have = buffer.size();
+        start = 0;
+    }
+    XmlScanner scan(buffer.data() + start, buffer.data() + have, last);
+    int dataDepth = 0;   // <sheetData>
+    int valueDepth = 0;  // <v> of a wanted cell
+    int inlineDepth = 0; // <is> of a wanted cell
+    int runDepth = 0;    // <r> inside it
+    int textDepth = 0;   // <t> inside it
+    for (;;) {
+        const Token t = scan.next();
+        if (t == Token::NeedMore) {
+            // Keep the unscanned tail, read behind it; a token larger than the buffer widens it.
+            const qsizetype used = scan.unscanned() - buffer.data();
+            std::memmove(buffer.data(), buffer.constData() + used, std::size_t(have - used));
+            have -= used;
+            if (have == buffer.size())
+                buffer.resize(buffer.size() * 2);
+            if ((status = fill()) != PartStatus::Ok)
+                return status;
+            scan.feed(buffer.data(), buffer.data() + have, last);
+            continue;
+        }
+        if (t == Token::Malformed)
+            return PartStatus::Damaged;
+        if (t == Token::End)
+            return PartStatus::Ok;
+        const int depth = scan.depth();
+        if (t == Token::StartTag) {
+            const std::string_view name = scan.name();
+            if (!dataDepth) {
+                if (name == "sheetData")
+                    dataDepth = depth;
+            } else if (depth == dataDepth + 1) {
+                if (name == "row") {
+                    const auto r = scan.attribute("r");
+                    const long long n = r ? parseIndex(*r) : -1;
+                    // Rows past the last possible one are kept as "beyond", so their cells drop out.
+                    const long long row = n >= 1 ? n : m_row + 1LL;
+                    m_row = int(std::min<long long>(row, kMaxSheetRow + 1LL));
+                    m_column = 0;
+                }
+            } else if (depth == dataDepth + 2) {
+                if (name == "c")
+                    startCell(scan);
+            } else if (m_wanted && depth == dataDepth + 3) {
+                if (name == "v")
+                    valueDepth = depth;
+                else if (name == "is")
+                    inlineDepth = depth;
+            } else if (inlineDepth) {
+                if (name == "r" && depth == inlineDepth + 1)
+                    runDepth = depth;
+                else if (name == "t" && !textDepth && (depth == inlineDepth + 1 || (runDepth && depth == runDepth + 1)))
+                    textDepth = depth;
+            }
+        } else if (t == Token::Text) {
+            if (valueDepth)
+                m_value.add(scan.text());
+            else if (textDepth)
+                m_inline.add(scan.text());
+        } else if (t == Token::EndTag) {
+            if (depth == valueDepth) {
+                valueDepth = 0;
+                m_value.present = true; // <v></v> is an empty value
+            } else if (depth == textDepth) {
+                textDepth = 0;
+                m_inline.present = true;
+            } else if (depth == runDepth) {
+                runDepth = 0;
+            } else if (depth == inlineDepth) {
+                inlineDepth = 0;
+            } else if (dataDepth && depth == dataDepth + 2) {
+                finishCell();
+            } else if (depth == dataDepth) {
+                return PartStatus::Ok; // the rest of the sheet holds no cells
+            }
+        }
+    }
+}
+
+// ---- zip access ----------------------------------------------------------------------------
+
+class ZipParts : public PartSource
+{
+public:
+    ZipParts(zip_t *zip, const PackageLimits &limits) : m_zip(zip), m_limits(limits)
+    {
+        const zip_int64_t n = zip_get_num_entries(zip, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char *name = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!name)
+                continue;
+            m_index.emplace(normalizePartName(name), zip_uint64_t(i)); // the first of duplicates wins
+        }
+    }
+    ~ZipParts() override { zip_discard(m_zip); }
+
+    PartStatus open(const std::string &name, std::unique_ptr<PartStream> &stream) override
+    {
+        stream.reset();
+        const auto it = m_index.find(name);
+        if (it == m_index.end())
+            return PartStatus::Missing;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        qint64 stated = -1;
+        if (zip_stat_index(m_zip, it->second, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            // A part that says it is too large is not inflated to find out.
+            if (st.size > zip_uint64_t(m_limits.partBytes) || qint64(st.size) + m_total > m_limits.packageBytes)
+                return PartStatus::TooLarge;
+            stated = qint64(st.size);
+        }
+        zip_file_t *file = zip_fopen_index(m_zip, it->second, 0);
+        if (!file) {
+            const int code = zip_error_code_zip(zip_get_error(m_zip));
+            return (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
+                       ? PartStatus::Encrypted
+                       : PartStatus::Damaged;
+        }
+        stream = std::make_unique<ZipStream>(*this, file, stated);
+        return PartStatus::Ok;
+    }
+
+private:
+    // Inflates one entry; the stated size is only a guess, the bytes that come out are counted.
+    class ZipStream : public PartStream
+    {
+    public:
+        ZipStream(ZipParts &parts, zip_file_t *file, qint64 stated) : m_parts(parts), m_file(file), m_stated(stated) {}
+        ~ZipStream() override { zip_fclose(m_file); }
+        qint64 statedSize() const override { return m_stated; }
+        PartStatus read(char *to, qint64 max, qint64 &got) override
+        {
+            got = 0;
+            const zip_int64_t n = zip_fread(m_file, to, zip_uint64_t(max));
+            if (n < 0)
+                return PartStatus::Damaged; // inflate or checksum error
+            m_read += n;
+            m_parts.m_total += n;
+            if (m_read > m_parts.m_limits.partBytes || m_parts.m_total > m_parts.m_limits.packageBytes)
+                return PartStatus::TooLarge;
+            got = n;
+            return PartStatus::Ok;
+        }
+
+    private:
+        ZipParts &m_parts;
+        zip_file_t *m_file;
+        const qint64 m_stated;
+        qint64 m_read = 0;
+    };
+
+    zip_t *m_zip;
+    const PackageLimits m_limits;
+    std::unordered_map<std::string, zip_uint64_t> m_index;
+    qint64 m_total = 0;
+};
+
+class MemoryStream : public PartStream
+{
+public:
+    explicit MemoryStream(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    qint64 statedSize() const override { return m_bytes.size(); }
+    PartStatus read(char *to, qint64 max, qint64 &got) override
+    {
+        got = std::min<qint64>(max, m_bytes.size() - m_pos);
+        std::memcpy(to, m_bytes.constData() + m_pos, std::size_t(got));
+        m_pos += got;
+        return PartStatus::Ok;
+    }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+WorkbookError zipOpenError(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOENT:
+        return WorkbookError::NotFound;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+        return WorkbookError::Unreadable;
+    case ZIP_ER_MEMORY:
+        return WorkbookError::TooLarge;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+        return WorkbookError::Encrypted;
+    default:
+        return WorkbookError::Damaged;
+    }
+}
+
+} // namespace
+
+std::string normalizePartName(std::string_view name)
+{
+    std::string decoded;
+    decoded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 && hexValue(name[i + 2]) >= 0) {
+            c = char(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+            i += 2;
+        }
+        decoded.push_back(c == '\\' ? '/' : lowerAscii(c));
+    }
+    std::vector<std::string_view> segments;
+    std::string_view rest(decoded);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+            continue;
+        }
+        segments.push_back(segment);
+    }
+    std::string out;
+    out.reserve(decoded.size());
+    for (const std::string_view s : segments) {
+        if (!out.empty())
+            out += '/';
+        out.append(s);
+    }
+    return out;
+}
+
+std::unique_ptr<PartStream> memoryStream(QByteArray bytes) { return std::make_unique<MemoryStream>(std::move(bytes)); }
+
+PartStatus PartSource::read(const std::string &name, QByteArray &out)
+{
+    out.clear();
+    std::unique_ptr<PartStream> stream;
+    PartStatus status = open(name, stream);
+    if (status != PartStatus::Ok)
+        return status;
+    // The stated size sizes the buffer at first (within reason: it may lie); the stream's own
+    // limits stop a part that inflates without end.
+    const qint64 stated = stream->statedSize();
+    out.resize(qsizetype(std::clamp<qint64>(stated + 1, 4096, qint64(64) << 20)));
+    qint64 have = 0;
+    for (;;) {
+        if (have == out.size())
+            out.resize(out.size() * 2);
+        qint64 got = 0;
+        status = stream->read(out.data() + have, out.size() - have, got);
+        if (status != PartStatus::Ok) {
+            out.clear();
+            return status;
+        }
+        if (got == 0)
+            break;
+        have += got;
+    }
+    out.resize(qsizetype(have));
+    return PartStatus::Ok;
+}
+
+char *decodeEscapes(char *begin, char *end)
+{
+    if (!std::memchr(begin, '_', std::size_t(end - begin)))
+        return end;
+    auto escapeAt = [end](const char *p) -> int {
+        if (end - p < 7 || p[0] != '_' || p[1] != 'x' || p[6] != '_')
+            return -1;
+        int v = 0;
+        for (int k = 2; k < 6; ++k) {
+            const int h = hexValue(p[k]);
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    };
+    char *w = begin;
+    const char *r = begin;
+    while (r < end) {
+        const int unit = *r == '_' ? escapeAt(r) : -1;
+        if (unit < 0) {
+            *w++ = *r++;
+            continue;
+        }
+        char32_t cp = char32_t(unit);
+        r += 7;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = escapeAt(r);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                r += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        w = putUtf8(w, cp);
+    }
+    return w;
+}
+
+WorkbookError readPackage(PartSource &parts, SheetCells &cells)
+{
+    QByteArray xml;
+
+    // The package's relationships name the workbook part; without them the usual place serves.
+    std::string workbookPart = "xl/workbook.xml";
+    PartStatus status = parts.read("_rels/.rels", xml);
+    if (status == PartStatus::Ok) {
+        std::vector<Relationship> rootRels;
+        if (!parseRelationships(xml, std::string(), rootRels))
+            return WorkbookError::Damaged;
+        if (const Relationship *office = findByType(rootRels, "/officeDocument"))
+            workbookPart = office->target;
+    } else if (status != PartStatus::Missing) {
+        return toError(status);
+    }
+
+    WorkbookInfo info;
+    status = parts.read(workbookPart, xml);
+    if (status != PartStatus::Ok)
+        return toError(status);
+    if (!parseWorkbook(xml, info) || info.sheetIds.empty())
+        return WorkbookError::Damaged;
+
+    std::vector<Relationship> rels;
+    status = parts.read(relationshipsOf(workbookPart), xml);
+    if (status != PartStatus::Ok)
+        return toError(status);
+    if (!parseRelationships(xml, folderOf(workbookPart), rels))
+        return WorkbookError::Damaged;
+
+    // The first sheet in workbook order that is a worksheet (chart sheets do not count).
+    const Relationship *sheet = nullptr;
+    for (const std::string &id : info.sheetIds) {
+        const Relationship *rel = nullptr;
+        for (const Relationship &r : rels) {
+            if (r.id == id) {
+                rel = &r;
+                break;
+            }
+        }
+        if (!rel)
+            return WorkbookError::Damaged;
+        if (endsWithNoCase(rel->type, "/worksheet")) {
+            sheet = rel;
+            break;
+        }
+    }
+    if (!sheet)
+        return WorkbookError::None; // a workbook of chart sheets only: nothing to read
+
+    std::vector<DateKind> xfKinds;
+    if (const Relationship *styles = findByType(rels, "/styles")) {
+        status = parts.read(styles->target, xml);
+        if (status == PartStatus::Ok)
+            parseStyles(xml, xfKinds); // without styles, numbers simply show as numbers
+        else if (status != PartStatus::Missing)
+            return toError(status);
+    }
+
+    if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
+        status = parts.read(shared->target, cells.sharedStore());
+        if (status == PartStatus::Ok) {
+            if (!parseSharedStrings(cells.sharedStore(), cells.sharedStrings()))
+                return WorkbookError::Damaged;
+        } else if (status != PartStatus::Missing) {
+            return toError(status);
+        }
+    }
+
+    std::unique_ptr<PartStream> sheetStream;
+    status = parts.open(sheet->target, sheetStream);
+    if (status != PartStatus::Ok)
+        return toError(status);
+    SheetReader reader(cells, xfKinds, info.date1904);
+    status = reader.read(*sheetStream);
+    if (status != PartStatus::Ok)
+        return toError(status);
+    if (cells.overflowed())
+        return WorkbookError::TooLarge;
+    return WorkbookError::None;
+}
+
+WorkbookError readXlsxFile(const QString &path, SheetCells &cells, const PackageLimits &limits)
+{
+    int code = 0;
+    zip_t *zip = zip_open(text::cFileName(path).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return zipOpenError(code);
+    ZipParts parts(zip, limits);
+    return readPackage(parts, cells);
+}
+
+WorkbookError readXlsxDescriptor(int fd, SheetCells &cells, const PackageLimits &limits)
+{
+    if (fd < 0)
+        return WorkbookError::Unreadable;
+    int code = 0;
+    zip_t *zip = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!zip) {
+        ::close(fd); // libzip keeps the descriptor only when it succeeds
+        return zipOpenError(code);
+    }
+    ZipParts parts(zip, limits);
+    return readPackage(parts, cells);
+}
+
+WorkbookError readXlsxBytes(QByteArrayView bytes, SheetCells &cells, const PackageLimits &limits)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.data(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return WorkbookError::TooLarge;
+    }
+    zip_t *zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return zipOpenError(code);
+    }
+    ZipParts parts(zip, limits);
+    return readPackage(parts, cells);
+}
+
+} // namespace wb

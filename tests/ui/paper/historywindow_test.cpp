@@ -1,0 +1,114 @@
+#include "reportlist.h"
+#include "historychart.h"
+#include "historywindow.h"
+#include "bankstore.h"
+#include "support/testsupport.h"
+
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using scorehistory::Entry;
+using scorehistory::RunKind;
+
+namespace {
+
+class HistoryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.context->windows.registerWindow(WindowRole::History,
+                                                [](AppContext &c) -> QWidget * { return new HistoryWindow(c); });
+        bank = program.bankPath(QStringLiteral("第一章"));
+        ASSERT_TRUE(makeBank(bank, sampleQuestions(3)));
+        program.context->state.currentBankPath = bank;
+    }
+    void TearDown() override
+    {
+        program.context->windows.close(WindowRole::History);
+        processEvents();
+    }
+    void record(const std::vector<Entry> &entries)
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bank));
+        for (const Entry &e : entries)
+            ASSERT_TRUE(scorehistory::append(writer, e));
+    }
+    QWidget *open() { return program.context->windows.showModal(WindowRole::History); }
+    ReportList *list(QWidget *w) { return w->findChild<ReportList *>(QStringLiteral("成绩列表")); }
+    HistoryChart *chart(QWidget *w) { return w->findChild<HistoryChart *>(QStringLiteral("成绩曲线")); }
+    // Whether the painted chart holds a pixel of the colour.
+    static bool painted(HistoryChart *c, const QColor &color)
+    {
+        const QImage image = c->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == color)
+                    return true;
+        return false;
+    }
+
+    TestProgram program;
+    QString bank;
+};
+
+QDateTime at(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+
+} // namespace
+
+TEST_F(HistoryWindowTest, WithoutHistoryItSaysSoAndDrawsNothing)
+{
+    QWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(list(w)->rowCount(), 0);
+    EXPECT_EQ(chart(w)->emptyText(), QStringLiteral("还没有成绩记录。每次交卷后，成绩都会记在这里。"));
+    EXPECT_FALSE(painted(chart(w), HistoryChart::examColor()));
+}
+
+TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)
+{
+    record({
+        {at("2026-03-01T09:00:00"), RunKind::Exam, 100, 90, 45, 50, 3725},
+        {at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 300, 12, 12, 100, 0},
+        {at("2026-03-02T09:00:00"), RunKind::MockPractice, 50, 50, 40, 80, 0},
+        {at("2026-03-03T09:00:00"), RunKind::Exam, 3, 3, 2, 66.6667, 59},
+        {at("2026-03-03T12:00:00"), RunKind::WrongQuestionPractice, 4, 4, 1, 25, 0},
+    });
+    QWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    ReportList *rows = list(w);
+    ASSERT_EQ(rows->rowCount(), 5);
+    const QStringList newest = {QStringLiteral("2026-03-03 12:00:00"), QStringLiteral("错题练习"), QStringLiteral("4"),
+                                QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("25％"), QString()};
+    const QStringList oldest = {QStringLiteral("2026-03-01 09:00:00"), QStringLiteral("考试"), QStringLiteral("100"),
+                                QStringLiteral("90"), QStringLiteral("45"), QStringLiteral("50％"),
+                                QStringLiteral("1小时 2分钟 5秒")};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(rows->cellText(0, c), newest[c]) << c;
+        EXPECT_EQ(rows->cellText(4, c), oldest[c]) << c;
+    }
+    EXPECT_EQ(rows->cellText(1, 5), QStringLiteral("66.6667％"));
+
+    HistoryChart *c = chart(w);
+    EXPECT_EQ(c->emptyText(), QString());
+    ASSERT_EQ(c->examPoints().size(), 2u);
+    EXPECT_LT(c->examPoints()[0].x(), c->examPoints()[1].x()); // by time, oldest first
+    EXPECT_EQ(c->examPoints()[1].y(), 66.6667);
+    ASSERT_EQ(c->mockPoints().size(), 1u);
+    EXPECT_EQ(c->mockPoints()[0].y(), 80.0);
+    EXPECT_TRUE(painted(c, HistoryChart::examColor()));
+    EXPECT_TRUE(painted(c, HistoryChart::mockColor()));
+}
+
+TEST_F(HistoryWindowTest, PracticeOnlyHistoryIsListedButNotCharted)
+{
+    record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0}});
+    QWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(list(w)->rowCount(), 1);
+    EXPECT_EQ(chart(w)->emptyText(), QStringLiteral("还没有考试或模拟练习的成绩，参加一次后这里会画出正确率的变化。"));
+    EXPECT_FALSE(painted(chart(w), HistoryChart::examColor()));
+}

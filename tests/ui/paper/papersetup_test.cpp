@@ -1,0 +1,559 @@
+#include "windowcatalog.h"
+#include "examwindow.h"
+#include "papersetupwindow.h"
+#include "layout.h"
+#include "profile.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kUnansweredText = QString::fromUtf16(kUnanswered);
+
+QWidget *fakeWindow(AppContext &)
+{
+    return new QWidget;
+}
+
+class PaperSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WindowManager &windows = program.context->windows;
+        windows.registerWindow(WindowRole::PaperSetup,
+                               [](AppContext &c) -> QWidget * { return new PaperSetupWindow(c); });
+        windows.registerWindow(WindowRole::Exam, fakeWindow);
+        windows.registerWindow(WindowRole::Review, fakeWindow);
+        windows.registerWindow(WindowRole::BankSelect, fakeWindow);
+        program.context->randomSeed = [this] { return ++seed; };
+    }
+    void TearDown() override
+    {
+        for (WindowRole role : {WindowRole::Exam, WindowRole::Review, WindowRole::PaperSetup, WindowRole::BankSelect})
+            program.context->windows.close(role);
+        processEvents();
+    }
+
+    // Makes the bank, picks it and opens the set-up window on it.
+    PaperSetupWindow *open(const QList<QuestionRow> &rows, const QString &user = QString())
+    {
+        bank = program.bankPath(QStringLiteral("题库"), user);
+        EXPECT_TRUE(makeBank(bank, rows));
+        state().currentUser = user;
+        state().currentBankPath = bank;
+        window = qobject_cast<PaperSetupWindow *>(program.context->windows.showModeless(WindowRole::PaperSetup));
+        return window;
+    }
+    QList<QuestionRow> withCounts(const QList<int> &counts)
+    {
+        QList<QuestionRow> rows = sampleQuestions(int(counts.size()));
+        for (int i = 0; i < counts.size(); ++i)
+            rows[i].wrongCount = counts[i];
+        return rows;
+    }
+
+    AppState &state() { return program.context->state; }
+    PaperState &paper() { return program.context->state.paper; }
+    QLineEdit *edit(const char *name) { return window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
+    QString labelText(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
+    void click(const char *name)
+    {
+        auto *button = window->findChild<QPushButton *>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void setCount(const QString &text) { edit("编辑框1")->setText(text); }
+    QWidget *exam() { return program.context->windows.find(WindowRole::Exam); }
+    void closeExam()
+    {
+        program.context->windows.close(WindowRole::Exam);
+        processEvents();
+    }
+    std::vector<int> records()
+    {
+        return std::vector<int>(paper().questionRecords.begin(), paper().questionRecords.end());
+    }
+    std::vector<int> storedCounts(const QString &path = QString())
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(path.isEmpty() ? bank : path));
+        std::vector<int> counts;
+        for (const FieldValue &v : reader.readColumn(QStringLiteral("错误次数")))
+            counts.push_back(v.toInt());
+        return counts;
+    }
+
+    TestProgram program;
+    std::uint64_t seed = 0;
+    QString bank;
+    PaperSetupWindow *window = nullptr;
+};
+
+TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    EXPECT_EQ(window->pos(), QPoint(50, 50));
+    EXPECT_EQ(window->size(), QSize(686, 339));
+    struct Control {
+        const char *name;
+        QRect place;
+        const char *text;
+    } controls[] = {
+        {"分组框1", {8, 32, 288, 116}, "错题库"},      {"标签3", {16, 50, 272, 24}, nullptr},
+        {"按钮4", {14, 96, 96, 32}, "错题清零"},       {"按钮3", {142, 96, 88, 32}, "错题练习"},
+        {"分组框2", {336, 32, 320, 112}, "模拟◇考试"}, {"标签1", {360, 50, 72, 24}, "设置试题数目"},
+        {"编辑框1", {444, 50, 104, 20}, nullptr},      {"按钮2", {368, 88, 96, 32}, "模拟练习"},
+        {"按钮1", {512, 94, 88, 32}, "参加考试"},      {"标签2", {16, 192, 80, 24}, "练习起始题目"},
+        {"编辑框2", {128, 192, 120, 24}, nullptr},     {"按钮5", {72, 240, 80, 32}, "顺序练习"},
+        {"按钮6", {408, 240, 120, 32}, "浏览记忆"},
+        // Added in space the form left free.
+        {"按钮_导出错题", {544, 188, 112, 32}, "导出错题"},
+        {"按钮_成绩记录", {544, 240, 112, 32}, "成绩记录"},
+    };
+    for (const Control &c : controls) {
+        const QString name = QString::fromUtf8(c.name);
+        auto *w = window->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.place) << c.name;
+        if (!c.text)
+            continue;
+        QString text;
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            text = g->title();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+    }
+
+    // Only digits and the minus sign can be typed into the question-count box.
+    QLineEdit *count = edit("编辑框1");
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("1a2-x3"));
+    EXPECT_EQ(count->text(), QStringLiteral("12-3"));
+}
+
+TEST_F(PaperSetupTest, RefreshShowsCountsUserAndStartQuestion)
+{
+    paper().sequentialMode = 1;
+    ASSERT_NE(open(withCounts({0, 0, 2, 0, 1})), nullptr);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("5"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
+    EXPECT_EQ(state().wrongQuestionCount, 2);
+    EXPECT_EQ(paper().sequentialMode, 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("当前用户：   测试用户"));
+    EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("1"));
+
+    // Every refresh puts the record count back over a typed number.
+    setCount(QStringLiteral("2"));
+    window->refreshPaperSetup();
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("5"));
+}
+
+TEST_F(PaperSetupTest, StartQuestionComesFromTheUsersOwnProfile)
+{
+    struct Case {
+        QString user, caption;
+    } cases[] = {
+        {QString(), QStringLiteral("当前用户：   测试用户")},
+        {QStringLiteral("张三"), QStringLiteral("当前用户： 张三")},
+    };
+    for (const Case &c : cases) {
+        const QString path = program.bankPath(QStringLiteral("题库"), c.user);
+        const QString own = layout::jiluIniPath(program.runDir(), c.user);
+        // The other profile holds a different position for the same section: it must not be read.
+        const QString other =
+            layout::jiluIniPath(program.runDir(), c.user.isEmpty() ? QStringLiteral("李四") : QString());
+        QDir().mkpath(QFileInfo(other).absolutePath());
+        ASSERT_TRUE(writeProfileValue(own, path, QStringLiteral("上次题目"), QStringLiteral("7")));
+        ASSERT_TRUE(writeProfileValue(other, path, QStringLiteral("上次题目"), QStringLiteral("4")));
+
+        ASSERT_NE(open(sampleQuestions(10), c.user), nullptr);
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("7"));
+        window->close();
+        processEvents();
+    }
+}
+
+TEST_F(PaperSetupTest, ExamDrawsAShuffledPaperAndBlocksTheWindowWhileItRuns)
+{
+    QWidget *bankSelect = program.context->windows.showModeless(WindowRole::BankSelect);
+    ASSERT_NE(open(sampleQuestions(20)), nullptr);
+    setCount(QStringLiteral("5"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().practiceMode, 0);
+    EXPECT_EQ(paper().sequentialMode, 0);
+    EXPECT_EQ(paper().questionCount, 5);
+    EXPECT_EQ(paper().questionRecords.size(), 20);
+    EXPECT_EQ(paper().correctAnswers.size(), 5);
+    ASSERT_EQ(paper().userAnswers.size(), 5);
+    EXPECT_TRUE(std::all_of(paper().userAnswers.begin(), paper().userAnswers.end(),
+                            [](const QString &a) { return a == kUnansweredText; }));
+
+    // While the exam runs nothing here may replace its paper or close the window, and the bank
+    // selection beneath may not pick another bank or start another run.
+    const std::vector<int> running = records();
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_FALSE(bankSelect->isEnabled());
+    click("按钮1");
+    click("按钮4");
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    EXPECT_EQ(records(), running);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+
+    closeExam();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(bankSelect->isEnabled());
+}
+
+TEST_F(PaperSetupTest, WholeBankInShuffledOrderDiffersFromRunToRun)
+{
+    ASSERT_NE(open(sampleQuestions(30)), nullptr);
+    setCount(QStringLiteral("30"));
+    click("按钮1");
+    const std::vector<int> first = records();
+    closeExam();
+    setCount(QStringLiteral("30"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().questionCount, 30);
+    EXPECT_EQ(paper().correctAnswers.size(), 30);
+    std::vector<int> sorted = records();
+    EXPECT_NE(sorted, first);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> all(30);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(sorted, all);
+}
+
+TEST_F(PaperSetupTest, RefusedCountsDrawNothing)
+{
+    struct Case {
+        const char *typed, *button, *message;
+    } cases[] = {
+        {"500", "按钮1", "题库还没有500道题目，请重新设置题目数量！"},
+        {"0500", "按钮1", "题库还没有0500道题目，请重新设置题目数量！"},
+        {"121", "按钮2", "题库还没有121道题目，请重新设置题目数量！"},
+        {"0", "按钮1", "请输入正确的试题数目！"},
+        {"-3", "按钮1", "请输入正确的试题数目！"},
+        {"", "按钮2", "请输入正确的试题数目！"},
+        {"-", "按钮2", "请输入正确的试题数目！"},
+    };
+    ASSERT_NE(open(sampleQuestions(120)), nullptr);
+    for (const Case &c : cases) {
+        program.dialogs.clear();
+        setCount(QString::fromUtf8(c.typed));
+        click(c.button);
+        ASSERT_EQ(program.dialogs.messages.size(), 1) << c.typed;
+        EXPECT_EQ(program.dialogs.lastText(), QString::fromUtf8(c.message));
+        EXPECT_EQ(program.dialogs.messages.last().kind, msg::kOk);
+        EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("120")) << c.typed;
+        EXPECT_EQ(exam(), nullptr) << c.typed;
+        EXPECT_EQ(paper().questionRecords.size(), 0) << c.typed;
+        // "模拟练习" refused leaves no practice flag behind for the next draw.
+        EXPECT_EQ(paper().practiceMode, 0) << c.typed;
+    }
+}
+
+TEST_F(PaperSetupTest, MockPracticeThenExam)
+{
+    ASSERT_NE(open(sampleQuestions(10)), nullptr);
+    setCount(QStringLiteral("4"));
+    click("按钮2");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().practiceMode, 1);
+    EXPECT_EQ(paper().questionCount, 4);
+    // ExamWindow's closing clears the mode flags and refreshes this window.
+    paper().practiceMode = 0;
+    closeExam();
+    window->refreshPaperSetup();
+    setCount(QStringLiteral("4"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().practiceMode, 0);
+}
+
+TEST_F(PaperSetupTest, SequentialPracticeCoversTheWholeBankFromTheStartQuestion)
+{
+    ASSERT_NE(open(sampleQuestions(6)), nullptr);
+    setCount(QStringLiteral("2")); // ignored: sequential practice takes every question
+    edit("编辑框2")->setText(QStringLiteral("3.9"));
+    click("按钮5");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().sequentialMode, 1);
+    EXPECT_EQ(paper().currentIndex, 3);
+    EXPECT_EQ(paper().questionCount, 6);
+    EXPECT_EQ(records(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(paper().correctAnswers.size(), 6);
+    EXPECT_EQ(paper().correctAnswers[6], QStringLiteral("B"));
+    EXPECT_EQ(paper().userAnswers.size(), 6);
+    closeExam();
+
+    // A saved position beyond a bank re-imported smaller still opens, at its last question.
+    edit("编辑框2")->setText(QStringLiteral("40"));
+    click("按钮5");
+    EXPECT_EQ(paper().currentIndex, 6);
+}
+
+TEST_F(PaperSetupTest, SequentialPracticeOnAnEmptyBankIsRefusedAndLeavesNoFlag)
+{
+    ASSERT_NE(open({}), nullptr);
+    paper().currentIndex = 4;
+    click("按钮5");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("该题库还没有题目，请导入题库！")});
+    EXPECT_EQ(exam(), nullptr);
+    EXPECT_EQ(paper().sequentialMode, 0);
+    EXPECT_EQ(paper().currentIndex, 4);
+}
+
+TEST_F(PaperSetupTest, ClosingTheRealExamWindowRefreshesAndFreesTheWindow)
+{
+    // The program's own windows: the exam window hands over to the set-up window as in the program.
+    registerProgramWindows(program.context->windows);
+    ASSERT_NE(open(sampleQuestions(8)), nullptr);
+    edit("编辑框2")->setText(QStringLiteral("3"));
+    click("按钮5");
+    ASSERT_NE(program.context->windows.find<ExamWindow>(WindowRole::Exam), nullptr);
+    EXPECT_FALSE(window->isEnabled());
+    setCount(QStringLiteral("2"));
+
+    closeExam();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(paper().sequentialMode, 0);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("8"));
+    // The stopping point the exam window saved is offered as the next start question.
+    EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("3"));
+}
+
+TEST_F(PaperSetupTest, OneRecordBankGivesAOneQuestionPaperForEveryRun)
+{
+    ASSERT_NE(open(withCounts({1})), nullptr);
+    for (const char *button : {"按钮1", "按钮2", "按钮5", "按钮3"}) {
+        paper() = PaperState();
+        window->refreshPaperSetup();
+        click(button);
+        ASSERT_NE(exam(), nullptr) << button;
+        EXPECT_EQ(paper().questionCount, 1) << button;
+        EXPECT_EQ(records(), std::vector<int>{1}) << button;
+        EXPECT_EQ(paper().correctAnswers.size(), 1) << button;
+        EXPECT_EQ(paper().userAnswers.value(1), kUnansweredText) << button;
+        closeExam();
+    }
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+}
+
+TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
+{
+    ASSERT_NE(open(withCounts({0, 0, 2, 0, 1})), nullptr);
+    click("按钮3");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().practiceMode, 1);
+    EXPECT_EQ(paper().questionCount, 2);
+    EXPECT_EQ(records(), (std::vector<int>{3, 5, 0, 0, 0}));
+    EXPECT_EQ(paper().correctAnswers.size(), 2);
+    EXPECT_TRUE(paper().wrongQuestionRun); // recorded as wrong-question practice, not mock practice
+    paper().practiceMode = 0;
+    closeExam();
+    click("按钮1");
+    EXPECT_FALSE(paper().wrongQuestionRun);
+    closeExam();
+
+    // The reset asks first, naming the bank and what it clears; "否" keeps every count.
+    const QString question = QStringLiteral("确定要清空题库“题库”中的2道错题吗？");
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{question});
+    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kYesNo + msg::kSecondDefault);
+    EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 2, 0, 1}));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
+
+    program.dialogs.clear();
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("已经清空")}));
+    EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：0道"));
+    EXPECT_EQ(state().wrongQuestionCount, 0);
+
+    // With nothing to clear there is nothing to ask.
+    program.dialogs.clear();
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("已经清空")});
+
+    program.dialogs.clear();
+    click("按钮3");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("还没有错题库！")});
+    EXPECT_EQ(exam(), nullptr);
+    EXPECT_EQ(paper().practiceMode, 0);
+}
+
+TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
+{
+    ASSERT_NE(open(withCounts({1, 2})), nullptr);
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bank));
+    BankStore::Batch holding(other); // another program holds the bank's write lock
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts().value(1), QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
+}
+
+TEST_F(PaperSetupTest, ABankGoneSinceOpeningIsReportedByEveryButton)
+{
+    ASSERT_NE(open(withCounts({1, 2})), nullptr);
+    program.context->store.closeBank(bank);
+    ASSERT_TRUE(QFile::remove(bank));
+    const QString missing = QStringLiteral("指定文件未找到");
+    for (const char *button : {"按钮1", "按钮3", "按钮4"}) {
+        program.dialogs.clear();
+        click(button);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{missing}) << button;
+        EXPECT_EQ(exam(), nullptr) << button;
+    }
+    EXPECT_EQ(paper().practiceMode, 0);
+}
+
+TEST_F(PaperSetupTest, ActsOnlyOnTheBankItShowsWhenAnotherIsPickedBeneath)
+{
+    ASSERT_NE(open(withCounts({0, 1, 0})), nullptr);
+    const QString first = bank;
+    EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：题库"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：1道"));
+    const QString second = program.bankPath(QStringLiteral("第二"));
+    ASSERT_TRUE(makeBank(second, withCounts({2, 0, 3, 0, 1})));
+    ASSERT_TRUE(writeProfileValue(layout::jiluIniPath(program.runDir(), QString()), second, QStringLiteral("上次题目"),
+                                  QStringLiteral("4")));
+    auto showsSecond = [&](int wrong) {
+        EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：第二"));
+        EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：%1道").arg(wrong));
+        EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("5"));
+        EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("4"));
+    };
+
+    // The bank selection beneath picks the second bank. A press made while the window still
+    // showed the first only shows the second: nothing is asked, cleared or drawn.
+    state().currentBankPath = second;
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮4");
+    showsSecond(3);
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    EXPECT_EQ(storedCounts(first), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(storedCounts(second), (std::vector<int>{2, 0, 3, 0, 1}));
+
+    // Now shown, the second bank is the one asked about and cleared; the first keeps its count.
+    click("按钮4");
+    EXPECT_EQ(program.dialogs.texts(),
+              (QStringList{QStringLiteral("确定要清空题库“第二”中的3道错题吗？"), QStringLiteral("已经清空")}));
+    EXPECT_EQ(storedCounts(second), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(storedCounts(first), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：0道"));
+
+    // Back to the first bank beneath: an exam press shows it and draws nothing; the next draws
+    // from it. Coming back to the window shows the picked bank before any press.
+    state().currentBankPath = first;
+    click("按钮1");
+    EXPECT_EQ(exam(), nullptr);
+    EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：题库"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：1道"));
+    setCount(QStringLiteral("3"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().questionRecords.size(), 3);
+    closeExam();
+
+    state().currentBankPath = second;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &activate);
+    showsSecond(0);
+}
+
+TEST_F(PaperSetupTest, ClosingBringsBackABankSelectionThatTakesInput)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    window->close();
+    processEvents();
+    QWidget *bankSelect = program.context->windows.find(WindowRole::BankSelect);
+    ASSERT_NE(bankSelect, nullptr);
+    // A program-modal window here would block every window opened from it.
+    EXPECT_EQ(bankSelect->windowModality(), Qt::NonModal);
+}
+
+TEST_F(PaperSetupTest, ExportWritesTheWrongQuestionsWhereTheUserSaysAndReportsFailure)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    ScriptedDialogs &dialogs = program.dialogs;
+    click("按钮_导出错题");
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("还没有错题库！")});
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+    window->close();
+    processEvents();
+
+    ASSERT_NE(open(withCounts({0, 3, 1}), QStringLiteral("张三")), nullptr);
+    dialogs.clear();
+    click("按钮_导出错题"); // cancelled: nothing written, nothing said
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(QFileInfo(dialogs.saveRequests[0].initialDir).fileName(), QStringLiteral("题库_错题.xlsx"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    const QString file = program.dir.filePath(QStringLiteral("错题.xlsx"));
+    dialogs.saveFileNext(file);
+    click("按钮_导出错题");
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("已导出2道错题到：\r\n") + file);
+
+    const QString nowhere = program.dir.filePath(QStringLiteral("无此文件夹/错题.xlsx"));
+    dialogs.saveFileNext(nowhere);
+    click("按钮_导出错题");
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("导出错题失败"))) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST_F(PaperSetupTest, HistoryOpensModalOnTheBankShown)
+{
+    program.context->windows.registerWindow(WindowRole::History, fakeWindow);
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    click("按钮_成绩记录");
+    QWidget *history = program.context->windows.find(WindowRole::History);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->windowModality(), Qt::ApplicationModal);
+    history->close();
+    processEvents();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)
+{
+    QWidget *bankSelect = program.context->windows.showModeless(WindowRole::BankSelect);
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    click("按钮6");
+    QWidget *review = program.context->windows.find(WindowRole::Review);
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(window->isVisible());
+
+    review->close();
+    processEvents();
+    EXPECT_EQ(program.context->windows.find(WindowRole::PaperSetup), nullptr);
+    // The open BankSelectWindow is brought forward, not made anew.
+    EXPECT_EQ(program.context->windows.find(WindowRole::BankSelect), bankSelect);
+    EXPECT_EQ(QApplication::activeWindow(), bankSelect);
+}
+
+} // namespace

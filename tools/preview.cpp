@@ -7,9 +7,9 @@
 // preview the rows the import window would show, count the number in its count message. A
 // workbook whose preview passes the reading's text bound is not readable, with no cells.
 // Exit status: 0 readable, 1 not readable, 2 wrong use.
-#include "import/workbook/previewreading.h"
-#include "import/workbook/workbook.h"
-#include "text/textrules.h"
+#include "previewreading.h"
+#include "workbook.h"
+#include "textrules.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

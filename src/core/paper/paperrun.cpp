@@ -1,0 +1,298 @@
+#include "paperrun.h"
+
+#include "paper/grading.h"
+#include "bankstore.h"
+#include "textrules.h"
+
+#include <algorithm>
+#include <utility>
+
+PaperRun::PaperRun(AppState &state, BankStore &store) : m_state(state), m_store(store) {}
+
+PaperRun::Change PaperRun::open()
+{
+    PaperState &paper = m_state.paper;
+    m_state.clock = ExamClock();
+    clearFeedback();
+    m_handedIn = false;
+    // Sequential practice resumes at its start question; the set-up window keeps it within the
+    // paper, and it is held there again so no read can fall outside the arrays.
+    if (mode() == RunMode::Sequential)
+        paper.currentIndex = std::clamp(paper.currentIndex, 1, std::max(paper.questionCount, 1));
+    else
+        paper.currentIndex = 1;
+    // A fresh paper has nothing ticked and nothing answered; nothing is stored on opening.
+    m_allSelected = false;
+    m_ticks = answerrules::ticksFor(answer());
+    readQuestion();
+    return {true, false};
+}
+
+QString PaperRun::answerAt(int k) const
+{
+    return m_state.paper.userAnswers.value(k, QString::fromUtf16(kUnanswered));
+}
+
+bool PaperRun::isAnswered(int k) const { return grading::isAnswered(answerAt(k)); }
+
+bool PaperRun::inPaper(int k) const
+{
+    const PaperState &paper = m_state.paper;
+    return k <= paper.questionCount && paper.userAnswers.contains(k);
+}
+
+bool PaperRun::selectShownRecord()
+{
+    // Other windows may have made another bank current, or moved this one's record.
+    if (!m_store.openBank(m_state.currentBankPath))
+        return false;
+    // A record the bank no longer has (it was imported anew with fewer questions) is not shown
+    // as, or written into, whichever record the store would clamp to.
+    const int record = m_state.paper.questionRecords.value(position());
+    if (record < 1 || record > m_store.recordCount())
+        return false;
+    m_store.goToRecord(record);
+    return true;
+}
+
+void PaperRun::readQuestion()
+{
+    m_stem.clear();
+    m_optionLines.clear();
+    if (selectShownRecord()) {
+        m_stem = m_store.readField(QString::fromUtf16(bankfield::stem)).toText();
+        m_optionLines = m_store.readField(QString::fromUtf16(bankfield::options)).toText();
+    }
+    m_visible = answerrules::visibleOptions(m_optionLines);
+}
+
+void PaperRun::restoreTicks()
+{
+    if (!inPaper(position()))
+        return;
+    m_allSelected = false;
+    m_ticks = answerrules::ticksFor(answer());
+}
+
+PaperRun::Change PaperRun::capture()
+{
+    if (!inPaper(position()))
+        return {};
+    m_state.paper.userAnswers[position()] = answerrules::answerLetters(m_ticks);
+    return {false, true};
+}
+
+PaperRun::Change PaperRun::showQuestion(int k)
+{
+    m_state.paper.currentIndex = k;
+    restoreTicks();
+    readQuestion();
+    // Writes the restored answer back unchanged.
+    return {true, capture().captured};
+}
+
+PaperRun::Change PaperRun::show(int k) { return showQuestion(k); }
+
+PaperRun::Change PaperRun::showAndClear(int k)
+{
+    const Change change = showQuestion(k);
+    clearFeedback();
+    return change;
+}
+
+PaperRun::Change PaperRun::toggleOption(int box)
+{
+    if (box < 0 || box >= answerrules::kOptionCount || !m_visible[std::size_t(box)])
+        return {};
+    m_ticks[std::size_t(box)] = !m_ticks[std::size_t(box)];
+    return capture();
+}
+
+PaperRun::Change PaperRun::selectAll(bool ticked)
+{
+    m_allSelected = ticked;
+    // Hidden boxes are left alone.
+    for (std::size_t box = 0; box < m_ticks.size(); ++box)
+        if (m_visible[box])
+            m_ticks[box] = ticked;
+    return capture();
+}
+
+QString PaperRun::answerLine() const
+{
+    return answerrules::answerLine(m_state.paper.correctAnswers.value(position()));
+}
+
+QString PaperRun::countLine() const
+{
+    switch (m_countLine) {
+    case CountLine::WrongCount:
+        return answerrules::wrongCountLine(m_wrongCount);
+    case CountLine::Clock:
+        return answerrules::clockText(m_state.clock);
+    case CountLine::Empty:
+        break;
+    }
+    return QString();
+}
+
+void PaperRun::clearFeedback()
+{
+    m_lineShown = false;
+    m_countLine = CountLine::Empty;
+    m_addShown = false;
+    m_removeShown = false;
+    m_verdict = Verdict::None;
+    m_hinted = {};
+}
+
+void PaperRun::giveFeedback(Marking marking)
+{
+    const QString correct = m_state.paper.correctAnswers.value(position());
+    const FieldValue count =
+        selectShownRecord() ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
+    m_wrongCount = count.toInt();
+    m_countLine = CountLine::WrongCount;
+
+    // Revealing leaves a verdict already shown as it is.
+    if (marking != Marking::Reveal) {
+        if (answerrules::isCorrect(answer(), correct)) {
+            m_verdict = Verdict::Right;
+        } else {
+            m_verdict = Verdict::Wrong;
+            if (marking == Marking::WithHints) {
+                const OptionFlags hinted = answerrules::hintedOptions(correct);
+                for (std::size_t box = 0; box < m_hinted.size(); ++box)
+                    m_hinted[box] = m_hinted[box] || hinted[box];
+            }
+        }
+    }
+
+    m_lineShown = true;
+    m_addShown = true;
+    // Once shown, "去除错题库" stays until the feedback is cleared, whatever the count.
+    if (text::isAboveZero(count.toReal()))
+        m_removeShown = true;
+}
+
+// The navigation presses. Each first honours the rules that make it do nothing; in the practice
+// kinds of run a press on a question whose answer line is hidden marks it, the next press moves.
+
+PaperRun::Change PaperRun::first()
+{
+    switch (mode()) {
+    case RunMode::Exam:
+        return show(1);
+    case RunMode::Sequential:
+        return show(position()); // re-shown in place, feedback kept
+    case RunMode::Practice:
+        if (!m_lineShown) {
+            giveFeedback(Marking::Reveal);
+            return {};
+        }
+        return showAndClear(1);
+    }
+    return {};
+}
+
+PaperRun::Change PaperRun::previous()
+{
+    const int i = position();
+    if (i <= 1)
+        return {};
+    const RunMode runMode = mode();
+    if (runMode == RunMode::Exam)
+        return show(i - 1);
+    if (m_lineShown)
+        return showAndClear(i - 1);
+    if (runMode == RunMode::Practice && !isAnswered(i))
+        giveFeedback(Marking::Reveal); // practice gives an unanswered question no verdict
+    else
+        giveFeedback(Marking::WithHints);
+    return {};
+}
+
+PaperRun::Change PaperRun::next()
+{
+    const int n = questionCount();
+    const int i = position();
+    if (i > n || !isAnswered(i))
+        return {};
+    const RunMode runMode = mode();
+    Change change;
+    if (runMode == RunMode::Exam)
+        change = show(std::min(i + 1, n));
+    else if (m_lineShown)
+        change = showAndClear(std::min(i + 1, n));
+    else
+        giveFeedback(runMode == RunMode::Sequential ? Marking::WithHints : Marking::Plain);
+
+    // On the last question of a practice paper the answer line alone toggles, so arriving there
+    // shows it at once.
+    if (m_state.paper.practiceMode == 1 && position() == n)
+        m_lineShown = !m_lineShown;
+    return change;
+}
+
+PaperRun::Change PaperRun::last()
+{
+    const Change change = show(questionCount());
+    if (m_state.paper.practiceMode == 1) {
+        clearFeedback();
+        giveFeedback(Marking::Reveal);
+    } else if (mode() == RunMode::Sequential) {
+        clearFeedback();
+    }
+    return change;
+}
+
+PaperRun::Change PaperRun::jumpTo(int k)
+{
+    if (k < 1 || k > questionCount())
+        return {};
+    return mode() == RunMode::Exam ? show(k) : showAndClear(k);
+}
+
+PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)
+{
+    if (!selectShownRecord())
+        return WriteResult::NotWritten;
+    const QString field = QString::fromUtf16(bankfield::wrongCount);
+    const qint32 count = raise ? answerrules::raisedWrongCount(m_store.readField(field).toReal()) : 0;
+    const bool written = m_store.writeField(field, count);
+    // What the bank holds now, read back rather than assumed.
+    m_wrongCount = m_store.readField(field).toInt();
+    m_countLine = CountLine::WrongCount;
+    return written ? WriteResult::Written : WriteResult::Failed;
+}
+
+PaperRun::WriteResult PaperRun::addToWrongBook()
+{
+    return m_addShown ? writeWrongCount(true) : WriteResult::NotWritten;
+}
+
+PaperRun::WriteResult PaperRun::removeFromWrongBook()
+{
+    return m_removeShown ? writeWrongCount(false) : WriteResult::NotWritten;
+}
+
+void PaperRun::tickClock()
+{
+    answerrules::advanceClock(m_state.clock);
+    m_countLine = CountLine::Clock;
+}
+
+QString PaperRun::handInQuestion(HandInReason reason) const
+{
+    if (reason == HandInReason::TimeUp)
+        return QString();
+    const int unanswered = answerrules::unansweredCount(m_state.paper);
+    return unanswered > 0 ? answerrules::handInQuestion(unanswered) : QString();
+}
+
+bool PaperRun::handIn()
+{
+    if (std::exchange(m_handedIn, true))
+        return true;
+    return grading::recordHandIn(m_store, m_state);
+}

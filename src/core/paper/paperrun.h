@@ -1,0 +1,157 @@
+#pragma once
+// The run of one paper, from opening to hand-in, in every kind of run: exam, practice (mock and
+// wrong-question practice alike) and sequential practice. It holds the position, the ticks and the
+// answer of the shown question and the feedback shown on it, and says what each press does. The
+// exam window shows it and forwards every press to it, whatever made the press (a button, a key,
+// the wheel, the answer sheet's pick, the clock), so every way of pressing follows one set of
+// rules. The paper itself stays in AppState, where the set-up window draws it and the result
+// window grades it; the run reads and writes it there.
+//
+// Feedback (answer line, verdict, hints, count line, wrong-question buttons) belongs to the shown
+// question only: every move to another question clears it.
+#include "appstate.h"
+#include "paper/answerrules.h"
+
+#include <QString>
+
+class BankStore;
+
+class PaperRun
+{
+public:
+    using RunMode = answerrules::RunMode;
+    using OptionFlags = answerrules::OptionFlags;
+
+    // What a press changed beyond the feedback, so that a view redraws only that much.
+    struct Change {
+        bool shown = false;    // a question was shown (again): its texts, option boxes and ticks
+        bool captured = false; // the shown answer was stored (also unchanged): the answer sheet follows
+    };
+
+    enum class Verdict { None, Right, Wrong };
+
+    // Why the paper is handed in: the "交卷" button asks about unanswered questions first, the
+    // end of a time limit does not.
+    enum class HandInReason { Pressed, TimeUp };
+
+    // What a press that writes the bank came to. NotWritten: the press does nothing there (its
+    // button is not shown, or the bank no longer has the shown question's record). Failed: the
+    // store refused the write (BankStore::lastErrorText says why).
+    enum class WriteResult { Written, NotWritten, Failed };
+
+    PaperRun(AppState &state, BankStore &store);
+    PaperRun(const PaperRun &) = delete;
+    PaperRun &operator=(const PaperRun &) = delete;
+
+    // Starts the run on the paper in AppState: the clock at zero, no feedback, sequential
+    // practice on its start question (held within the paper), every other run on question 1.
+    Change open();
+
+    // --- The run as it stands.
+    RunMode mode() const { return answerrules::runMode(m_state.paper); }
+    const PaperState &paper() const { return m_state.paper; }
+    const QString &bankPath() const { return m_state.currentBankPath; }
+    int questionCount() const { return m_state.paper.questionCount; }
+    int position() const { return m_state.paper.currentIndex; }
+    // The stored answer of position k: answer letters, or "未作答" (also outside the paper).
+    QString answerAt(int k) const;
+    bool isAnswered(int k) const;
+
+    // The shown question: its answer, its texts as the bank holds them (empty when the bank or
+    // the record cannot be read), the option boxes it needs, the ticked boxes (a hidden box keeps
+    // its tick) and the state of "全 选".
+    QString answer() const { return answerAt(position()); }
+    const QString &stem() const { return m_stem; }
+    const QString &optionLines() const { return m_optionLines; }
+    const OptionFlags &visibleOptions() const { return m_visible; }
+    const OptionFlags &ticks() const { return m_ticks; }
+    bool allSelected() const { return m_allSelected; }
+
+    // The feedback on the shown question (never any in an exam): the correct-answer line, the
+    // verdict with the boxes hinted in red, the count line (the wrong-answer count in practice,
+    // the clock in an exam; empty when neither shows) and the wrong-question buttons.
+    bool answerLineShown() const { return m_lineShown; }
+    QString answerLine() const;
+    Verdict verdict() const { return m_verdict; }
+    const OptionFlags &hintedOptions() const { return m_hinted; }
+    QString countLine() const;
+    bool canAddToWrongBook() const { return m_addShown; }
+    bool canRemoveFromWrongBook() const { return m_removeShown; }
+    // The shown question's wrong-answer count as last read from the bank (it is in the
+    // wrong-question book above zero).
+    int wrongCount() const { return m_wrongCount; }
+
+    bool isHandedIn() const { return m_handedIn; }
+
+    // --- Presses. Each does nothing where its rules say so.
+
+    // The four navigation buttons, "第一题", "上一题", "下一题" and "最后一题". In an exam they
+    // move; in the practice kinds of run a press on a question without its answer line marks it
+    // (or reveals the answer), and the next press moves.
+    Change first();
+    Change previous();
+    Change next();
+    Change last();
+    // A pick in the answer sheet: shows question k (1..N, nothing otherwise), a move like the
+    // buttons' moves.
+    Change jumpTo(int k);
+    // Makes position k the shown question and shows it completely: the ticks restored from its
+    // answer, its texts read, the answer stored again. Every move above is one of these.
+    Change showQuestion(int k);
+
+    // Answering: ticks or unticks one option box (A..G as 0..6; a box the question does not need
+    // cannot be ticked), or copies "全 选" to every box the question needs. Either stores the
+    // answer of the ticked boxes.
+    Change toggleOption(int box);
+    Change selectAll(bool ticked);
+
+    // "添到错题库" raises the shown question's wrong-answer count in the bank by one, "去除错题库"
+    // resets it to zero; either then shows the count the bank holds. Only while its button shows.
+    WriteResult addToWrongBook();
+    WriteResult removeFromWrongBook();
+
+    // One second of the exam clock; the count line shows the clock from then on.
+    void tickClock();
+
+    // The question "交卷" asks before the paper goes in ("还有n道题没有做，是否交卷！", titled
+    // answerrules::kHandInTitle), or empty: nothing is unanswered, or the reason asks nothing.
+    QString handInQuestion(HandInReason reason) const;
+    // Hands the paper in, once: records it in the bank's score history. False when the history
+    // could not be written; the paper counts as handed in regardless. A second call does nothing.
+    bool handIn();
+
+private:
+    bool inPaper(int k) const;
+    // Selects the shown question's record in the bank; false when the bank cannot be opened or
+    // no longer has that record.
+    bool selectShownRecord();
+    void readQuestion();
+    void restoreTicks();
+    Change capture();
+    Change show(int k);
+    Change showAndClear(int k);
+    void clearFeedback();
+    enum class Marking { Reveal, Plain, WithHints };
+    void giveFeedback(Marking marking);
+    WriteResult writeWrongCount(bool raise);
+
+    AppState &m_state;
+    BankStore &m_store;
+
+    QString m_stem;
+    QString m_optionLines;
+    OptionFlags m_visible{};
+    OptionFlags m_ticks{};
+    bool m_allSelected = false;
+
+    enum class CountLine { Empty, WrongCount, Clock };
+    bool m_lineShown = false;
+    Verdict m_verdict = Verdict::None;
+    OptionFlags m_hinted{};
+    CountLine m_countLine = CountLine::Empty;
+    int m_wrongCount = 0;
+    bool m_addShown = false;
+    bool m_removeShown = false;
+
+    bool m_handedIn = false;
+};

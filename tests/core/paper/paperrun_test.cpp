@@ -1,0 +1,672 @@
+#include "paper/paperrun.h"
+
+#include "bankstore.h"
+#include "scorehistory.h"
+#include "support/corefixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <limits>
+#include <ostream>
+
+namespace {
+
+using Verdict = PaperRun::Verdict;
+using WriteResult = PaperRun::WriteResult;
+using HandInReason = PaperRun::HandInReason;
+
+const QString kNone = QString::fromUtf16(kUnanswered);
+
+// The kinds of run as the set-up window starts them. Sequential practice may start while the
+// practice flag is still set from a refused practice draw.
+enum class Kind { Exam, Mock, WrongQuestions, Sequential, SequentialAfterPractice };
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Exam:
+        return "exam";
+    case Kind::Mock:
+        return "mock practice";
+    case Kind::WrongQuestions:
+        return "wrong-question practice";
+    case Kind::Sequential:
+        return "sequential practice";
+    case Kind::SequentialAfterPractice:
+        return "sequential practice with the practice flag";
+    }
+    return "";
+}
+
+class PaperRunTest : public ::testing::Test
+{
+protected:
+    // A bank of these rows and a paper over the given records, in paper order, as the set-up
+    // window leaves it; the run is then opened.
+    void start(const QList<QuestionRow> &rows, const QList<int> &records, Kind kind, int startAt = 1)
+    {
+        folder.store.closeBank(bankPath); // the bank of the run before, replaced
+        ASSERT_TRUE(makeBank(bankPath, rows));
+        state.currentBankPath = bankPath;
+        PaperState &p = state.paper;
+        p.practiceMode = (kind == Kind::Mock || kind == Kind::WrongQuestions || kind == Kind::SequentialAfterPractice);
+        p.sequentialMode = (kind == Kind::Sequential || kind == Kind::SequentialAfterPractice);
+        p.wrongQuestionRun = kind == Kind::WrongQuestions;
+        p.questionCount = int(records.size());
+        p.questionRecords.reset(int(rows.size()));
+        p.correctAnswers.reset(p.questionCount);
+        p.userAnswers.reset(p.questionCount, kNone);
+        for (int k = 1; k <= p.questionCount; ++k) {
+            p.questionRecords[k] = records[k - 1];
+            p.correctAnswers[k] = rows[records[k - 1] - 1].answer;
+        }
+        p.currentIndex = startAt;
+        run.open();
+    }
+    // The whole bank in record order.
+    void start(const QList<QuestionRow> &rows, Kind kind, int startAt = 1)
+    {
+        QList<int> records;
+        for (int r = 1; r <= rows.size(); ++r)
+            records.append(r);
+        start(rows, records, kind, startAt);
+    }
+
+    void tick(const QString &letters)
+    {
+        for (QChar letter : letters)
+            run.toggleOption(letter.unicode() - u'A');
+    }
+    static QString letters(const PaperRun::OptionFlags &flags)
+    {
+        QString out;
+        for (int box = 0; box < answerrules::kOptionCount; ++box)
+            if (flags[std::size_t(box)])
+                out += QChar(answerrules::kOptionLetters[box]);
+        return out;
+    }
+    // What the bank holds, read by a store of its own.
+    int wrongCountInBank(int record)
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath));
+        reader.goToRecord(record);
+        return reader.readField(QString::fromUtf16(bankfield::wrongCount)).toInt();
+    }
+    std::vector<scorehistory::Entry> history()
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath));
+        return scorehistory::entries(reader);
+    }
+    void expectNoFeedback()
+    {
+        EXPECT_FALSE(run.answerLineShown());
+        EXPECT_EQ(run.verdict(), Verdict::None);
+        EXPECT_EQ(letters(run.hintedOptions()), QString());
+        EXPECT_EQ(run.countLine(), QString());
+        EXPECT_FALSE(run.canAddToWrongBook());
+        EXPECT_FALSE(run.canRemoveFromWrongBook());
+    }
+
+    RunFolder folder;
+    QString bankPath = folder.bankPath(QStringLiteral("题库"));
+    AppState state;
+    PaperRun run{state, folder.store};
+};
+
+TEST_F(PaperRunTest, OpensOnItsStartQuestion)
+{
+    const struct {
+        Kind kind;
+        int start;
+        int shown;
+    } cases[] = {
+        {Kind::Sequential, 7, 7},
+        {Kind::SequentialAfterPractice, 7, 7},
+        {Kind::Sequential, 0, 1},  // held within the paper
+        {Kind::Sequential, 60, 10},
+        {Kind::Exam, 4, 1}, // a drawn paper starts on its first question, whatever was left
+        {Kind::Mock, 4, 1},
+        {Kind::WrongQuestions, 4, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << kindName(c.kind) << " from " << c.start);
+        state.clock = {5, 6, 7};
+        start(sampleQuestions(10), c.kind, c.start);
+        EXPECT_EQ(run.position(), c.shown);
+        EXPECT_EQ(state.paper.currentIndex, c.shown);
+        EXPECT_EQ(run.stem(), QStringLiteral("题目%1").arg(c.shown));
+        EXPECT_EQ(run.optionLines(), QStringLiteral("A.甲 B.乙 C.丙 D.丁"));
+        EXPECT_EQ(letters(run.visibleOptions()), QStringLiteral("ABCD"));
+        EXPECT_EQ(run.answer(), kNone);
+        EXPECT_EQ(letters(run.ticks()), QString());
+        EXPECT_EQ(state.clock.elapsedSeconds + state.clock.elapsedMinutes + state.clock.elapsedHours, 0);
+        expectNoFeedback();
+    }
+}
+
+TEST_F(PaperRunTest, ShowsTheQuestionsOfThePaperFromTheirRecords)
+{
+    // The paper's first question is bank record 3.
+    start(sampleQuestions(5), {3, 1, 5}, Kind::Mock);
+    EXPECT_EQ(run.stem(), QStringLiteral("题目3"));
+    run.showQuestion(3);
+    EXPECT_EQ(run.stem(), QStringLiteral("题目5"));
+    EXPECT_EQ(run.questionCount(), 3);
+}
+
+TEST_F(PaperRunTest, TicksBecomeTheAnswerAndComeBack)
+{
+    QList<QuestionRow> rows = sampleQuestions(3);
+    rows[2].options = QStringLiteral("A.1 B.2 C.3 D.4 E.5 F.6 G.7");
+    start(rows, Kind::Exam);
+
+    tick(QStringLiteral("DAC"));
+    EXPECT_EQ(run.answer(), QStringLiteral("ACD"));
+    EXPECT_EQ(state.paper.userAnswers[1], QStringLiteral("ACD"));
+    EXPECT_TRUE(run.isAnswered(1));
+    tick(QStringLiteral("ACD"));
+    EXPECT_EQ(run.answer(), kNone);
+    EXPECT_FALSE(run.isAnswered(1));
+
+    // A box the question does not need cannot be ticked.
+    tick(QStringLiteral("EC"));
+    EXPECT_EQ(run.answer(), QStringLiteral("C"));
+
+    // "全 选" ticks and unticks the boxes the question needs.
+    EXPECT_TRUE(run.selectAll(true).captured);
+    EXPECT_TRUE(run.allSelected());
+    EXPECT_EQ(run.answer(), QStringLiteral("ABCD"));
+    run.selectAll(false);
+    EXPECT_EQ(run.answer(), kNone);
+    tick(QStringLiteral("B"));
+
+    // Moving away and back restores the ticks and unticks "全 选".
+    run.showQuestion(2);
+    run.selectAll(true);
+    run.showQuestion(1);
+    EXPECT_FALSE(run.allSelected());
+    EXPECT_EQ(letters(run.ticks()), QStringLiteral("B"));
+    EXPECT_EQ(state.paper.userAnswers[2], QStringLiteral("ABCD"));
+
+    // A stored answer naming a box the question hides keeps that tick through "全 选", and the
+    // answer counts it. Stored letters come back in order and upper case.
+    state.paper.userAnswers[2] = QStringLiteral("fa");
+    run.showQuestion(2);
+    EXPECT_EQ(run.answer(), QStringLiteral("AF"));
+    run.selectAll(true);
+    run.selectAll(false);
+    EXPECT_EQ(letters(run.ticks()), QStringLiteral("F"));
+    EXPECT_EQ(run.answer(), QStringLiteral("F"));
+
+    run.showQuestion(3);
+    EXPECT_EQ(letters(run.visibleOptions()), QStringLiteral("ABCDEFG"));
+    tick(QStringLiteral("G"));
+    EXPECT_EQ(run.answer(), QStringLiteral("G"));
+}
+
+TEST_F(PaperRunTest, PositionBeyondThePaperIsNeverUsed)
+{
+    start(sampleQuestions(3), Kind::Exam);
+    tick(QStringLiteral("A"));
+    const PaperRun::Change change = run.showQuestion(4); // a position the answer arrays do not have
+    EXPECT_TRUE(change.shown);
+    EXPECT_FALSE(change.captured);
+    EXPECT_FALSE(run.toggleOption(1).captured);
+    EXPECT_EQ(state.paper.userAnswers.size(), 3);
+    EXPECT_EQ(state.paper.userAnswers[1], QStringLiteral("A"));
+    EXPECT_EQ(run.answer(), kNone);
+    run.next();
+    EXPECT_EQ(run.position(), 4);
+    EXPECT_FALSE(run.jumpTo(0).shown);
+    EXPECT_FALSE(run.jumpTo(9).shown);
+    EXPECT_EQ(run.position(), 4);
+}
+
+// The presses, in a paper of five (answers A B C D A), from question 3 (answer C) unless said
+// otherwise, with the answer line hidden or, after a first "上一题", shown with its marking.
+enum class Press { First, Previous, Next, Last, Jump };
+
+struct PressCase {
+    const char *name;
+    Kind kind; // Mock stands for both practice kinds: they behave alike
+    Press press;
+    bool markedBefore;
+    const char *ticked;
+    int to; // position afterwards
+    Verdict verdict;
+    const char *red; // option boxes hinted in red
+    bool lineShown;
+    bool feedback; // the count line and "添到错题库"
+    int from = 3;
+};
+
+void PrintTo(const PressCase &c, std::ostream *os) { *os << c.name; }
+
+const PressCase kPressCases[] = {
+    // Exam: every press moves, no feedback ever.
+    {"exam first moves", Kind::Exam, Press::First, false, "A", 1, Verdict::None, "", false, false},
+    {"exam previous moves", Kind::Exam, Press::Previous, false, "", 2, Verdict::None, "", false, false},
+    {"exam previous on the first does nothing", Kind::Exam, Press::Previous, false, "A", 1, Verdict::None, "", false, false, 1},
+    {"exam next moves", Kind::Exam, Press::Next, false, "A", 4, Verdict::None, "", false, false},
+    {"exam next unanswered does nothing", Kind::Exam, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"exam next on the last stays", Kind::Exam, Press::Next, false, "A", 5, Verdict::None, "", false, false, 5},
+    {"exam last only moves", Kind::Exam, Press::Last, false, "A", 5, Verdict::None, "", false, false},
+    {"exam jump moves", Kind::Exam, Press::Jump, false, "A", 2, Verdict::None, "", false, false},
+    // Sequential practice.
+    {"seq next marks with hints", Kind::Sequential, Press::Next, false, "A", 3, Verdict::Wrong, "C", true, true},
+    {"seq next marks a right answer", Kind::Sequential, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
+    {"seq next unanswered does nothing", Kind::Sequential, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"seq next moves", Kind::Sequential, Press::Next, true, "A", 4, Verdict::None, "", false, false},
+    {"seq next to the last shows nothing", Kind::Sequential, Press::Next, true, "D", 5, Verdict::None, "", false, false, 4},
+    {"seq previous judges unanswered", Kind::Sequential, Press::Previous, false, "", 3, Verdict::Wrong, "C", true, true},
+    {"seq previous moves", Kind::Sequential, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
+    {"seq previous on the first does nothing", Kind::Sequential, Press::Previous, false, "", 1, Verdict::None, "", false, false, 1},
+    {"seq first stays", Kind::Sequential, Press::First, false, "A", 3, Verdict::None, "", false, false},
+    {"seq first keeps feedback", Kind::Sequential, Press::First, true, "", 3, Verdict::Wrong, "C", true, true},
+    {"seq last moves and clears", Kind::Sequential, Press::Last, true, "A", 5, Verdict::None, "", false, false},
+    {"seq jump moves and clears", Kind::Sequential, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
+    // Sequential practice with the practice flag: the two last-question rules of practice.
+    {"seq with practice flag last reveals", Kind::SequentialAfterPractice, Press::Last, false, "", 5, Verdict::None, "", true, true},
+    {"seq with practice flag next to the last shows its line", Kind::SequentialAfterPractice, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
+    {"seq with practice flag next marks with hints", Kind::SequentialAfterPractice, Press::Next, false, "A", 3, Verdict::Wrong, "C", true, true},
+    // Practice (mock and wrong-question practice).
+    {"practice next marks without hints", Kind::Mock, Press::Next, false, "A", 3, Verdict::Wrong, "", true, true},
+    {"practice next marks a right answer", Kind::Mock, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
+    {"practice next unanswered does nothing", Kind::Mock, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"practice next moves", Kind::Mock, Press::Next, true, "A", 4, Verdict::None, "", false, false},
+    {"practice next to the last shows its line", Kind::Mock, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
+    {"practice next on the last marks and hides the line", Kind::Mock, Press::Next, false, "B", 5, Verdict::Wrong, "", false, true, 5},
+    {"practice previous marks with hints", Kind::Mock, Press::Previous, false, "AB", 3, Verdict::Wrong, "C", true, true},
+    {"practice previous unanswered reveals", Kind::Mock, Press::Previous, false, "", 3, Verdict::None, "", true, true},
+    {"practice previous moves", Kind::Mock, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
+    {"practice first reveals", Kind::Mock, Press::First, false, "A", 3, Verdict::None, "", true, true},
+    {"practice first moves", Kind::Mock, Press::First, true, "A", 1, Verdict::None, "", false, false},
+    {"practice last reveals", Kind::Mock, Press::Last, false, "A", 5, Verdict::None, "", true, true},
+    {"practice last reveals after marking", Kind::Mock, Press::Last, true, "A", 5, Verdict::None, "", true, true},
+    {"practice jump moves and clears", Kind::Mock, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
+};
+
+class PressTest : public PaperRunTest, public ::testing::WithParamInterface<PressCase>
+{
+};
+
+TEST_P(PressTest, StateAndPressGiveState)
+{
+    const PressCase &c = GetParam();
+    std::vector<Kind> kinds = {c.kind};
+    if (c.kind == Kind::Mock)
+        kinds.push_back(Kind::WrongQuestions);
+    for (Kind kind : kinds) {
+        SCOPED_TRACE(kindName(kind));
+        start(sampleQuestions(5), kind);
+        run.showQuestion(c.from);
+        tick(QString::fromLatin1(c.ticked));
+        if (c.markedBefore) {
+            run.previous();
+            ASSERT_TRUE(run.answerLineShown());
+            ASSERT_EQ(run.position(), c.from);
+        }
+        const QString answerBefore = run.answer();
+        PaperRun::Change change;
+        switch (c.press) {
+        case Press::First:
+            change = run.first();
+            break;
+        case Press::Previous:
+            change = run.previous();
+            break;
+        case Press::Next:
+            change = run.next();
+            break;
+        case Press::Last:
+            change = run.last();
+            break;
+        case Press::Jump:
+            change = run.jumpTo(2);
+            break;
+        }
+
+        EXPECT_EQ(run.position(), c.to);
+        EXPECT_EQ(state.paper.currentIndex, c.to);
+        EXPECT_EQ(run.verdict(), c.verdict);
+        EXPECT_EQ(letters(run.hintedOptions()), QLatin1String(c.red));
+        EXPECT_EQ(run.answerLineShown(), c.lineShown);
+        if (c.lineShown) {
+            EXPECT_EQ(run.answerLine(), u"正确答案：" + state.paper.correctAnswers[c.to]);
+        }
+        EXPECT_EQ(run.canAddToWrongBook(), c.feedback);
+        EXPECT_FALSE(run.canRemoveFromWrongBook()); // no count above zero in this bank
+        EXPECT_EQ(run.countLine(), c.feedback ? QStringLiteral("该题共错：0次") : QString());
+        // A move shows the question it arrives at, which stores its answer again unchanged.
+        if (c.to != c.from) {
+            EXPECT_TRUE(change.shown);
+        }
+        EXPECT_EQ(change.captured, change.shown);
+        EXPECT_EQ(run.stem(), QStringLiteral("题目%1").arg(c.to));
+        EXPECT_EQ(state.paper.userAnswers[c.from], answerBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PaperRun, PressTest, ::testing::ValuesIn(kPressCases), [](const auto &info) {
+    std::string name;
+    for (char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
+
+TEST_F(PaperRunTest, ExamNavigation)
+{
+    start(sampleQuestions(3), Kind::Exam);
+    run.previous(); // on the first question: nothing
+    EXPECT_EQ(run.position(), 1);
+    run.next(); // unanswered: nothing
+    EXPECT_EQ(run.position(), 1);
+    tick(QStringLiteral("A"));
+    run.next();
+    EXPECT_EQ(run.position(), 2);
+    EXPECT_EQ(run.stem(), QStringLiteral("题目2"));
+    run.last();
+    EXPECT_EQ(run.position(), 3);
+    tick(QStringLiteral("B"));
+    run.next(); // the last question stays shown
+    EXPECT_EQ(run.position(), 3);
+    EXPECT_EQ(run.answer(), QStringLiteral("B"));
+    run.previous();
+    EXPECT_EQ(run.position(), 2);
+    run.first();
+    EXPECT_EQ(run.position(), 1);
+    EXPECT_EQ(run.answer(), QStringLiteral("A"));
+    // An exam never shows practice feedback.
+    expectNoFeedback();
+}
+
+TEST_F(PaperRunTest, OneQuestionPaperKeepsItsQuestion)
+{
+    for (Kind kind : {Kind::Exam, Kind::Mock, Kind::Sequential}) {
+        SCOPED_TRACE(kindName(kind));
+        start(sampleQuestions(1), kind);
+        tick(QStringLiteral("A"));
+        for (PaperRun::Change (PaperRun::*press)() :
+             {&PaperRun::first, &PaperRun::previous, &PaperRun::next, &PaperRun::last, &PaperRun::next, &PaperRun::next}) {
+            (run.*press)();
+            EXPECT_EQ(run.position(), 1);
+        }
+    }
+}
+
+TEST_F(PaperRunTest, PracticeComparisonDropsSpacesOfTheStoredAnswer)
+{
+    const struct {
+        const char16_t *stored;
+        Verdict verdict;
+    } cases[] = {
+        {u"A C", Verdict::Right},
+        {u"A\u3000C", Verdict::Right},
+        {u"CA", Verdict::Wrong},
+        {u"ac", Verdict::Wrong},
+    };
+    QList<QuestionRow> rows;
+    for (const auto &c : cases)
+        rows.append({QStringLiteral("题"), QStringLiteral("A B C D"), QString::fromUtf16(c.stored)});
+    start(rows, Kind::Mock);
+    for (int k = 1; k <= int(rows.size()); ++k) {
+        if (k > 1)
+            run.jumpTo(k);
+        tick(QStringLiteral("AC"));
+        if (k == 1) // "上一题" does nothing on the first question
+            run.next();
+        else
+            run.previous(); // marks with hints
+        EXPECT_EQ(run.verdict(), cases[k - 1].verdict) << k;
+    }
+    // The hints search the stored answer for upper-case letters: none for "ac".
+    EXPECT_EQ(letters(run.hintedOptions()), QString());
+    EXPECT_EQ(run.answerLine(), QStringLiteral("正确答案：ac"));
+}
+
+TEST_F(PaperRunTest, HintsAreClearedByEveryMove)
+{
+    start(sampleQuestions(5), Kind::Mock);
+    run.showQuestion(4);
+    tick(QStringLiteral("A"));
+    run.previous();
+    EXPECT_EQ(letters(run.hintedOptions()), QStringLiteral("D"));
+
+    // A pick in the answer sheet is a move too.
+    run.jumpTo(2);
+    EXPECT_EQ(run.position(), 2);
+    expectNoFeedback();
+
+    tick(QStringLiteral("C"));
+    run.previous();
+    EXPECT_EQ(letters(run.hintedOptions()), QStringLiteral("B"));
+    run.last();
+    EXPECT_EQ(letters(run.hintedOptions()), QString());
+    EXPECT_EQ(run.verdict(), Verdict::None);
+}
+
+TEST_F(PaperRunTest, LastQuestionRuleOnAOneQuestionPaper)
+{
+    start(sampleQuestions(1), Kind::Mock);
+    tick(QStringLiteral("B"));
+    for (int pressNo = 1; pressNo <= 2; ++pressNo) {
+        // Marks, then hides the answer line again: verdict, count and button stay.
+        run.next();
+        EXPECT_FALSE(run.answerLineShown()) << pressNo;
+        EXPECT_EQ(run.verdict(), Verdict::Wrong);
+        EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：0次"));
+        EXPECT_TRUE(run.canAddToWrongBook());
+    }
+}
+
+TEST_F(PaperRunTest, LastQuestionRuleOnArrivalKeepsJustTheLine)
+{
+    start(sampleQuestions(5), Kind::Mock);
+    run.showQuestion(4);
+    tick(QStringLiteral("D"));
+    run.next(); // marks question 4
+    run.next(); // moves to question 5, its answer line shown
+    ASSERT_EQ(run.position(), 5);
+    ASSERT_TRUE(run.answerLineShown());
+    EXPECT_EQ(run.answerLine(), QStringLiteral("正确答案：A"));
+    // Further presses keep just the answer line.
+    tick(QStringLiteral("A"));
+    for (int pressNo = 1; pressNo <= 2; ++pressNo) {
+        run.next();
+        EXPECT_TRUE(run.answerLineShown()) << pressNo;
+        EXPECT_EQ(run.verdict(), Verdict::None);
+        EXPECT_FALSE(run.canAddToWrongBook());
+        EXPECT_EQ(run.position(), 5);
+    }
+}
+
+TEST_F(PaperRunTest, WrongQuestionPressesWriteTheBank)
+{
+    QList<QuestionRow> rows = sampleQuestions(5);
+    rows[1].wrongCount = 3;
+    start(rows, {4, 2}, Kind::Mock); // paper question 1 is record 4, question 2 record 2
+
+    // Not before the buttons show.
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::NotWritten);
+    EXPECT_EQ(wrongCountInBank(4), 0);
+
+    tick(QStringLiteral("D"));
+    run.next();
+    ASSERT_TRUE(run.canAddToWrongBook());
+    EXPECT_FALSE(run.canRemoveFromWrongBook());
+    EXPECT_EQ(run.removeFromWrongBook(), WriteResult::NotWritten);
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::Written);
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::Written);
+    EXPECT_EQ(wrongCountInBank(4), 2);
+    EXPECT_EQ(run.wrongCount(), 2);
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：2次"));
+    EXPECT_TRUE(run.canAddToWrongBook());
+    EXPECT_FALSE(run.canRemoveFromWrongBook()); // until the next marking of the question
+
+    run.first(); // answer line shown: back to question 1, cleared
+    run.next();  // marks again
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：2次"));
+    EXPECT_TRUE(run.canRemoveFromWrongBook());
+    EXPECT_EQ(run.removeFromWrongBook(), WriteResult::Written);
+    EXPECT_EQ(wrongCountInBank(4), 0);
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：0次"));
+    EXPECT_TRUE(run.canRemoveFromWrongBook());
+    EXPECT_EQ(wrongCountInBank(2), 3); // the other questions are untouched
+
+    // A question already counted offers "去除错题库" as soon as its answer is revealed.
+    run.next();
+    ASSERT_EQ(run.position(), 2);
+    EXPECT_FALSE(run.canRemoveFromWrongBook());
+    run.last();
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：3次"));
+    EXPECT_TRUE(run.canRemoveFromWrongBook());
+}
+
+TEST_F(PaperRunTest, WrongQuestionPressesInEveryKindOfRun)
+{
+    // What a marking press followed by "添到错题库" and "去除错题库" leaves in the bank.
+    const struct {
+        Kind kind;
+        bool buttons;
+    } cases[] = {
+        {Kind::Exam, false}, // the buttons never show in an exam
+        {Kind::Mock, true},
+        {Kind::WrongQuestions, true},
+        {Kind::Sequential, true},
+        {Kind::SequentialAfterPractice, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(kindName(c.kind));
+        QList<QuestionRow> rows = sampleQuestions(3);
+        rows[0].wrongCount = 1;
+        start(rows, c.kind);
+        tick(QStringLiteral("B"));
+        run.next();
+        const WriteResult expected = c.buttons ? WriteResult::Written : WriteResult::NotWritten;
+        EXPECT_EQ(run.addToWrongBook(), expected);
+        EXPECT_EQ(wrongCountInBank(1), c.buttons ? 2 : 1);
+        EXPECT_EQ(run.removeFromWrongBook(), expected);
+        EXPECT_EQ(wrongCountInBank(1), c.buttons ? 0 : 1);
+    }
+}
+
+TEST_F(PaperRunTest, WrongCountAtTheTopDoesNotWrap)
+{
+    constexpr qint32 top = std::numeric_limits<qint32>::max();
+    QList<QuestionRow> rows = sampleQuestions(1);
+    rows[0].wrongCount = top;
+    start(rows, Kind::Mock);
+    run.first(); // reveals
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::Written);
+    EXPECT_EQ(wrongCountInBank(1), top);
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：%1次").arg(top));
+}
+
+TEST_F(PaperRunTest, ARecordTheBankNoLongerHasIsNeitherShownNorWritten)
+{
+    // A paper over records 3 and 5, then the bank imported anew with only three questions.
+    QList<QuestionRow> shorter = sampleQuestions(3);
+    shorter[2].wrongCount = 1;
+    ASSERT_TRUE(makeBank(bankPath, shorter));
+    state.currentBankPath = bankPath;
+    PaperState &p = state.paper;
+    p.sequentialMode = 1;
+    p.questionCount = 2;
+    p.questionRecords.reset(5);
+    p.questionRecords[1] = 3;
+    p.questionRecords[2] = 5;
+    p.correctAnswers.reset(2, QStringLiteral("A"));
+    p.userAnswers.reset(2, kNone);
+    p.currentIndex = 2;
+    run.open();
+    ASSERT_EQ(run.position(), 2);
+    EXPECT_EQ(run.stem(), QString());
+    EXPECT_EQ(letters(run.visibleOptions()), QStringLiteral("AB"));
+    run.previous(); // marks: the count of a record that is not there reads 0
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：0次"));
+    ASSERT_TRUE(run.canAddToWrongBook());
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::NotWritten);
+    EXPECT_EQ(wrongCountInBank(3), 1);
+}
+
+TEST_F(PaperRunTest, AWriteTheBankRefusesIsReported)
+{
+    QList<QuestionRow> rows = sampleQuestions(2);
+    rows[0].wrongCount = 4;
+    start(rows, Kind::Mock);
+    run.first(); // reveals
+    // Another program holds the bank for writing.
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bankPath));
+    BankStore::Batch holding(other);
+    ASSERT_TRUE(holding.isActive());
+    EXPECT_EQ(run.addToWrongBook(), WriteResult::Failed);
+    EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：4次")); // what the bank still holds
+}
+
+TEST_F(PaperRunTest, ClockCountsUpAndMovesLeaveItsLine)
+{
+    start(sampleQuestions(2), Kind::Exam);
+    EXPECT_EQ(run.countLine(), QString());
+    for (int t = 0; t < 61; ++t)
+        run.tickClock();
+    EXPECT_EQ(run.countLine(), QStringLiteral("用时：0小时 1分钟 1秒"));
+    for (int t = 61; t < 3600; ++t)
+        run.tickClock();
+    EXPECT_EQ(run.countLine(), QStringLiteral("用时：1小时 0分钟 0秒"));
+    EXPECT_EQ(state.clock.elapsedHours, 1);
+
+    tick(QStringLiteral("A"));
+    run.next();
+    run.jumpTo(1);
+    run.last();
+    EXPECT_EQ(run.countLine(), QStringLiteral("用时：1小时 0分钟 0秒"));
+}
+
+TEST_F(PaperRunTest, HandInInEveryKindOfRun)
+{
+    using scorehistory::RunKind;
+    const struct {
+        Kind kind;
+        RunKind recorded;
+    } cases[] = {
+        {Kind::Exam, RunKind::Exam},
+        {Kind::Mock, RunKind::MockPractice},
+        {Kind::WrongQuestions, RunKind::WrongQuestionPractice},
+        {Kind::Sequential, RunKind::SequentialPractice},
+        {Kind::SequentialAfterPractice, RunKind::SequentialPractice},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(kindName(c.kind));
+        start(sampleQuestions(4), c.kind);
+        tick(QStringLiteral("A"));
+        EXPECT_EQ(run.handInQuestion(HandInReason::Pressed), QStringLiteral("还有3道题没有做，是否交卷！"));
+        // The end of a time limit asks nothing.
+        EXPECT_EQ(run.handInQuestion(HandInReason::TimeUp), QString());
+        for (int t = 0; t < 90; ++t)
+            run.tickClock();
+        EXPECT_FALSE(run.isHandedIn());
+        EXPECT_TRUE(run.handIn());
+        EXPECT_TRUE(run.isHandedIn());
+        EXPECT_TRUE(run.handIn()); // once only
+        const std::vector<scorehistory::Entry> recorded = history();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].kind, c.recorded);
+        EXPECT_EQ(recorded[0].questionCount, 4);
+        EXPECT_EQ(recorded[0].answered, 1);
+        EXPECT_EQ(recorded[0].right, 1);
+        EXPECT_EQ(recorded[0].seconds, 90);
+    }
+
+    // With everything answered there is nothing to ask.
+    start(sampleQuestions(2), Kind::Exam);
+    tick(QStringLiteral("A"));
+    run.next();
+    tick(QStringLiteral("B"));
+    EXPECT_EQ(run.handInQuestion(HandInReason::Pressed), QString());
+}
+
+} // namespace

@@ -126,7 +126,7 @@ bool benchSheet(const QString &work, std::mt19937 &random)
     exam->findChild<QPushButton *>(QStringLiteral("按钮6"))->click();
     bench::settle();
     bench::print("sheet.open_100k_ms", bench::elapsedMs(t), "ms");
-    if (!context.state.answerSheetOpen) {
+    if (!context.windows.isOpen(WindowRole::AnswerSheet)) {
         std::fprintf(stderr, "the answer sheet did not open\n");
         return false;
     }

@@ -24,9 +24,8 @@ QWidget *makeExamWindow(AppContext &context)
 {
     auto *exam = new ExamWindow(context);
     QObject::connect(exam, &ExamWindow::answerCaptured, exam, [&context] {
-        if (context.state.answerSheetOpen == 1)
-            if (auto *sheet = context.windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet))
-                sheet->fillAnswerSheet();
+        if (auto *sheet = context.windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet))
+            sheet->fillAnswerSheet();
     });
     QObject::connect(exam, &ExamWindow::runEnded, exam, [&context] {
         if (auto *setup = context.windows.find<PaperSetupWindow>(WindowRole::PaperSetup)) {
@@ -37,9 +36,13 @@ QWidget *makeExamWindow(AppContext &context)
     return exam;
 }
 
+// The sheet lists the run of the open ExamWindow; without one there is nothing to list.
 QWidget *makeAnswerSheetWindow(AppContext &context)
 {
-    auto *sheet = new AnswerSheetWindow(context);
+    const auto *running = context.windows.find<ExamWindow>(WindowRole::Exam);
+    if (!running)
+        return nullptr;
+    auto *sheet = new AnswerSheetWindow(context, running->run());
     QObject::connect(sheet, &AnswerSheetWindow::questionPicked, sheet, [&context](int k) {
         if (auto *exam = context.windows.find<ExamWindow>(WindowRole::Exam))
             exam->jumpToQuestion(k);

@@ -32,7 +32,6 @@ struct AppState {
     QString currentBankPath; // full path of the chosen bank file
     PaperState paper;
     ExamClock clock;
-    int answerSheetOpen = 0; // 1 while AnswerSheetWindow is open
     int wrongQuestionCount = 0;
     QString importBankName;
     QString importTargetPath;

@@ -140,6 +140,9 @@ QWidget *open(TestProgram &program, WindowRole role, int position)
             exam->showQuestion(position);
         return exam;
     }
+    case WindowRole::AnswerSheet:
+        // The sheet lists the run of the exam window, as it does for the user.
+        return open(program, WindowRole::Exam, position) ? windows.showModeless(role) : nullptr;
     case WindowRole::Result:
     case WindowRole::Review: {
         QWidget *window = windows.showModal(role);

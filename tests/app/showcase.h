@@ -21,7 +21,8 @@ void prepare(TestProgram &program, int positions);
 
 // Opens a window of the program as the user would see it at that point: the exam on the paper
 // position given (record 1 has seven options, record 2 a wrapping stem), the result and the
-// review windows with the row of that record selected, the others as they open.
+// review windows with the row of that record selected, the answer sheet beside the exam (which
+// stays open), the others as they open.
 QWidget *open(TestProgram &program, WindowRole role, int position = 1);
 
 } // namespace showcase

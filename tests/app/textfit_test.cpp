@@ -154,6 +154,7 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
         processEvents();
         expectEverythingReadable(window);
         program.context->windows.close(w.role);
+        program.context->windows.close(WindowRole::Exam); // also the one beneath the answer sheet
         processEvents();
     }
 }

@@ -4,16 +4,17 @@
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "paper/grading.h"
+#include "paper/paperrun.h"
 #include "textrules.h"
 
-#include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <utility>
 
-AnswerSheetWindow::AnswerSheetWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+AnswerSheetWindow::AnswerSheetWindow(AppContext &context, const PaperRun &run, QWidget *parent)
+    : QWidget(parent), m_context(context), m_run(run)
 {
     form::setUpWindow(this, QRect(50, 50, 986, 485), QString());
     m_list = form::reportList(this, QStringLiteral("超级列表框_导入预览"), QRect(8, 12, 960, 428));
@@ -21,36 +22,14 @@ AnswerSheetWindow::AnswerSheetWindow(AppContext &context, QWidget *parent) : QWi
     // A double click anywhere on the list counts, also below the last row.
     m_list->viewport()->installEventFilter(this);
 
-    m_holdsOpenFlag = true;
-    m_context.state.answerSheetOpen = 1;
     fillAnswerSheet();
-}
-
-AnswerSheetWindow::~AnswerSheetWindow()
-{
-    releaseOpenFlag();
-}
-
-void AnswerSheetWindow::releaseOpenFlag()
-{
-    // Only the sheet that set the flag clears it: a closed sheet awaiting deletion must not
-    // clear the flag of a newer one.
-    if (std::exchange(m_holdsOpenFlag, false))
-        m_context.state.answerSheetOpen = 0;
-}
-
-void AnswerSheetWindow::closeEvent(QCloseEvent *event)
-{
-    QWidget::closeEvent(event);
-    if (event->isAccepted())
-        releaseOpenFlag();
 }
 
 bool AnswerSheetWindow::showsSameQuestions() const
 {
-    const PaperState &paper = m_context.state.paper;
+    const PaperState &paper = m_run.paper();
     const int n = std::max(paper.questionCount, 0);
-    if (m_bankPath != m_context.state.currentBankPath || int(m_records.size()) != n)
+    if (m_bankPath != m_run.bankPath() || int(m_records.size()) != n)
         return false;
     for (int i = 1; i <= n; ++i)
         if (m_records[std::size_t(i - 1)] != grading::recordAt(paper, i))
@@ -60,20 +39,20 @@ bool AnswerSheetWindow::showsSameQuestions() const
 
 void AnswerSheetWindow::rebuild()
 {
-    const PaperState &paper = m_context.state.paper;
+    const PaperState &paper = m_run.paper();
     const int n = std::max(paper.questionCount, 0);
-    const bool open = m_context.store.openBank(m_context.state.currentBankPath);
+    const bool open = m_context.store.openBank(m_run.bankPath());
     // Without the paper's bank no stems are shown rather than those of another bank.
     const QStringList stems = open ? grading::paperStems(m_context.store, paper) : QStringList();
 
-    m_bankPath = m_context.state.currentBankPath;
+    m_bankPath = m_run.bankPath();
     m_records.assign(std::size_t(n), 0);
     m_answers.assign(std::size_t(n), QString());
     std::vector<QStringList> rows;
     rows.reserve(std::size_t(n));
     for (int i = 1; i <= n; ++i) {
         m_records[std::size_t(i - 1)] = grading::recordAt(paper, i);
-        m_answers[std::size_t(i - 1)] = paper.userAnswers.value(i);
+        m_answers[std::size_t(i - 1)] = m_run.answerAt(i);
         rows.push_back({text::numberText(i), stems.value(i - 1), m_answers[std::size_t(i - 1)]});
     }
     m_list->setRows(std::move(rows));
@@ -84,9 +63,8 @@ void AnswerSheetWindow::fillAnswerSheet()
     if (!showsSameQuestions()) {
         rebuild();
     } else {
-        const OneBasedArray<QString> &answers = m_context.state.paper.userAnswers;
         for (int i = 1; i <= int(m_answers.size()); ++i) {
-            const QString answer = answers.value(i);
+            const QString answer = m_run.answerAt(i);
             QString &shown = m_answers[std::size_t(i - 1)];
             if (shown != answer) {
                 shown = answer;

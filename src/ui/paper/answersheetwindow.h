@@ -1,22 +1,24 @@
 #pragma once
 // The whole running paper at a glance: every question with its stem and the answer given so
-// far. A double click takes ExamWindow to that question and closes the sheet.
+// far, as the run shows them. A double click takes ExamWindow to that question and closes the
+// sheet.
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
 class AppContext;
+class PaperRun;
 class ReportList;
 
 class AnswerSheetWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AnswerSheetWindow(AppContext &context, QWidget *parent = nullptr);
-    ~AnswerSheetWindow() override;
+    // Lists the run, which must outlive the sheet (ExamWindow closes its sheet as it closes).
+    AnswerSheetWindow(AppContext &context, const PaperRun &run, QWidget *parent = nullptr);
 
-    // Brings the list up to date with the paper; a selection made in the list is gone afterwards.
+    // Brings the list up to date with the run; a selection made in the list is gone afterwards.
     void fillAnswerSheet();
     // What a double click does: ExamWindow shows the selected question, the sheet closes.
     // Nothing without a selection.
@@ -27,20 +29,18 @@ Q_SIGNALS:
     void questionPicked(int k);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool showsSameQuestions() const;
     void rebuild();
-    void releaseOpenFlag();
 
     AppContext &m_context;
+    const PaperRun &m_run;
     ReportList *m_list = nullptr;
     // What the list was built from. The stems of a running paper never change, so a refill only
     // has to touch the answers that did.
     QString m_bankPath;
     std::vector<int> m_records;
     std::vector<QString> m_answers;
-    bool m_holdsOpenFlag = false;
 };

@@ -2,7 +2,6 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "paper/grading.h"
 #include "layout.h"
 #include "profile.h"
 #include "textrules.h"
@@ -17,9 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <algorithm>
-
-using answerrules::RunMode;
+using RunMode = PaperRun::RunMode;
 
 namespace {
 
@@ -48,10 +45,24 @@ void setTextColor(QWidget *widget, const QColor &color)
 
 } // namespace
 
-ExamWindow::ExamWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+ExamWindow::ExamWindow(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_run(context.state, context.store)
 {
     buildControls();
-    openPaper();
+
+    switch (mode()) {
+    case RunMode::Sequential:
+        setWindowTitle(QStringLiteral("正在顺序练习。。。。"));
+        break;
+    case RunMode::Practice:
+        setWindowTitle(QStringLiteral("正在模拟练习。。。。"));
+        break;
+    case RunMode::Exam:
+        setWindowTitle(QStringLiteral("正在考试。。。。"));
+        m_clock->start(1000);
+        break;
+    }
+    follow(m_run.open());
 }
 
 void ExamWindow::buildControls()
@@ -95,7 +106,7 @@ void ExamWindow::buildControls()
                                            QString(QChar(answerrules::kOptionLetters[box])));
         option->setFont(form::font(21, true));
         setTextColor(option, kBlack);
-        connect(option, &QCheckBox::clicked, this, &ExamWindow::captureAnswer);
+        connect(option, &QCheckBox::clicked, this, [this, box] { optionClicked(box); });
         option->installEventFilter(this);
         m_options[box] = option;
     }
@@ -123,322 +134,109 @@ void ExamWindow::buildControls()
     button(QStringLiteral("按钮5"), 556, 80, QStringLiteral("最后一题"), &ExamWindow::lastPressed);
     QPushButton *sheet = button(QStringLiteral("按钮6"), 657, 80, QStringLiteral("浏览"), nullptr);
     connect(sheet, &QPushButton::clicked, this, [this] { m_context.windows.showModeless(WindowRole::AnswerSheet); });
-    button(QStringLiteral("按钮7"), 760, 80, QStringLiteral("交卷"), &ExamWindow::handIn);
+    button(QStringLiteral("按钮7"), 760, 80, QStringLiteral("交卷"), &ExamWindow::handInPressed);
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("时钟1"));
     connect(m_clock, &QTimer::timeout, this, &ExamWindow::tickClock);
 }
 
-RunMode ExamWindow::mode() const
+void ExamWindow::follow(PaperRun::Change change)
 {
-    return answerrules::runMode(m_context.state.paper);
-}
-
-void ExamWindow::openPaper()
-{
-    AppState &state = m_context.state;
-    PaperState &paper = state.paper;
-
-    state.clock = ExamClock();
-    m_verdict->clear();
-
-    switch (mode()) {
-    case RunMode::Sequential:
-        setWindowTitle(QStringLiteral("正在顺序练习。。。。"));
-        break;
-    case RunMode::Practice:
-        setWindowTitle(QStringLiteral("正在模拟练习。。。。"));
-        break;
-    case RunMode::Exam:
-        setWindowTitle(QStringLiteral("正在考试。。。。"));
-        m_clock->start(1000);
-        break;
-    }
-    state.answerSheetOpen = 0;
-
-    // Sequential practice resumes at its start question; the set-up window keeps it within the
-    // paper, and it is held there again so no read can fall outside the arrays.
-    if (mode() == RunMode::Sequential)
-        paper.currentIndex = std::clamp(paper.currentIndex, 1, std::max(paper.questionCount, 1));
-    else
-        paper.currentIndex = 1;
-
-    fillQuestionTexts();
-    m_answer->setText(QString::fromUtf16(kUnanswered));
-}
-
-bool ExamWindow::selectShownRecord()
-{
-    // Other windows may have made another bank current, or moved this one's record.
-    const PaperState &paper = m_context.state.paper;
-    if (!m_context.store.openBank(m_context.state.currentBankPath))
-        return false;
-    // A record the bank no longer has (it was imported anew with fewer questions) is not shown
-    // as, or written into, whichever record the store would clamp to.
-    const int record = paper.questionRecords.value(paper.currentIndex);
-    if (record < 1 || record > m_context.store.recordCount())
-        return false;
-    m_context.store.goToRecord(record);
-    return true;
-}
-
-void ExamWindow::restoreAnswerMarks()
-{
-    const PaperState &paper = m_context.state.paper;
-    if (paper.currentIndex > paper.questionCount || !paper.userAnswers.contains(paper.currentIndex))
-        return;
-    m_selectAll->setChecked(false);
-    const answerrules::OptionFlags ticks = answerrules::ticksFor(paper.userAnswers[paper.currentIndex]);
+    if (change.shown)
+        showQuestionTexts();
+    m_selectAll->setChecked(m_run.allSelected());
     for (int box = 0; box < answerrules::kOptionCount; ++box)
-        m_options[box]->setChecked(ticks[box]);
+        m_options[box]->setChecked(m_run.ticks()[box]);
+    m_answer->setText(m_run.answer());
+    showFeedback();
+    if (change.captured)
+        Q_EMIT answerCaptured();
+    // The buttons and "全 选" never take the focus; after a display or a capture the window takes
+    // it back from an option box, so the arrow keys move through the paper again.
+    if (change.shown || change.captured)
+        setFocus(Qt::OtherFocusReason);
 }
 
-void ExamWindow::fillQuestionTexts()
+void ExamWindow::showQuestionTexts()
 {
-    const PaperState &paper = m_context.state.paper;
-    m_position->setText(u"第" + text::numberText(paper.currentIndex) + u"题");
-    m_size->setText(u"共" + text::numberText(paper.questionCount) + u"题");
-
-    QString stem, options;
-    if (selectShownRecord()) {
-        stem = m_context.store.readField(QString::fromUtf16(bankfield::stem)).toText();
-        options = m_context.store.readField(QString::fromUtf16(bankfield::options)).toText();
-    }
-    m_stem->setText(stem);
-    m_optionLines->setText(options);
-
+    m_position->setText(u"第" + text::numberText(m_run.position()) + u"题");
+    m_size->setText(u"共" + text::numberText(m_run.questionCount()) + u"题");
+    m_stem->setText(m_run.stem());
+    m_optionLines->setText(m_run.optionLines());
     // A hidden box keeps its tick: visibility only decides what can be clicked.
-    const answerrules::OptionFlags shown = answerrules::visibleOptions(options);
     for (int box = 0; box < answerrules::kOptionCount; ++box)
-        m_options[box]->setVisible(shown[box]);
-    setFocus(Qt::OtherFocusReason);
+        m_options[box]->setVisible(m_run.visibleOptions()[box]);
 }
 
-void ExamWindow::captureAnswer()
+void ExamWindow::showFeedback()
 {
-    AppState &state = m_context.state;
-    PaperState &paper = state.paper;
-    if (paper.currentIndex > paper.questionCount || !paper.userAnswers.contains(paper.currentIndex))
-        return;
-    answerrules::OptionFlags ticked{};
+    if (m_run.answerLineShown())
+        m_answerLine->setText(m_run.answerLine());
+    m_answerLine->setVisible(m_run.answerLineShown());
+    switch (m_run.verdict()) {
+    case PaperRun::Verdict::None:
+        m_verdict->clear();
+        break;
+    case PaperRun::Verdict::Right:
+        m_verdict->setText(QStringLiteral("正确！"));
+        setTextColor(m_verdict, kGreen);
+        break;
+    case PaperRun::Verdict::Wrong:
+        m_verdict->setText(QStringLiteral("错误！"));
+        setTextColor(m_verdict, kRed);
+        break;
+    }
     for (int box = 0; box < answerrules::kOptionCount; ++box)
-        ticked[box] = m_options[box]->isChecked();
-    const QString answer = answerrules::answerLetters(ticked);
-    paper.userAnswers[paper.currentIndex] = answer;
-    m_answer->setText(answer);
-    Q_EMIT answerCaptured();
-    setFocus(Qt::OtherFocusReason);
-}
-
-void ExamWindow::selectAllClicked(bool checked)
-{
-    for (QCheckBox *option : m_options)
-        if (!option->isHidden())
-            option->setChecked(checked);
-    captureAnswer();
+        setTextColor(m_options[box], m_run.hintedOptions()[box] ? kRed : kBlack);
+    m_countLine->setText(m_run.countLine());
+    m_addWrong->setVisible(m_run.canAddToWrongBook());
+    m_removeWrong->setVisible(m_run.canRemoveFromWrongBook());
 }
 
 void ExamWindow::showQuestion(int k)
 {
-    m_context.state.paper.currentIndex = k;
-    restoreAnswerMarks();
-    fillQuestionTexts();
-    captureAnswer();
+    follow(m_run.showQuestion(k));
 }
 
 void ExamWindow::jumpToQuestion(int k)
 {
-    const PaperState &paper = m_context.state.paper;
-    if (k < 1 || k > paper.questionCount)
+    const PaperRun::Change change = m_run.jumpTo(k);
+    if (!change.shown)
         return;
-    showQuestion(k);
-    if (mode() != RunMode::Exam)
-        clearFeedback();
+    follow(change);
     bringToFront(this);
-}
-
-bool ExamWindow::isUnanswered() const
-{
-    return m_answer->text() == QStringView(kUnanswered);
-}
-
-bool ExamWindow::answerLineShown() const
-{
-    return !m_answerLine->isHidden();
-}
-
-QString ExamWindow::shownCorrectAnswer() const
-{
-    const PaperState &paper = m_context.state.paper;
-    return paper.correctAnswers.value(paper.currentIndex);
-}
-
-void ExamWindow::clearFeedback()
-{
-    m_answerLine->hide();
-    m_countLine->clear();
-    m_addWrong->hide();
-    m_removeWrong->hide();
-    m_verdict->clear();
-    for (QCheckBox *option : m_options)
-        setTextColor(option, kBlack);
-}
-
-void ExamWindow::giveFeedback(Verdict verdict)
-{
-    const QString correct = shownCorrectAnswer();
-    const FieldValue count = selectShownRecord() ? m_context.store.readField(QString::fromUtf16(bankfield::wrongCount))
-                                                 : FieldValue(qint32(0));
-    m_answerLine->setText(answerrules::answerLine(correct));
-    m_countLine->setText(answerrules::wrongCountLine(count.toInt()));
-
-    if (verdict != Verdict::None) {
-        if (answerrules::isCorrect(m_answer->text(), correct)) {
-            m_verdict->setText(QStringLiteral("正确！"));
-            setTextColor(m_verdict, kGreen);
-        } else {
-            m_verdict->setText(QStringLiteral("错误！"));
-            setTextColor(m_verdict, kRed);
-            if (verdict == Verdict::WithHints) {
-                const answerrules::OptionFlags hinted = answerrules::hintedOptions(correct);
-                for (int box = 0; box < answerrules::kOptionCount; ++box)
-                    if (hinted[box])
-                        setTextColor(m_options[box], kRed);
-            }
-        }
-    }
-
-    m_answerLine->show();
-    m_addWrong->show();
-    if (text::isAboveZero(count.toReal()))
-        m_removeWrong->show();
-}
-
-void ExamWindow::showAnswerLine()
-{
-    m_answerLine->setText(answerrules::answerLine(shownCorrectAnswer()));
-    m_answerLine->show();
-}
-
-// The navigation buttons. Each press first honours the rules that make it do nothing; in the
-// practice kinds of run a press on a question without feedback marks it, the next press moves.
-
-void ExamWindow::firstPressed()
-{
-    const int i = m_context.state.paper.currentIndex;
-    switch (mode()) {
-    case RunMode::Exam:
-        showQuestion(1);
-        break;
-    case RunMode::Sequential:
-        showQuestion(i);
-        break; // re-shown in place, feedback kept
-    case RunMode::Practice:
-        if (!answerLineShown()) {
-            revealAnswer();
-        } else {
-            showQuestion(1);
-            clearFeedback();
-        }
-        break;
-    }
-}
-
-void ExamWindow::previousPressed()
-{
-    const int i = m_context.state.paper.currentIndex;
-    if (i <= 1)
-        return;
-    const RunMode runMode = mode();
-    if (runMode == RunMode::Exam) {
-        showQuestion(i - 1);
-        return;
-    }
-    if (answerLineShown()) {
-        showQuestion(i - 1);
-        clearFeedback();
-    } else if (runMode == RunMode::Practice && isUnanswered()) {
-        revealAnswer(); // practice gives an unanswered question no verdict
-    } else {
-        markAnswer(true);
-    }
-}
-
-void ExamWindow::nextPressed()
-{
-    PaperState &paper = m_context.state.paper;
-    const int n = paper.questionCount;
-    const int i = paper.currentIndex;
-    if (i > n || isUnanswered())
-        return;
-    const RunMode runMode = mode();
-    if (runMode == RunMode::Exam) {
-        showQuestion(std::min(i + 1, n));
-    } else if (answerLineShown()) {
-        showQuestion(std::min(i + 1, n));
-        clearFeedback();
-    } else {
-        markAnswer(runMode == RunMode::Sequential);
-    }
-
-    // On the last question of a practice paper the answer line alone toggles, so arriving there
-    // shows it at once.
-    if (paper.practiceMode == 1 && paper.currentIndex == n) {
-        if (answerLineShown())
-            m_answerLine->hide();
-        else
-            showAnswerLine();
-    }
-}
-
-void ExamWindow::lastPressed()
-{
-    const PaperState &paper = m_context.state.paper;
-    showQuestion(paper.questionCount);
-    if (paper.practiceMode == 1) {
-        clearFeedback();
-        revealAnswer();
-    } else if (mode() == RunMode::Sequential) {
-        clearFeedback();
-    }
 }
 
 void ExamWindow::addToWrongBank()
 {
-    if (!selectShownRecord())
-        return;
-    BankStore &store = m_context.store;
-    const QString field = QString::fromUtf16(bankfield::wrongCount);
-    store.writeField(field, answerrules::raisedWrongCount(store.readField(field).toReal()));
-    // What the bank holds now, read back rather than assumed.
-    m_countLine->setText(answerrules::wrongCountLine(store.readField(field).toInt()));
+    m_run.addToWrongBook();
+    follow();
 }
 
 void ExamWindow::removeFromWrongBank()
 {
-    if (!selectShownRecord())
-        return;
-    BankStore &store = m_context.store;
-    const QString field = QString::fromUtf16(bankfield::wrongCount);
-    store.writeField(field, qint32(0));
-    m_countLine->setText(answerrules::wrongCountLine(store.readField(field).toInt()));
+    m_run.removeFromWrongBook();
+    follow();
 }
 
 void ExamWindow::tickClock()
 {
-    answerrules::advanceClock(m_context.state.clock);
-    m_countLine->setText(answerrules::clockText(m_context.state.clock));
+    m_run.tickClock();
+    follow();
 }
 
-void ExamWindow::handIn()
+void ExamWindow::handIn(PaperRun::HandInReason reason)
 {
-    const int unanswered = answerrules::unansweredCount(m_context.state.paper);
-    if (unanswered > 0 && m_context.dialogs.message(this, answerrules::handInQuestion(unanswered), msg::kYesNo,
-                                                    QString::fromUtf16(answerrules::kHandInTitle)) != msg::kAnswerYes)
+    if (m_run.isHandedIn())
+        return;
+    const QString question = m_run.handInQuestion(reason);
+    if (!question.isEmpty()
+        && m_context.dialogs.message(this, question, msg::kYesNo, QString::fromUtf16(answerrules::kHandInTitle))
+            != msg::kAnswerYes)
         return;
     // Recorded before the result shows, so a run handed in is in the history however it ends.
-    grading::recordHandIn(m_context.store, m_context.state);
+    m_run.handIn();
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();
@@ -457,8 +255,7 @@ void ExamWindow::closeEvent(QCloseEvent *event)
                               QStringLiteral("上次题目"), text::numberText(answerrules::stoppingPoint(paper)));
         paper.practiceMode = 0;
         paper.sequentialMode = 0;
-        if (state.answerSheetOpen)
-            m_context.windows.close(WindowRole::AnswerSheet);
+        m_context.windows.close(WindowRole::AnswerSheet);
         Q_EMIT runEnded();
     }
     QWidget::closeEvent(event);

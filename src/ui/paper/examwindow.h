@@ -1,9 +1,10 @@
 #pragma once
 // The window in which a paper is worked through, one question at a time, in every kind of run:
 // an exam (a running clock, hand-in), practice (marking on demand, with red hints) and sequential
-// practice (the whole bank in order, resumed where it stopped). The paper itself lives in
-// AppState::paper; the rules applied to it live in answerrules.
-#include "paper/answerrules.h"
+// practice (the whole bank in order, resumed where it stopped). It shows a PaperRun, which holds
+// the run's state and rules, and forwards every press to it: the buttons, the arrow keys, the
+// wheel, the right button, the answer sheet's pick and the clock.
+#include "paper/paperrun.h"
 
 #include <QWidget>
 
@@ -26,12 +27,11 @@ class ExamWindow : public QWidget
 public:
     explicit ExamWindow(AppContext &context, QWidget *parent = nullptr);
 
+    // The run on show (the answer sheet lists it).
+    const PaperRun &run() const { return m_run; }
+
     // Makes question k the shown question and shows it completely: ticks, texts, answer.
     void showQuestion(int k);
-    // Brings the practice feedback of the shown question back to hidden.
-    void clearFeedback();
-    // Stores the ticked boxes as the answer of the shown question.
-    void captureAnswer();
     // A pick in the answer sheet: shows question k as a move does, and comes to the front.
     void jumpToQuestion(int k);
     // One second of the exam clock.
@@ -53,37 +53,29 @@ protected:
 
 private:
     void buildControls();
-    void openPaper();
 
-    // Selects the bank record of the shown question; false when the bank cannot be opened.
-    bool selectShownRecord();
-    void restoreAnswerMarks();
-    void fillQuestionTexts();
-    bool isUnanswered() const;
-    bool answerLineShown() const;
+    // Brings the controls up to date with the run after a press that changed this much: the
+    // question's texts when one was shown, always the ticks, the answer and the feedback.
+    void follow(PaperRun::Change change = {});
+    void showQuestionTexts();
+    void showFeedback();
 
-    // Practice feedback on the shown question: the answer line, the count line and the
-    // wrong-question buttons, with a verdict (and red hints) or without one.
-    enum class Verdict { None, Plain, WithHints };
-    void giveFeedback(Verdict verdict);
-    void revealAnswer() { giveFeedback(Verdict::None); }
-    void markAnswer(bool withHints) { giveFeedback(withHints ? Verdict::WithHints : Verdict::Plain); }
-    void showAnswerLine();
-
-    void firstPressed();
-    void previousPressed();
-    void nextPressed();
-    void lastPressed();
-    void selectAllClicked(bool checked);
+    void firstPressed() { follow(m_run.first()); }
+    void previousPressed() { follow(m_run.previous()); }
+    void nextPressed() { follow(m_run.next()); }
+    void lastPressed() { follow(m_run.last()); }
+    void optionClicked(int box) { follow(m_run.toggleOption(box)); }
+    void selectAllClicked(bool checked) { follow(m_run.selectAll(checked)); }
     void addToWrongBank();
     void removeFromWrongBank();
-    void handIn();
+    void handIn(PaperRun::HandInReason reason);
+    void handInPressed() { handIn(PaperRun::HandInReason::Pressed); }
 
     bool handleNavigationKey(int key);
-    answerrules::RunMode mode() const;
-    QString shownCorrectAnswer() const;
+    PaperRun::RunMode mode() const { return m_run.mode(); }
 
     AppContext &m_context;
+    PaperRun m_run;
     bool m_closing = false;
 
     std::array<QCheckBox *, answerrules::kOptionCount> m_options{};

@@ -4,6 +4,7 @@
 #include "reportlist.h"
 #include "windowcatalog.h"
 #include "examwindow.h"
+#include "paper/paperrun.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ protected:
         ASSERT_TRUE(makeBank(path, sampleQuestions(kBankSize)));
         ctx().state.currentBankPath = path;
         ctx().windows.registerWindow(WindowRole::AnswerSheet,
-                                     [](AppContext &c) -> QWidget * { return new AnswerSheetWindow(c); });
+                                     [this](AppContext &c) -> QWidget * { return new AnswerSheetWindow(c, run); });
     }
     void TearDown() override
     {
@@ -40,6 +41,7 @@ protected:
     }
 
     AppContext &ctx() { return *program.context; }
+    bool sheetOpen() { return ctx().windows.isOpen(WindowRole::AnswerSheet); }
 
     // A fresh paper over these records, every question unanswered, as a draw leaves it.
     void setPaper(const QList<int> &records)
@@ -78,6 +80,9 @@ protected:
     }
 
     TestProgram program;
+    // The run the sheet lists, over the paper in the program's state (the exam window's own
+    // where one is open).
+    PaperRun run{program.context->state, program.context->store};
     ReportList *list = nullptr;
 };
 
@@ -96,14 +101,14 @@ TEST_F(AnswerSheetTest, ListsThePaperOfEveryKind)
         setPaper(c.records);
         AnswerSheetWindow *w = open();
         ASSERT_TRUE(w && list);
-        EXPECT_EQ(ctx().state.answerSheetOpen, 1);
+        EXPECT_TRUE(sheetOpen());
         QList<QStringList> expected;
         for (int i = 1; i <= c.records.size(); ++i)
             expected.append({QString::number(i), QStringLiteral("题目%1").arg(c.records[i - 1]), kNone});
         EXPECT_EQ(rows(), expected);
         w->close();
         processEvents();
-        EXPECT_EQ(ctx().state.answerSheetOpen, 0);
+        EXPECT_FALSE(sheetOpen());
     }
 }
 
@@ -158,13 +163,12 @@ TEST_F(AnswerSheetTest, DoubleClickWithoutSelectionDoesNothing)
     const QRect second = list->visualRect(list->reportModel()->index(1, 1));
     doubleClickAt(QPoint(second.center().x(), second.bottom() + 40)); // below the last row
     processEvents();
-    EXPECT_TRUE(ctx().windows.isOpen(WindowRole::AnswerSheet));
-    EXPECT_EQ(ctx().state.answerSheetOpen, 1);
+    EXPECT_TRUE(sheetOpen());
     w->jumpToSelected();
     EXPECT_TRUE(w->isVisible());
 }
 
-TEST_F(AnswerSheetTest, ClosedSheetAwaitingDeletionLeavesTheNewOnesFlag)
+TEST_F(AnswerSheetTest, ClosedSheetAwaitingDeletionLeavesTheNewOneOpen)
 {
     QPointer<AnswerSheetWindow> first = open();
     ASSERT_TRUE(first);
@@ -173,7 +177,7 @@ TEST_F(AnswerSheetTest, ClosedSheetAwaitingDeletionLeavesTheNewOnesFlag)
     ASSERT_TRUE(second && second != first.data());
     processEvents();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(ctx().state.answerSheetOpen, 1);
+    EXPECT_EQ(ctx().windows.find(WindowRole::AnswerSheet), second);
 }
 
 // The sheet beside the program's real ExamWindow: it follows the ticks and jumps back.
@@ -190,7 +194,7 @@ TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
     ASSERT_TRUE(sheet);
     list = sheet->findChild<ReportList *>(u"超级列表框_导入预览"_s);
     list->flush();
-    EXPECT_EQ(ctx().state.answerSheetOpen, 1);
+    EXPECT_TRUE(sheetOpen());
 
     auto box = [&](const char16_t *name) { return exam->findChild<QCheckBox *>(QString::fromUtf16(name)); };
     QTest::mouseClick(box(u"选择框2"), Qt::LeftButton);
@@ -201,8 +205,7 @@ TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
 
     doubleClickAt(list->visualRect(list->reportModel()->index(3, 1)).center());
     processEvents();
-    EXPECT_FALSE(ctx().windows.isOpen(WindowRole::AnswerSheet));
-    EXPECT_EQ(ctx().state.answerSheetOpen, 0);
+    EXPECT_FALSE(sheetOpen());
     EXPECT_EQ(ctx().state.paper.currentIndex, 4);
     EXPECT_EQ(exam->findChild<QLabel *>(u"标签8"_s)->text(), u"第4题"_s);
     EXPECT_EQ(exam->findChild<TextView *>(u"标签1"_s)->text(), u"题目1"_s);
@@ -217,8 +220,7 @@ TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
     ASSERT_TRUE(ctx().windows.isOpen(WindowRole::AnswerSheet));
     exam->close();
     processEvents();
-    EXPECT_FALSE(ctx().windows.isOpen(WindowRole::AnswerSheet));
-    EXPECT_EQ(ctx().state.answerSheetOpen, 0);
+    EXPECT_FALSE(sheetOpen());
 }
 
 } // namespace

@@ -23,10 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
-#include <limits>
-#include <ostream>
 
 namespace {
 
@@ -252,7 +249,6 @@ TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
     };
     for (const auto &c : cases) {
         context().state.clock = {5, 6, 7};
-        context().state.answerSheetOpen = 1;
         setPaper(sampleQuestions(3), c.mode);
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(exam->windowTitle(), QString::fromUtf16(c.caption));
@@ -265,7 +261,6 @@ TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
         EXPECT_EQ(context().state.clock.elapsedSeconds + context().state.clock.elapsedMinutes
                       + context().state.clock.elapsedHours,
                   0);
-        EXPECT_EQ(context().state.answerSheetOpen, 0);
         exam->close();
         processEvents();
     }
@@ -280,17 +275,6 @@ TEST_F(ExamWindowTest, SequentialPracticeOpensOnItsStartQuestion)
     EXPECT_EQ(text(QStringLiteral("标签7")), QStringLiteral("共10题"));
     EXPECT_EQ(text(QStringLiteral("标签1")), QStringLiteral("题目7"));
     EXPECT_EQ(text(QStringLiteral("标签11")), kNone);
-}
-
-TEST_F(ExamWindowTest, DrawnPaperOpensOnItsFirstQuestion)
-{
-    // The paper's first question is bank record 3; a stale position from before is replaced.
-    setPaper(sampleQuestions(5), {3, 1, 5}, Mode::Practice, 4);
-    ASSERT_NE(open(), nullptr);
-    EXPECT_EQ(paper().currentIndex, 1);
-    EXPECT_EQ(text(QStringLiteral("标签1")), QStringLiteral("题目3"));
-    exam->showQuestion(3);
-    EXPECT_EQ(text(QStringLiteral("标签1")), QStringLiteral("题目5"));
 }
 
 TEST_F(ExamWindowTest, BankTextsShowAsTheyAre)
@@ -376,77 +360,6 @@ TEST_F(ExamWindowTest, SelectAllActsOnVisibleBoxesOnly)
     all->click();
     EXPECT_EQ(ticked(), QString());
     EXPECT_EQ(paper().userAnswers[1], kNone);
-
-    // A hidden box keeps its tick through "全 选", and the answer still counts it.
-    box(u'F')->setChecked(true);
-    all->click();
-    all->click();
-    EXPECT_EQ(ticked(), QStringLiteral("F"));
-    EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("F"));
-}
-
-TEST_F(ExamWindowTest, ExamNavigation)
-{
-    setPaper(sampleQuestions(3), Mode::Exam);
-    ASSERT_NE(open(), nullptr);
-    auto at = [this] { return paper().currentIndex; };
-
-    press(QStringLiteral("按钮4")); // on the first question: nothing
-    EXPECT_EQ(at(), 1);
-    press(QStringLiteral("按钮2")); // unanswered: nothing
-    EXPECT_EQ(at(), 1);
-    tick(QStringLiteral("A"));
-    press(QStringLiteral("按钮2"));
-    EXPECT_EQ(at(), 2);
-    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第2题"));
-    EXPECT_EQ(text(QStringLiteral("标签1")), QStringLiteral("题目2"));
-    press(QStringLiteral("按钮5"));
-    EXPECT_EQ(at(), 3);
-    tick(QStringLiteral("B"));
-    press(QStringLiteral("按钮2")); // the last question stays shown
-    EXPECT_EQ(at(), 3);
-    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第3题"));
-    EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("B"));
-    press(QStringLiteral("按钮4"));
-    EXPECT_EQ(at(), 2);
-    press(QStringLiteral("按钮1"));
-    EXPECT_EQ(at(), 1);
-    EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("A"));
-    // An exam never shows practice feedback.
-    EXPECT_FALSE(shown(QStringLiteral("标签3")));
-    EXPECT_EQ(text(QStringLiteral("标签5")), QString());
-}
-
-TEST_F(ExamWindowTest, OneQuestionPaperKeepsItsQuestion)
-{
-    for (Mode mode : {Mode::Exam, Mode::Practice, Mode::Sequential}) {
-        setPaper(sampleQuestions(1), mode);
-        ASSERT_NE(open(), nullptr);
-        tick(QStringLiteral("A"));
-        for (const char16_t *button : {u"按钮1", u"按钮4", u"按钮2", u"按钮5", u"按钮2", u"按钮2"}) {
-            press(QString::fromUtf16(button));
-            EXPECT_EQ(paper().currentIndex, 1);
-            EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
-        }
-        exam->close();
-        processEvents();
-    }
-}
-
-TEST_F(ExamWindowTest, PositionBeyondThePaperIsNeverUsed)
-{
-    setPaper(sampleQuestions(3), Mode::Exam);
-    ASSERT_NE(open(), nullptr);
-    tick(QStringLiteral("A"));
-    exam->showQuestion(4); // a position the answer arrays do not have
-    tick(QStringLiteral("B"));
-    EXPECT_EQ(paper().userAnswers.size(), 3);
-    EXPECT_EQ(paper().userAnswers[1], QStringLiteral("A"));
-    press(QStringLiteral("按钮2"));
-    EXPECT_EQ(paper().currentIndex, 4);
-    exam->jumpToQuestion(0);
-    exam->jumpToQuestion(9);
-    EXPECT_EQ(paper().currentIndex, 4);
 }
 
 TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
@@ -519,188 +432,66 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
     EXPECT_EQ(paper().currentIndex, 2);
 }
 
-// One press on a practice paper of five (answers A B C D A), from question 3 (answer C), with the
-// answer line hidden or, after a first "上一题", visible.
-struct PressCase {
-    const char *name;
-    Mode mode;
-    const char16_t *button;
-    bool lineShownBefore;
-    const char *tickedAnswer;
-    int to;                  // position afterwards
-    const char16_t *verdict; // nullptr: 标签5 empty
-    const char *red;         // option boxes in red
-    bool lineShownAfter;
-    bool feedbackAfter;      // count line and "添到错题库" shown
-};
-
-void PrintTo(const PressCase &c, std::ostream *os) { *os << c.name; }
-
-const PressCase kPressCases[] = {
-    // Sequential practice.
-    {"seq next marks with hints", Mode::Sequential, u"按钮2", false, "A", 3, u"错误！", "C", true, true},
-    {"seq next marks a right answer", Mode::Sequential, u"按钮2", false, "C", 3, u"正确！", "", true, true},
-    {"seq next unanswered does nothing", Mode::Sequential, u"按钮2", false, "", 3, nullptr, "", false, false},
-    {"seq next moves", Mode::Sequential, u"按钮2", true, "A", 4, nullptr, "", false, false},
-    {"seq previous judges unanswered", Mode::Sequential, u"按钮4", false, "", 3, u"错误！", "C", true, true},
-    {"seq previous moves", Mode::Sequential, u"按钮4", true, "A", 2, nullptr, "", false, false},
-    {"seq first stays", Mode::Sequential, u"按钮1", false, "A", 3, nullptr, "", false, false},
-    {"seq first keeps feedback", Mode::Sequential, u"按钮1", true, "", 3, u"错误！", "C", true, true},
-    {"seq last moves and clears", Mode::Sequential, u"按钮5", true, "A", 5, nullptr, "", false, false},
-    // Practice.
-    {"practice next marks without hints", Mode::Practice, u"按钮2", false, "A", 3, u"错误！", "", true, true},
-    {"practice next marks a right answer", Mode::Practice, u"按钮2", false, "C", 3, u"正确！", "", true, true},
-    {"practice next moves", Mode::Practice, u"按钮2", true, "A", 4, nullptr, "", false, false},
-    {"practice previous marks with hints", Mode::Practice, u"按钮4", false, "AB", 3, u"错误！", "C", true, true},
-    {"practice previous unanswered reveals", Mode::Practice, u"按钮4", false, "", 3, nullptr, "", true, true},
-    {"practice previous moves", Mode::Practice, u"按钮4", true, "A", 2, nullptr, "", false, false},
-    {"practice first reveals", Mode::Practice, u"按钮1", false, "A", 3, nullptr, "", true, true},
-    {"practice first moves", Mode::Practice, u"按钮1", true, "A", 1, nullptr, "", false, false},
-    {"practice last reveals", Mode::Practice, u"按钮5", false, "A", 5, nullptr, "", true, true},
-    {"practice last reveals after marking", Mode::Practice, u"按钮5", true, "A", 5, nullptr, "", true, true},
-    {"seq with practice flag last reveals", Mode::SequentialAfterPractice, u"按钮5", false, "", 5, nullptr, "", true, true},
-    {"exam last only moves", Mode::Exam, u"按钮5", false, "A", 5, nullptr, "", false, false},
-};
-
-class PressTest : public ExamWindowTest, public ::testing::WithParamInterface<PressCase>
+// Each button presses the run (whose rules are tested without a window) and the window shows
+// the question the run arrives at.
+TEST_F(ExamWindowTest, ButtonsPressTheRun)
 {
-};
-
-TEST_P(PressTest, TwoStageTables)
-{
-    const PressCase &c = GetParam();
-    setPaper(sampleQuestions(5), c.mode);
+    setPaper(sampleQuestions(5), Mode::Exam);
     ASSERT_NE(open(), nullptr);
-    exam->showQuestion(3);
-    tick(QString::fromLatin1(c.tickedAnswer));
-    if (c.lineShownBefore) {
-        press(QStringLiteral("按钮4"));
-        ASSERT_TRUE(shown(QStringLiteral("标签3")));
-        ASSERT_EQ(paper().currentIndex, 3);
-    }
-    press(QString::fromUtf16(c.button));
-
-    EXPECT_EQ(paper().currentIndex, c.to);
-    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第%1题").arg(c.to));
-    EXPECT_EQ(text(QStringLiteral("标签5")), c.verdict ? QString::fromUtf16(c.verdict) : QString());
-    if (c.verdict) {
-        EXPECT_EQ(color(control(QStringLiteral("标签5"))), c.verdict == QStringView(u"正确！") ? kGreen : kRed);
-    }
-    EXPECT_EQ(redBoxes(), QLatin1String(c.red));
-    EXPECT_EQ(shown(QStringLiteral("标签3")), c.lineShownAfter);
-    if (c.lineShownAfter) {
-        EXPECT_EQ(text(QStringLiteral("标签3")), u"正确答案：" + paper().correctAnswers[c.to]);
-    }
-    EXPECT_EQ(shown(QStringLiteral("按钮3")), c.feedbackAfter);
-    EXPECT_FALSE(shown(QStringLiteral("按钮8"))); // no count above zero in this bank
-    EXPECT_EQ(text(QStringLiteral("标签4")), c.feedbackAfter ? QStringLiteral("该题共错：0次") : QString());
-}
-
-INSTANTIATE_TEST_SUITE_P(ExamWindow, PressTest, ::testing::ValuesIn(kPressCases),
-                         [](const auto &info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
-
-TEST_F(ExamWindowTest, PracticeComparisonDropsSpacesOfTheStoredAnswer)
-{
+    for (int k = 1; k <= paper().questionCount; ++k)
+        paper().userAnswers[k] = QStringLiteral("B");
     const struct {
-        const char16_t *stored;
-        const char16_t *verdict;
-    } cases[] = {
-        {u"A C", u"正确！"},
-        {u"A\u3000C", u"正确！"},
-        {u"CA", u"错误！"},
-        {u"ac", u"错误！"},
-    };
-    QList<QuestionRow> rows;
-    for (const auto &c : cases)
-        rows.append({QStringLiteral("题"), QStringLiteral("A B C D"), QString::fromUtf16(c.stored)});
-    setPaper(rows, Mode::Practice);
-    ASSERT_NE(open(), nullptr);
-    for (int k = 1; k <= int(rows.size()); ++k) {
-        exam->showQuestion(k);
-        exam->clearFeedback();
-        tick(QStringLiteral("AC"));
-        press(QStringLiteral("按钮4")); // marks with hints
-        if (k == 1)                     // "上一题" does nothing on the first question
-            press(QStringLiteral("按钮2"));
-        EXPECT_EQ(text(QStringLiteral("标签5")), QString::fromUtf16(cases[k - 1].verdict)) << k;
+        const char16_t *button;
+        int to;
+    } cases[] = {{u"按钮1", 1}, {u"按钮4", 2}, {u"按钮2", 4}, {u"按钮5", 5}};
+    for (const auto &c : cases) {
+        exam->showQuestion(3);
+        press(QString::fromUtf16(c.button));
+        EXPECT_EQ(paper().currentIndex, c.to);
+        EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第%1题").arg(c.to));
+        EXPECT_EQ(text(QStringLiteral("标签1")), QStringLiteral("题目%1").arg(c.to));
+        EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("B"));
+        EXPECT_EQ(ticked(), QStringLiteral("B"));
     }
-    // The hints search the stored answer for upper-case letters: none for "ac".
-    EXPECT_EQ(redBoxes(), QString());
-    EXPECT_EQ(text(QStringLiteral("标签3")), QStringLiteral("正确答案：ac"));
 }
 
-TEST_F(ExamWindowTest, HintsAreClearedByEveryMove)
+// The feedback the run gives, as the window shows it: the answer line, the verdict in its colour,
+// the hints in red, the count line and the wrong-question buttons; a move clears it all.
+TEST_F(ExamWindowTest, FeedbackShowsTheRun)
 {
-    setPaper(sampleQuestions(5), Mode::Practice);
+    QList<QuestionRow> rows = sampleQuestions(5);
+    rows[2].wrongCount = 2;
+    setPaper(rows, Mode::Sequential, 3);
     ASSERT_NE(open(), nullptr);
-    exam->showQuestion(4);
     tick(QStringLiteral("A"));
-    press(QStringLiteral("按钮4"));
-    EXPECT_EQ(redBoxes(), QStringLiteral("D"));
-    EXPECT_EQ(color(box(u'D')), kRed);
+    press(QStringLiteral("按钮2")); // marks with hints
+    EXPECT_EQ(paper().currentIndex, 3);
+    EXPECT_TRUE(shown(QStringLiteral("标签3")));
+    EXPECT_EQ(text(QStringLiteral("标签3")), QStringLiteral("正确答案：C"));
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("错误！"));
+    EXPECT_EQ(color(control(QStringLiteral("标签5"))), kRed);
+    EXPECT_EQ(redBoxes(), QStringLiteral("C"));
+    EXPECT_EQ(color(box(u'C')), kRed);
+    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：2次"));
+    EXPECT_TRUE(shown(QStringLiteral("按钮3")));
+    EXPECT_TRUE(shown(QStringLiteral("按钮8")));
+
+    press(QStringLiteral("按钮2")); // moves on
+    EXPECT_EQ(paper().currentIndex, 4);
+    expectFeedbackCleared();
+
+    tick(QStringLiteral("D"));
+    press(QStringLiteral("按钮2"));
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("正确！"));
+    EXPECT_EQ(color(control(QStringLiteral("标签5"))), kGreen);
+    EXPECT_EQ(redBoxes(), QString());
+    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：0次"));
+    EXPECT_FALSE(shown(QStringLiteral("按钮8")));
 
     // A pick in the answer sheet is a move too.
     exam->jumpToQuestion(2);
-    EXPECT_EQ(paper().currentIndex, 2);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第2题"));
     expectFeedbackCleared();
-
-    tick(QStringLiteral("C"));
-    press(QStringLiteral("按钮4"));
-    EXPECT_EQ(redBoxes(), QStringLiteral("B"));
-    press(QStringLiteral("按钮5"));
-    EXPECT_EQ(redBoxes(), QString());
-    EXPECT_EQ(text(QStringLiteral("标签5")), QString());
-}
-
-TEST_F(ExamWindowTest, LastQuestionRuleOnAOneQuestionPaper)
-{
-    setPaper(sampleQuestions(1), Mode::Practice);
-    ASSERT_NE(open(), nullptr);
-    tick(QStringLiteral("B"));
-    for (int pressNo = 1; pressNo <= 2; ++pressNo) {
-        // Marks, then hides the answer line again: verdict, count and button stay.
-        press(QStringLiteral("按钮2"));
-        EXPECT_FALSE(shown(QStringLiteral("标签3"))) << pressNo;
-        EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("错误！"));
-        EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：0次"));
-        EXPECT_TRUE(shown(QStringLiteral("按钮3")));
-    }
-}
-
-TEST_F(ExamWindowTest, LastQuestionRuleOnArrival)
-{
-    const struct {
-        Mode mode;
-        bool lineOnArrival;
-    } cases[] = {{Mode::Practice, true}, {Mode::SequentialAfterPractice, true}, {Mode::Sequential, false}};
-    for (const auto &c : cases) {
-        setPaper(sampleQuestions(5), c.mode);
-        ASSERT_NE(open(), nullptr);
-        exam->showQuestion(4);
-        tick(QStringLiteral("D"));
-        press(QStringLiteral("按钮2")); // marks question 4
-        press(QStringLiteral("按钮2")); // moves to question 5
-        ASSERT_EQ(paper().currentIndex, 5);
-        EXPECT_EQ(shown(QStringLiteral("标签3")), c.lineOnArrival);
-        EXPECT_EQ(text(QStringLiteral("标签5")), QString());
-        EXPECT_FALSE(shown(QStringLiteral("按钮3")));
-        if (c.lineOnArrival) {
-            EXPECT_EQ(text(QStringLiteral("标签3")), QStringLiteral("正确答案：A"));
-            // Further presses keep just the answer line.
-            tick(QStringLiteral("A"));
-            press(QStringLiteral("按钮2"));
-            EXPECT_TRUE(shown(QStringLiteral("标签3")));
-            EXPECT_EQ(text(QStringLiteral("标签5")), QString());
-            EXPECT_EQ(paper().currentIndex, 5);
-        }
-        exam->close();
-        processEvents();
-    }
 }
 
 TEST_F(ExamWindowTest, WrongQuestionButtonsWriteTheBank)
@@ -730,42 +521,6 @@ TEST_F(ExamWindowTest, WrongQuestionButtonsWriteTheBank)
     EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：0次"));
     EXPECT_TRUE(shown(QStringLiteral("按钮8")));
     EXPECT_EQ(wrongCountInBank(2), 3); // the other questions are untouched
-
-    // A question already counted shows "去除错题库" as soon as its answer is revealed.
-    press(QStringLiteral("按钮2"));
-    ASSERT_EQ(paper().currentIndex, 2);
-    EXPECT_FALSE(shown(QStringLiteral("按钮8")));
-    press(QStringLiteral("按钮5"));
-    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：3次"));
-    EXPECT_TRUE(shown(QStringLiteral("按钮8")));
-}
-
-TEST_F(ExamWindowTest, ARecordTheBankNoLongerHasIsNeitherShownNorWritten)
-{
-    // A paper over records 3 and 5, then the bank imported anew with only three questions.
-    setPaper(sampleQuestions(5), {3, 5}, Mode::Sequential, 2);
-    QList<QuestionRow> shorter = sampleQuestions(3);
-    shorter[2].wrongCount = 1;
-    ASSERT_TRUE(makeBank(bankPath(), shorter));
-    ASSERT_NE(open(), nullptr);
-    ASSERT_EQ(paper().currentIndex, 2);
-    EXPECT_EQ(text(QStringLiteral("标签1")), QString());
-    press(QStringLiteral("按钮3"));
-    press(QStringLiteral("按钮8"));
-    EXPECT_EQ(wrongCountInBank(3), 1);
-}
-
-TEST_F(ExamWindowTest, WrongCountAtTheTopDoesNotWrap)
-{
-    constexpr qint32 top = std::numeric_limits<qint32>::max();
-    QList<QuestionRow> rows = sampleQuestions(1);
-    rows[0].wrongCount = top;
-    setPaper(rows, Mode::Practice);
-    ASSERT_NE(open(), nullptr);
-    press(QStringLiteral("按钮1"));
-    press(QStringLiteral("按钮3"));
-    EXPECT_EQ(wrongCountInBank(1), top);
-    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：%1次").arg(top));
 }
 
 TEST_F(ExamWindowTest, ClockTicks)
@@ -775,16 +530,12 @@ TEST_F(ExamWindowTest, ClockTicks)
     for (int t = 0; t < 61; ++t)
         exam->tickClock();
     EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("用时：0小时 1分钟 1秒"));
-    for (int t = 61; t < 3600; ++t)
-        exam->tickClock();
-    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("用时：1小时 0分钟 0秒"));
-    EXPECT_EQ(context().state.clock.elapsedHours, 1);
 
     // Moving through the paper leaves the clock line alone.
     tick(QStringLiteral("A"));
     press(QStringLiteral("按钮2"));
     exam->jumpToQuestion(1);
-    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("用时：1小时 0分钟 0秒"));
+    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("用时：0小时 1分钟 1秒"));
 }
 
 TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
@@ -874,7 +625,6 @@ TEST_F(ExamWindowTest, ClosingOtherRunsSavesNothingAndClosesTheSheet)
     press(QStringLiteral("按钮6"));
     QWidget *sheet = context().windows.find(WindowRole::AnswerSheet);
     ASSERT_NE(sheet, nullptr);
-    context().state.answerSheetOpen = 1; // what the sheet sets when it opens
     exam->close();
     processEvents();
     EXPECT_FALSE(context().windows.isOpen(WindowRole::AnswerSheet));
@@ -896,7 +646,6 @@ TEST_F(ExamWithNeighboursTest, AnswerSheetFollowsEveryCapture)
     setPaper(sampleQuestions(3), Mode::Exam);
     ASSERT_NE(open(), nullptr);
     press(QStringLiteral("按钮6"));
-    ASSERT_EQ(context().state.answerSheetOpen, 1);
     auto *sheet = context().windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet);
     ASSERT_NE(sheet, nullptr);
     auto *list = sheet->findChild<ReportList *>();
@@ -907,7 +656,6 @@ TEST_F(ExamWithNeighboursTest, AnswerSheetFollowsEveryCapture)
     exam->close();
     processEvents();
     EXPECT_FALSE(context().windows.isOpen(WindowRole::AnswerSheet));
-    EXPECT_EQ(context().state.answerSheetOpen, 0);
 }
 
 TEST_F(ExamWithNeighboursTest, ClosingRefreshesThePaperSetup)

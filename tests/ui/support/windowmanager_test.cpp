@@ -135,7 +135,6 @@ TEST(AppState, StartsEmpty)
     EXPECT_EQ(state.paper.questionRecords.size(), 0);
     EXPECT_EQ(state.paper.correctAnswers.size(), 0);
     EXPECT_EQ(state.paper.userAnswers.size(), 0);
-    EXPECT_EQ(state.answerSheetOpen, 0);
     EXPECT_EQ(state.clock.elapsedSeconds, 0);
     EXPECT_EQ(state.clock.elapsedMinutes, 0);
     EXPECT_EQ(state.clock.elapsedHours, 0);

@@ -1,5 +1,6 @@
 #include "scorehistory.h"
 
+#include "bankschema.h"
 #include "bankstore.h"
 #include "sqlitestatement.h"
 
@@ -15,19 +16,6 @@ constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 using storedetail::exec;
 using storedetail::Statement;
-
-bool hasTable(sqlite3 *db)
-{
-    const Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='tessary_history'");
-    return stmt.isValid() && sqlite3_step(stmt.get()) == SQLITE_ROW;
-}
-
-// The table, and the version that tells the store a bank holds it.
-bool makeTable(sqlite3 *db)
-{
-    const QByteArray mark = QByteArray("UPDATE tessary_meta SET value='") + kHistoryVersion + "' WHERE key='version'";
-    return exec(db, kTableSql) && exec(db, mark.constData()) && sqlite3_changes(db) == 1;
-}
 
 bool insert(sqlite3 *db, const Entry &e)
 {
@@ -82,33 +70,42 @@ QString kindName(RunKind kind)
 
 bool append(BankStore &store, const Entry &entry)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db)
+    // The format comes first, in a step of its own: a bank is migrated when its first entry is
+    // written, and stays so even if the entry then fails.
+    if (!store.upgradeCurrent(bankschema::kHistoryFormat))
         return false;
+    sqlite3 *db = store.currentConnection();
     // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
     if (!exec(db, "SAVEPOINT score_history"))
-        return false;
-    const bool done = (hasTable(db) || makeTable(db)) && insert(db, entry);
-    if (done && exec(db, "RELEASE score_history"))
+        return store.failedWrite();
+    if (insert(db, entry) && exec(db, "RELEASE score_history"))
         return true;
+    const bool failed = store.failedWrite(); // the cause, before the rollback replaces it
     exec(db, "ROLLBACK TO score_history");
     exec(db, "RELEASE score_history");
-    return false;
+    return failed;
 }
 
-std::vector<Entry> entries(BankStore &store)
+std::optional<std::vector<Entry>> entries(BankStore &store)
 {
-    std::vector<Entry> all;
     sqlite3 *db = store.currentConnection();
     if (!db)
-        return all;
-    // A bank without the table has no history yet: the query fails to prepare, which is no error.
+        return std::nullopt;
+    std::vector<Entry> all;
+    if (store.currentFormat() < bankschema::kHistoryFormat)
+        return all; // no entry yet: the table comes with the first
     const Statement statement(db, "SELECT taken, kind, questions, answered, correct, rate, seconds FROM "
                                   "tessary_history ORDER BY id DESC");
     if (!statement.isValid())
-        return all;
+        return std::nullopt;
     sqlite3_stmt *stmt = statement.get();
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int column = 1; column <= 6; ++column) {
+            const int type = sqlite3_column_type(stmt, column);
+            if (type != SQLITE_INTEGER && !(column == 5 && type == SQLITE_FLOAT))
+                return std::nullopt;
+        }
         Entry e;
         e.when = parseTime(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
         const int kind = sqlite3_column_int(stmt, 1);
@@ -122,7 +119,11 @@ std::vector<Entry> entries(BankStore &store)
         e.seconds = sqlite3_column_int(stmt, 6);
         all.push_back(e);
     }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
     return all;
 }
+
+QString damagedText() { return QStringLiteral("题库文件已损坏：成绩记录无法读取"); }
 
 } // namespace scorehistory

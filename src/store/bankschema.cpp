@@ -109,6 +109,28 @@ void objects3(Objects &schema, const QList<FieldDef> &) { schema["table tessary_
 
 bool migrate3(sqlite3 *db, const QList<FieldDef> &) { return exec(db, kHistoryTable); }
 
+// Format 4 adds the learning record: one row per graded question (its schedule), one per starred
+// question, and the count of mastered questions at each score history entry. Format 2 readers
+// go on using the bank: they leave these tables alone, so a reader of this format finds rows for
+// records that are gone (ignored) and none for records added since (never graded, not starred).
+constexpr char kLearningTable[] =
+    "CREATE TABLE tessary_learning(rec INTEGER PRIMARY KEY, stability REAL NOT NULL, difficulty REAL NOT NULL, "
+    "due INTEGER NOT NULL, last_review INTEGER NOT NULL, reviews INTEGER NOT NULL, lapses INTEGER NOT NULL)";
+constexpr char kStarsTable[] = "CREATE TABLE tessary_stars(rec INTEGER PRIMARY KEY)";
+constexpr char kMasteryTable[] = "CREATE TABLE tessary_mastery(entry INTEGER PRIMARY KEY, mastered INTEGER NOT NULL)";
+
+void objects4(Objects &schema, const QList<FieldDef> &)
+{
+    schema["table tessary_learning"] = kLearningTable;
+    schema["table tessary_stars"] = kStarsTable;
+    schema["table tessary_mastery"] = kMasteryTable;
+}
+
+bool migrate4(sqlite3 *db, const QList<FieldDef> &)
+{
+    return exec(db, kLearningTable) && exec(db, kStarsTable) && exec(db, kMasteryTable);
+}
+
 struct Rung {
     int format;
     int compatible; // the oldest format whose readers can use a bank of this one
@@ -122,6 +144,7 @@ constexpr Rung kLadder[] = {
     {1, 1, objects1, migrate1},
     {2, 2, objects2, migrate2},
     {3, 2, objects3, migrate3},
+    {4, 2, objects4, migrate4},
 };
 constexpr int kLadderTop = int(std::size(kLadder));
 

@@ -43,6 +43,9 @@ inline constexpr char kFormatName[] = "tessary-bank";
 inline constexpr int kRecordsFormat = 2;
 // The format that holds the score history.
 inline constexpr int kHistoryFormat = 3;
+// The format that holds each question's learning state and star, and the mastered count beside
+// each score history entry (learningstore.h).
+inline constexpr int kLearningFormat = 4;
 
 // The newest format this program knows.
 int knownFormat();

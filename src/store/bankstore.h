@@ -78,6 +78,9 @@ public:
     // Records that a write through currentConnection failed, with the cause SQLite or the file
     // system tells (lastErrorText). Always false.
     bool failedWrite();
+    // Records that a read or write through currentConnection was refused for reason e (damage
+    // found in a table beside the records, a record the bank does not hold). Always false.
+    bool failedRead(StoreError e) { return fail(e); }
 
     // Records of the current bank; 0 when no bank is current.
     int recordCount();

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace scorehistory {
 
 namespace {
@@ -32,7 +34,16 @@ bool insert(sqlite3 *db, const Entry &e)
     sqlite3_bind_int(stmt, 5, e.right);
     sqlite3_bind_double(stmt, 6, e.rate);
     sqlite3_bind_int(stmt, 7, e.seconds);
-    return sqlite3_step(stmt) == SQLITE_DONE;
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        return false;
+    if (!e.mastered)
+        return true;
+    const Statement mastery(db, "INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
+    if (!mastery.isValid())
+        return false;
+    sqlite3_bind_int64(mastery.get(), 1, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_int(mastery.get(), 2, *e.mastered);
+    return sqlite3_step(mastery.get()) == SQLITE_DONE;
 }
 
 // Reads the stored time ("yyyy-MM-dd HH:mm:ss") by hand: QDateTime::fromString with a format
@@ -72,7 +83,7 @@ bool append(BankStore &store, const Entry &entry)
 {
     // The format comes first, in a step of its own: a bank is migrated when its first entry is
     // written, and stays so even if the entry then fails.
-    if (!store.upgradeCurrent(bankschema::kHistoryFormat))
+    if (!store.upgradeCurrent(entry.mastered ? bankschema::kLearningFormat : bankschema::kHistoryFormat))
         return false;
     sqlite3 *db = store.currentConnection();
     // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
@@ -94,8 +105,13 @@ std::optional<std::vector<Entry>> entries(BankStore &store)
     std::vector<Entry> all;
     if (store.currentFormat() < bankschema::kHistoryFormat)
         return all; // no entry yet: the table comes with the first
-    const Statement statement(db, "SELECT taken, kind, questions, answered, correct, rate, seconds FROM "
-                                  "tessary_history ORDER BY id DESC");
+    // Entries recorded without a mastered count (by an older release) have none.
+    const bool withMastery = store.currentFormat() >= bankschema::kLearningFormat;
+    const Statement statement(db, withMastery ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, "
+                                                "h.seconds, m.mastered FROM tessary_history h LEFT JOIN tessary_mastery "
+                                                "m ON m.entry = h.id ORDER BY h.id DESC"
+                                              : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL "
+                                                "FROM tessary_history ORDER BY id DESC");
     if (!statement.isValid())
         return std::nullopt;
     sqlite3_stmt *stmt = statement.get();
@@ -117,6 +133,12 @@ std::optional<std::vector<Entry>> entries(BankStore &store)
         e.right = sqlite3_column_int(stmt, 4);
         e.rate = sqlite3_column_double(stmt, 5);
         e.seconds = sqlite3_column_int(stmt, 6);
+        const int masteredType = sqlite3_column_type(stmt, 7);
+        const sqlite3_int64 mastered = sqlite3_column_int64(stmt, 7);
+        if (masteredType == SQLITE_INTEGER && mastered >= 0 && mastered <= std::numeric_limits<int>::max())
+            e.mastered = int(mastered);
+        else if (masteredType != SQLITE_NULL)
+            return std::nullopt;
         all.push_back(e);
     }
     if (rc != SQLITE_DONE)

@@ -26,10 +26,14 @@ struct Entry {
     int right = 0;
     double rate = 0; // percent, as the result window shows it
     int seconds = 0; // time used by the exam clock
+    // Questions of the bank mastered when the entry was recorded (learningstore.h); none for an
+    // entry written without the learning record (by an older release, or before it existed).
+    std::optional<int> mastered;
 };
 
 // Appends an entry to the history of the store's current bank, bringing the bank to the format
-// with the history first when it is older; both in one durable commit. False, the bank unchanged
+// with the history first when it is older (to the one with the learning record when the entry
+// carries a mastered count); both in one durable commit. False, the bank unchanged
 // and the store's lastErrorText telling why, when it cannot be written.
 [[nodiscard]] bool append(BankStore &store, const Entry &entry);
 

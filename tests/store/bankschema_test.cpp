@@ -50,7 +50,7 @@ QByteArray marksOf(const QString &path)
 
 scorehistory::Entry anEntry()
 {
-    return {QDateTime(QDate(2026, 3, 1), QTime(9, 15)), scorehistory::RunKind::Exam, 2, 2, 1, 50, 30};
+    return {QDateTime(QDate(2026, 3, 1), QTime(9, 15)), scorehistory::RunKind::Exam, 2, 2, 1, 50, 30, std::nullopt};
 }
 
 // The program knows formats up to `format` while it lives, as an older release does.
@@ -71,10 +71,10 @@ protected:
 TEST_F(BankFormat, ANewBankIsOfTheNewestFormatAndSaysWhoMayReadIt)
 {
     ASSERT_TRUE(makeBank(path, sampleQuestions(2)));
-    EXPECT_EQ(marksOf(path), QByteArray("3/2"));
+    EXPECT_EQ(marksOf(path), QByteArray("4/2"));
     BankStore store;
     ASSERT_TRUE(store.openBank(path));
-    EXPECT_EQ(store.currentFormat(), 3);
+    EXPECT_EQ(store.currentFormat(), 4);
 }
 
 TEST_F(BankFormat, AFormat2BankGainsTheHistoryFormatWithItsFirstEntryAndNotBefore)
@@ -116,7 +116,7 @@ TEST_F(BankFormat, ANewerBankOpensForOlderRulesWhenItSaysTheyMayReadIt)
         ASSERT_TRUE(scorehistory::append(store, anEntry()));
     }
     {
-        // Format 3 read by format 2 rules: the records are there, the history left alone.
+        // The newest format read by format 2 rules: the records are there, the rest left alone.
         OlderRelease release(2);
         BankStore store;
         ASSERT_TRUE(store.openBank(path)) << store.lastErrorText().toStdString();
@@ -125,12 +125,12 @@ TEST_F(BankFormat, ANewerBankOpensForOlderRulesWhenItSaysTheyMayReadIt)
         EXPECT_EQ(store.readField(stem).toText(), QStringLiteral("题目3"));
         ASSERT_TRUE(store.writeField(wrong, qint32(2)));
     }
-    EXPECT_EQ(marksOf(path), QByteArray("3/2"));
+    EXPECT_EQ(marksOf(path), QByteArray("4/2"));
     EXPECT_TRUE(execOn(path, "SELECT count(*) FROM tessary_history"));
 
     // A format beyond this program's, with a table of its own, that format 2 readers may use.
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='4' WHERE key='version';"
-                             "CREATE TABLE tessary_stars(rec INTEGER PRIMARY KEY, stars INTEGER NOT NULL)"));
+    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='9' WHERE key='version';"
+                             "CREATE TABLE tessary_later(rec INTEGER PRIMARY KEY, later INTEGER NOT NULL)"));
     BankStore store;
     ASSERT_TRUE(store.openBank(path)) << store.lastErrorText().toStdString();
     ASSERT_TRUE(store.goToRecord(3));
@@ -138,8 +138,8 @@ TEST_F(BankFormat, ANewerBankOpensForOlderRulesWhenItSaysTheyMayReadIt)
     ASSERT_TRUE(scorehistory::append(store, anEntry()));
     EXPECT_EQ(scorehistory::entries(store)->size(), 2u);
     store.closeBank(path);
-    EXPECT_EQ(marksOf(path), QByteArray("4/2")); // never written down
-    EXPECT_TRUE(execOn(path, "SELECT count(*) FROM tessary_stars"));
+    EXPECT_EQ(marksOf(path), QByteArray("9/2")); // never written down
+    EXPECT_TRUE(execOn(path, "SELECT count(*) FROM tessary_later"));
 }
 
 TEST_F(BankFormat, ABankNoReaderHereMayUseIsRefusedByNameAndLeftAlone)
@@ -149,9 +149,9 @@ TEST_F(BankFormat, ABankNoReaderHereMayUseIsRefusedByNameAndLeftAlone)
         const char *sql;
         StoreError error;
     } cases[] = {
-        {"UPDATE tessary_meta SET value='4' WHERE key='compatible'; UPDATE tessary_meta SET value='5' WHERE key='version'",
+        {"UPDATE tessary_meta SET value='9' WHERE key='compatible'; UPDATE tessary_meta SET value='10' WHERE key='version'",
          StoreError::NewerFormat},
-        {"DELETE FROM tessary_meta WHERE key='compatible'; UPDATE tessary_meta SET value='4' WHERE key='version'",
+        {"DELETE FROM tessary_meta WHERE key='compatible'; UPDATE tessary_meta SET value='9' WHERE key='version'",
          StoreError::NewerFormat},
         {"UPDATE tessary_meta SET value='x' WHERE key='version'", StoreError::NotABank},
         {"UPDATE tessary_meta SET value='4.5' WHERE key='version'", StoreError::NotABank},
@@ -170,8 +170,8 @@ TEST_F(BankFormat, ABankNoReaderHereMayUseIsRefusedByNameAndLeftAlone)
     }
     BankStore store;
     ASSERT_TRUE(makeBank(path, sampleQuestions(2)));
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='5' WHERE key='version'; "
-                             "UPDATE tessary_meta SET value='4' WHERE key='compatible'"));
+    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='10' WHERE key='version'; "
+                             "UPDATE tessary_meta SET value='9' WHERE key='compatible'"));
     EXPECT_FALSE(store.openBank(path));
     EXPECT_EQ(store.lastErrorText(), QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开"));
 }

@@ -1,3 +1,4 @@
+#include "bankschema.h"
 #include "bankstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
@@ -24,7 +25,7 @@ bool execOn(const QString &path, const QByteArray &sql)
 Entry entry(const char *when, RunKind kind, int questions, int answered, int right, double rate, int seconds)
 {
     return {QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate), kind, questions, answered, right, rate,
-            seconds};
+            seconds, std::nullopt};
 }
 
 bool operator==(const Entry &a, const Entry &b)
@@ -73,8 +74,8 @@ TEST(ScoreHistory, ABankGainsItsHistoryOnTheFirstEntryAndReadsItNewestFirst)
     EXPECT_EQ(again.lastError(), StoreError::DamagedStructure);
 
     // A history that cannot be read whole is damage, never the part that was read.
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='3' WHERE key='version';"
-                             "UPDATE tessary_history SET questions='abc' WHERE id=1"));
+    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='" + QByteArray::number(bankschema::knownFormat())
+                                 + "' WHERE key='version'; UPDATE tessary_history SET questions='abc' WHERE id=1"));
     ASSERT_TRUE(again.openBank(path));
     EXPECT_FALSE(entries(again).has_value());
     EXPECT_EQ(damagedText(), QStringLiteral("题库文件已损坏：成绩记录无法读取"));

@@ -60,7 +60,10 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
             due.push_back({when, record});
     });
     const auto keep = std::min(due.size(), std::size_t(cap));
-    std::partial_sort(due.begin(), due.begin() + std::ptrdiff_t(keep), due.end());
+    const auto last = due.begin() + std::ptrdiff_t(keep);
+    if (last != due.end())
+        std::nth_element(due.begin(), last, due.end());
+    std::sort(due.begin(), last);
     std::vector<int> records;
     records.reserve(keep);
     for (std::size_t i = 0; i < keep; ++i)

@@ -126,8 +126,8 @@ double Scheduler::recallStability(double difficulty, double stability, double r,
 double Scheduler::forgetStability(double difficulty, double stability, double r) const
 {
     const auto &w = m_settings.weights;
-    const double longTerm = w[11] * std::pow(difficulty, -w[12]) * (std::pow(stability + 1.0, w[13]) - 1.0) *
-                            std::exp((1.0 - r) * w[14]);
+    const double longTerm =
+        w[11] * std::pow(difficulty, -w[12]) * (std::pow(stability + 1.0, w[13]) - 1.0) * std::exp((1.0 - r) * w[14]);
     // Never above what a same-day lapse would leave.
     const double sameDay = stability / std::exp(w[17] * w[18]);
     return clampStability(std::min(longTerm, sameDay));

@@ -61,9 +61,9 @@ inline constexpr double kMasteredStability = 21;
 inline constexpr int kDayStartHour = 4;
 
 // The FSRS-6 default parameters w0..w20.
-inline constexpr std::array<double, 21> kDefaultWeights = {
-    0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001,  1.8722, 0.1666, 0.796,
-    1.4835, 0.0614, 0.2629, 1.6483, 0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542};
+inline constexpr std::array<double, 21> kDefaultWeights = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194,
+                                                           0.001,  1.8722, 0.1666, 0.796,  1.4835, 0.0614, 0.2629,
+                                                           1.6483, 0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542};
 
 // The review day of a moment: days since 1970-01-01 on the learner's calendar, whose days start at
 // kDayStartHour at the given UTC offset.
@@ -79,7 +79,7 @@ qint64 reviewDayStart(qint64 day, int utcOffsetSeconds);
 bool isValid(const State &state);
 
 struct SchedulerSettings {
-    double desiredRetention = 0.9; // the chance of recall the intervals aim at; 0.5 to 0.99
+    double desiredRetention = 0.9;              // the chance of recall the intervals aim at; 0.5 to 0.99
     int maximumIntervalDays = kMaxIntervalDays; // 1 to kMaxIntervalDays
     std::array<double, 21> weights = kDefaultWeights;
 };

@@ -33,15 +33,15 @@ class ReviewPlanTest : public ::testing::Test
 protected:
     // Records 1..8: 5 never graded; 8's stored state is damaged, so it counts as never graded.
     std::vector<RecordState> states = {
-        {3, stateDue(kNowSeconds + kDay, 10)},        // due tomorrow
-        {1, stateDue(kNowSeconds - kDay, 3)},         // due yesterday
-        {2, stateDue(kNowSeconds - 5 * kDay, 30)},    // five days overdue, mastered
-        {4, stateDue(kNowSeconds - kHour, 21)},       // due this morning; 21 days is mastered
-        {7, stateDue(kNowSeconds - kDay, 2)},         // due yesterday as 1: record order decides
+        {3, stateDue(kNowSeconds + kDay, 10)},         // due tomorrow
+        {1, stateDue(kNowSeconds - kDay, 3)},          // due yesterday
+        {2, stateDue(kNowSeconds - 5 * kDay, 30)},     // five days overdue, mastered
+        {4, stateDue(kNowSeconds - kHour, 21)},        // due this morning; 21 days is mastered
+        {7, stateDue(kNowSeconds - kDay, 2)},          // due yesterday as 1: record order decides
         {6, stateDue(kNowSeconds + 400 * kDay, 5, 2)}, // answered 398 days "from now": clock set back
-        {8, stateDue(kNowSeconds - kDay, -1)},        // damaged: never used
-        {1, stateDue(kNowSeconds + kDay, 50)},        // a second state of record 1: left out
-        {9, stateDue(kNowSeconds - 9 * kDay, 3)},     // not a record of this bank
+        {8, stateDue(kNowSeconds - kDay, -1)},         // damaged: never used
+        {1, stateDue(kNowSeconds + kDay, 50)},         // a second state of record 1: left out
+        {9, stateDue(kNowSeconds - 9 * kDay, 3)},      // not a record of this bank
         {0, stateDue(kNowSeconds - 9 * kDay, 3)},
     };
     const int recordCount = 8;

@@ -40,8 +40,8 @@ TEST(Scheduler, IntervalsMatchTheReferenceSequence)
         qint64 after; // seconds since the previous answer
         int referenceDays;
     } steps[] = {
-        {Grade::Good, 0, 0},          {Grade::Good, 10 * kMinute, 2}, {Grade::Good, 2 * kDay, 11},
-        {Grade::Good, 11 * kDay, 46}, {Grade::Good, 46 * kDay, 163},  {Grade::Good, 163 * kDay, 498},
+        {Grade::Good, 0, 0},           {Grade::Good, 10 * kMinute, 2},  {Grade::Good, 2 * kDay, 11},
+        {Grade::Good, 11 * kDay, 46},  {Grade::Good, 46 * kDay, 163},   {Grade::Good, 163 * kDay, 498},
         {Grade::Again, 498 * kDay, 0}, {Grade::Again, 10 * kMinute, 0}, {Grade::Good, 10 * kMinute, 2},
         {Grade::Good, 2 * kDay, 4},    {Grade::Good, 4 * kDay, 7},      {Grade::Good, 7 * kDay, 12},
         {Grade::Good, 12 * kDay, 21},

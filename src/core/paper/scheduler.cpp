@@ -152,7 +152,8 @@ State Scheduler::review(const std::optional<State> &previous, Grade grade, const
 State Scheduler::review(const std::optional<State> &previous, Grade grade, qint64 nowSeconds, int utcOffset) const
 {
     State next;
-    if (!previous) {
+    // A damaged state is never built on: the question starts afresh.
+    if (!previous || !isValid(*previous)) {
         next.stability = clampStability(m_settings.weights[std::size_t(gradeValue(grade) - 1)]);
         next.difficulty = clampDifficulty(initialDifficulty(grade));
         next.reviews = 1;

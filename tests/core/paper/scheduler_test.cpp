@@ -186,10 +186,13 @@ TEST(Scheduler, ValidityCheckRefusesDamagedStates)
         {"last review in 1970", [](State &s, double, double) { s.lastReview = 0; }},
         {"due after 9999", [](State &s, double, double) { s.due = learning::kLatestTime + 1; }},
     };
+    const State fresh = scheduler.review(std::nullopt, Grade::Good, utc(kStart + 3 * kDay));
     for (const Case &c : cases) {
         State damaged = good;
         c.damage(damaged, nan, inf);
         EXPECT_FALSE(learning::isValid(damaged)) << c.name;
+        // Handed to the scheduler all the same, it is not built on: the question starts afresh.
+        EXPECT_EQ(scheduler.review(damaged, Grade::Good, utc(kStart + 3 * kDay)), fresh) << c.name;
     }
 }
 

@@ -38,6 +38,21 @@ bool isReal(sqlite3_stmt *stmt, int col)
     return sqlite3_column_type(stmt, col) == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(stmt, col));
 }
 
+// A row of tessary_learning as the store writes it: a record number of 1 or more, finite reals,
+// whole numbers (the counts within 32 bits).
+bool validKinds(sqlite3_stmt *s)
+{
+    return sqlite3_column_int64(s, 0) >= 1 && isReal(s, 1) && isReal(s, 2) && sqlite3_column_type(s, 3) == SQLITE_INTEGER
+           && sqlite3_column_type(s, 4) == SQLITE_INTEGER && isInt32(s, 5) && isInt32(s, 6);
+}
+
+Row rowOf(sqlite3_stmt *s)
+{
+    return {sqlite3_column_int(s, 0),   sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
+            sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),  sqlite3_column_int(s, 5),
+            sqlite3_column_int(s, 6)};
+}
+
 // Runs work in one savepoint: its own durable transaction outside a batch, part of one inside.
 template <typename Work>
 bool atomically(BankStore &store, Work &&work)
@@ -95,6 +110,8 @@ bool insertStars(sqlite3 *db, const std::vector<int> &records)
 
 } // namespace
 
+bool holdsRecord(const BankStore &store) { return holdsTables(store); }
+
 std::optional<std::vector<Row>> readAll(BankStore &store)
 {
     sqlite3 *db = store.currentConnection();
@@ -116,20 +133,42 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
     sqlite3_bind_int(s, 1, count);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (sqlite3_column_int64(s, 0) < 1 || !isReal(s, 1) || !isReal(s, 2) || sqlite3_column_type(s, 3) != SQLITE_INTEGER
-            || sqlite3_column_type(s, 4) != SQLITE_INTEGER || !isInt32(s, 5) || !isInt32(s, 6)) {
+        if (!validKinds(s)) {
             store.failedRead(StoreError::DamagedValue);
             return std::nullopt;
         }
-        rows.push_back({sqlite3_column_int(s, 0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
-                        sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4), sqlite3_column_int(s, 5),
-                        sqlite3_column_int(s, 6)});
+        rows.push_back(rowOf(s));
     }
     if (rc != SQLITE_DONE) {
         store.failedRead(readFailure(rc));
         return std::nullopt;
     }
     return rows;
+}
+
+bool readOne(BankStore &store, int record, std::optional<Row> &row)
+{
+    row.reset();
+    sqlite3 *db = store.currentConnection();
+    if (!db)
+        return store.failedRead(StoreError::NoCurrentBank);
+    if (!holdsTables(store) || record < 1 || record > store.recordCount())
+        return true;
+    const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
+                               "tessary_learning WHERE rec = ?");
+    if (!select.isValid())
+        return store.failedRead(StoreError::DamagedStructure);
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, record);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        return store.failedRead(readFailure(rc));
+    if (!validKinds(s))
+        return store.failedRead(StoreError::DamagedValue);
+    row = rowOf(s);
+    return true;
 }
 
 bool write(BankStore &store, const std::vector<Row> &rows)

@@ -32,10 +32,18 @@ struct Row {
     friend bool operator==(const Row &, const Row &) = default;
 };
 
+// True when the current bank's format holds the learning record; a bank gains it with its first
+// write of a schedule or a star.
+bool holdsRecord(const BankStore &store);
+
 // Every stored row of the current bank's records, in record order. nullopt when there is no
 // current bank, the rows cannot be read, or one holds a value of the wrong kind (lastError then
 // says DamagedValue, DamagedPages or Unknown).
 std::optional<std::vector<Row>> readAll(BankStore &store);
+
+// The stored row of one record into `row` (nullopt when it was never graded). False when it
+// cannot be read, as for readAll.
+[[nodiscard]] bool readOne(BankStore &store, int record, std::optional<Row> &row);
 
 // Stores the rows (each replacing its record's earlier one) in one commit. Refused as a whole
 // (NoCurrentRecord) when one names a record the bank does not hold.

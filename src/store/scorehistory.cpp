@@ -75,6 +75,8 @@ QString kindName(RunKind kind)
     case RunKind::MockPractice: return QStringLiteral("模拟练习");
     case RunKind::SequentialPractice: return QStringLiteral("顺序练习");
     case RunKind::WrongQuestionPractice: return QStringLiteral("错题练习");
+    case RunKind::StarredPractice: return QStringLiteral("收藏练习");
+    case RunKind::ReviewPractice: return QStringLiteral("今日复习");
     }
     return QString();
 }
@@ -125,7 +127,7 @@ std::optional<std::vector<Entry>> entries(BankStore &store)
         Entry e;
         e.when = parseTime(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
         const int kind = sqlite3_column_int(stmt, 1);
-        if (kind < 0 || kind > int(RunKind::WrongQuestionPractice))
+        if (kind < 0 || kind > int(RunKind::ReviewPractice))
             continue; // a kind this program does not know is not shown as another
         e.kind = RunKind(kind);
         e.questionCount = sqlite3_column_int(stmt, 2);

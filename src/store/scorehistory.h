@@ -13,9 +13,16 @@ class BankStore;
 namespace scorehistory {
 
 // The kind of run an entry records; the numbers are stored.
-enum class RunKind { Exam = 0, MockPractice = 1, SequentialPractice = 2, WrongQuestionPractice = 3 };
+enum class RunKind {
+    Exam = 0,
+    MockPractice = 1,
+    SequentialPractice = 2,
+    WrongQuestionPractice = 3,
+    StarredPractice = 4,
+    ReviewPractice = 5,
+};
 
-// "考试", "模拟练习", "顺序练习", "错题练习".
+// "考试", "模拟练习", "顺序练习", "错题练习", "收藏练习", "今日复习".
 QString kindName(RunKind kind);
 
 struct Entry {

@@ -50,6 +50,9 @@ void setPaper(PaperState &paper, int questionCount, OneBasedArray<int> records, 
     paper.correctAnswers = std::move(answers);
     paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
     paper.wrongQuestionRun = false;
+    paper.starredRun = false;
+    paper.reviewRun = false;
+    paper.timeLimitMinutes = 0;
 }
 
 OneBasedArray<int> recordsInOrder(int n)

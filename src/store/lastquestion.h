@@ -15,4 +15,9 @@ QString read(const QString &runDir, const QString &user, const QString &bankPath
 // Saves position under the bank's full path; the file's other entries keep their bytes.
 fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int position);
 
+// The exam time limit last used on the bank ("考试时间", minutes, beside "上次题目"), found the
+// same way; empty when none is saved. Readers that do not know the key pass it by.
+QString readTimeLimit(const QString &runDir, const QString &user, const QString &bankPath);
+fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, const QString &bankPath, int minutes);
+
 } // namespace lastquestion

@@ -133,6 +133,12 @@ double timeReimport(const QString &runDir)
         if (r % 10 == 0)
             stars.push_back(r);
     }
+    // The same re-import with nothing to keep, for comparison: what the matching adds.
+    QElapsedTimer plain;
+    plain.start();
+    if (importrules::importQuestions(store, runDir, QString(), bank, questions).recordCount != kCount)
+        return -1;
+    bench::print("import.reimport_no_learning_100k_ms", bench::elapsedMs(plain), "ms", 0);
     if (!learningstore::replaceAll(store, rows, stars))
         return -1;
     for (int i = 0; i < kCount; i += 100)

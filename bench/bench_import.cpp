@@ -8,7 +8,9 @@
 #include "appcontext.h"
 #include "benchsupport.h"
 #include "dialogs.h"
+#include "import/importrules.h"
 #include "importwindow.h"
+#include "learningstore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,6 +110,51 @@ double timeImport(AppContext &context, BenchDialogs &dialogs, const QString &wor
     return ms;
 }
 
+// A re-import of 100,000 questions over a bank whose every question has a learning schedule and
+// every tenth a star; one question in a hundred comes back changed. Times the import's writing
+// (the step of "导入题库"; the reading of a workbook is import.window_100k_ms's), with the
+// matching of the kept schedules by the questions' texts. -1 when it failed.
+double timeReimport(const QString &runDir)
+{
+    constexpr int kCount = 100000;
+    std::vector<importrules::ImportedQuestion> questions;
+    questions.reserve(kCount);
+    int id = 0;
+    for (const bench::Question &q : bench::makeQuestions(kCount))
+        questions.push_back({++id, q.stem, q.options, q.answer});
+    const QString bank = QStringLiteral("reimport");
+    BankStore store;
+    if (importrules::importQuestions(store, runDir, QString(), bank, questions).recordCount != kCount)
+        return -1;
+    std::vector<learningstore::Row> rows;
+    std::vector<int> stars;
+    for (int r = 1; r <= kCount; ++r) {
+        rows.push_back({r, 3.5 + r % 40, 5.2, 1767225600 + 86400 * (r % 30), 1767139200, 1 + r % 4, 0});
+        if (r % 10 == 0)
+            stars.push_back(r);
+    }
+    // The same re-import with nothing to keep, for comparison: what the matching adds.
+    QElapsedTimer plain;
+    plain.start();
+    if (importrules::importQuestions(store, runDir, QString(), bank, questions).recordCount != kCount)
+        return -1;
+    bench::print("import.reimport_no_learning_100k_ms", bench::elapsedMs(plain), "ms", 0);
+    if (!learningstore::replaceAll(store, rows, stars))
+        return -1;
+    for (int i = 0; i < kCount; i += 100)
+        questions[std::size_t(i)].stem += QStringLiteral("（修订）");
+    QElapsedTimer clock;
+    clock.start();
+    const importrules::ImportOutcome outcome = importrules::importQuestions(store, runDir, QString(), bank, questions);
+    const double ms = bench::elapsedMs(clock);
+    const auto kept = learningstore::readAll(store);
+    if (outcome.recordCount != kCount || !kept || int(kept->size()) != kCount - kCount / 100) {
+        std::fprintf(stderr, "bench_import: the re-import kept %d schedules\n", kept ? int(kept->size()) : -1);
+        return -1;
+    }
+    return ms;
+}
+
 double peakRssMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -153,5 +200,10 @@ int main(int argc, char **argv)
     bench::print("import.window_100k_ms", large_ms, "ms", 0);
     bench::print("import.longest_stall_100k_ms", stall_ms, "ms", 0);
     bench::print("import.peak_rss_100k_mb", peakRssMb(), "MB", 0);
+    // After the peak memory, which is the window's figure.
+    const double reimport_ms = timeReimport(QString::fromStdString(work + "/run"));
+    if (reimport_ms < 0)
+        return 1;
+    bench::print("import.reimport_100k_ms", reimport_ms, "ms", 0);
     return 0;
 }

@@ -18,6 +18,12 @@ struct PaperState {
     int currentIndex = 0;   // 1-based position of the question on show
     // The paper holds the wrong questions (practice like a mock one, recorded as its own kind).
     bool wrongQuestionRun = false;
+    // The paper holds the starred questions, or today's review (practice, each its own kind).
+    bool starredRun = false;
+    bool reviewRun = false;
+    // An exam's time limit in minutes, as the set-up window accepted it (1..600); 0: no limit,
+    // the clock counts up. Every draw clears it; only "参加考试" sets it.
+    int timeLimitMinutes = 0;
 };
 
 // The exam clock shown in ExamWindow.

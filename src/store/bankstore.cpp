@@ -1,8 +1,8 @@
 #include "bankstore.h"
 #include "codec.h"
 
+#include "bankschema.h"
 #include "fileops.h"
-#include "scorehistory.h"
 #include "sqlitestatement.h"
 #include "textrules.h"
 
@@ -25,15 +25,6 @@ using storedetail::Statement;
 
 namespace {
 
-constexpr int kApplicationId = 0x54455359; // marks a bank file among SQLite files
-constexpr char kFormat[] = "tessary-bank";
-// Version 2 keeps the integer fields in a narrow table of their own ("numbers") beside the text
-// fields ("records"): walking or rewriting the wrong-answer counts of a large bank then reads and
-// journals a few pages instead of every page of question text. The first score history entry
-// turns a bank into version 3 (scorehistory.h), which adds the history table and nothing else.
-constexpr char kFormatVersion[] = "2";
-
-
 // The failure a step that did not finish stands for: a page SQLite finds broken is damage.
 StoreError stepFailure(int rc)
 {
@@ -41,30 +32,24 @@ StoreError stepFailure(int rc)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::DamagedPages : StoreError::Unknown;
 }
 
+// What stopped a write to the bank at path, as SQLite or else the file system tells it.
+fileops::StorageCause causeOf(sqlite3 *db, const QString &path)
+{
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_FULL: return fileops::StorageCause::DiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return fileops::StorageCause::InUse;
+    default: return fileops::diagnoseWrite(path);
+    }
+}
+
 constexpr int kMaxFields = 64;
 // The longest row SQLite may hand over. The store's texts stay far below it, so a longer one is
 // damage, and refusing it keeps a damaged length from asking for a buffer of that size.
 constexpr int kMaxRowBytes = 16 << 20;
 
-QByteArray columnName(int index) { return "c" + QByteArray::number(index + 1); }
-
-// The table that holds a field of this type; both tables hold one row per record, keyed by rec.
-QByteArray tableFor(FieldType type) { return type == FieldType::Integer ? "numbers" : "records"; }
-
-constexpr char kMetaTable[] = "CREATE TABLE tessary_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)";
-constexpr char kFieldsTable[] =
-    "CREATE TABLE tessary_fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, length INTEGER NOT NULL)";
-
-// The statement that creates the table of the fields of one type; an opened bank's tables must
-// read exactly so.
-QByteArray tableSql(const QList<FieldDef> &fields, FieldType type)
-{
-    QByteArray sql = "CREATE TABLE " + tableFor(type) + "(rec INTEGER PRIMARY KEY";
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].type == type)
-            sql += ", " + columnName(i) + (type == FieldType::Integer ? " INTEGER NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
-    return sql + ")";
-}
+using bankschema::columnName;
+using bankschema::tableFor;
 
 // A field list a bank can hold: a few fields, each named, no two names alike, lengths in bounds.
 bool validFields(const QList<FieldDef> &fields)
@@ -79,37 +64,6 @@ bool validFields(const QList<FieldDef> &fields)
                 return false;
     }
     return true;
-}
-
-// Every object of the bank's schema must be one the store made, with the statement it used: no
-// other table, index, view or trigger, and no column of another kind. A bank of the history
-// version also holds the score history table.
-bool isOwnSchema(sqlite3 *db, const QList<FieldDef> &fields, bool withHistory)
-{
-    std::map<QByteArray, QByteArray> expected{
-        {"table tessary_meta", kMetaTable},
-        {"index sqlite_autoindex_tessary_meta_1", QByteArray()},
-        {"table tessary_fields", kFieldsTable},
-        {"table records", tableSql(fields, FieldType::Text)},
-        {"table numbers", tableSql(fields, FieldType::Integer)},
-    };
-    if (withHistory)
-        expected.emplace("table tessary_history", scorehistory::kTableSql);
-    Statement s(db, "SELECT type, name, sql FROM sqlite_master");
-    if (!s.isValid())
-        return false;
-    std::size_t seen = 0;
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
-        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1));
-        const auto *sql = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 2));
-        const auto it = expected.find(QByteArray(type) + ' ' + QByteArray(name));
-        if (it == expected.end() || QByteArray(sql) != it->second)
-            return false;
-        ++seen;
-    }
-    return rc == SQLITE_DONE && seen == expected.size();
 }
 
 // Runs work as one atomic step: its own transaction outside a batch, a nested one inside.
@@ -167,6 +121,7 @@ struct OpenBank {
     QString path;
     sqlite3 *db = nullptr;
     QList<FieldDef> fields;
+    bankschema::Marks marks;
     int count = 0;
     int current = 0; // 0: no current record
     // The Batch whose transaction is open on this bank, if any, and the record that was current
@@ -174,6 +129,7 @@ struct OpenBank {
     const void *batch = nullptr;
     int currentBeforeBatch = 0;
     int countBeforeBatch = 0;
+    bankschema::Marks marksBeforeBatch;
 
     Statement insertText;    // one record's text fields into "records"
     Statement insertNumbers; // its integer fields into "numbers"
@@ -355,6 +311,38 @@ struct OpenBank {
         count = int(n);
         return StoreError::None;
     }
+
+    // Every stored value must be of its field's kind: a text in a number field (or a number out
+    // of range) would read as some other count, and a window would show it as such. SQLite
+    // judges a value's kind from the record header, so this reads no text itself.
+    StoreError checkValues()
+    {
+        for (const FieldType type : {FieldType::Integer, FieldType::Text}) {
+            QByteArray wrong;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields[i].type != type)
+                    continue;
+                const QByteArray c = columnName(i);
+                if (!wrong.isEmpty())
+                    wrong += " OR ";
+                if (type == FieldType::Integer)
+                    wrong += "typeof(" + c + ")<>'integer' OR " + c + " NOT BETWEEN -2147483648 AND 2147483647";
+                else
+                    wrong += "typeof(" + c + ")<>'text'";
+            }
+            if (wrong.isEmpty())
+                continue;
+            Statement s(db, "SELECT EXISTS(SELECT 1 FROM " + tableFor(type) + " WHERE " + wrong + ")");
+            if (!s.isValid())
+                return StoreError::DamagedStructure;
+            const int rc = sqlite3_step(s.get());
+            if (rc != SQLITE_ROW)
+                return stepFailure(rc);
+            if (sqlite3_column_int(s.get(), 0) != 0)
+                return StoreError::DamagedValue;
+        }
+        return StoreError::None;
+    }
 };
 
 } // namespace storedetail
@@ -417,10 +405,38 @@ bool BankStore::holds(const OpenBank *bank) const
     return false;
 }
 
-bool BankStore::fail(StoreError e)
+bool BankStore::fail(StoreError e, fileops::StorageCause cause)
 {
     m_lastError = e;
+    m_lastCause = cause;
     return false;
+}
+
+bool BankStore::failWrite(const OpenBank &bank, StoreError e)
+{
+    return fail(e, e == StoreError::Unknown ? causeOf(bank.db, bank.path) : fileops::StorageCause::None);
+}
+
+QString BankStore::lastErrorText() const { return fileops::withCause(storeErrorText(m_lastError), m_lastCause); }
+
+bool BankStore::failedWrite()
+{
+    return m_current ? failWrite(*m_current, StoreError::Unknown) : fail(StoreError::NoCurrentBank);
+}
+
+int BankStore::currentFormat() const { return m_current ? m_current->marks.version : 0; }
+
+bool BankStore::upgradeCurrent(int format)
+{
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
+    OpenBank &b = *m_current;
+    if (!b.flushPending())
+        return failWrite(b, StoreError::Unknown);
+    if (!bankschema::upgrade(b.db, b.fields, b.marks, format))
+        return failWrite(b, StoreError::Unknown);
+    return true;
 }
 
 bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
@@ -430,55 +446,23 @@ bool BankStore::createBank(const QString &path, const QList<FieldDef> &fields)
     if (full.isEmpty() || !validFields(fields) || findBank(full) || QFileInfo(full).isDir())
         return fail(StoreError::CreateFailed);
 
-    // Build the new bank beside the target and rename it into place, so the old file is
-    // replaced whole or not at all.
-    const QString temp = full + QStringLiteral(".new");
-    QFile::remove(temp);
-    QFile::remove(temp + QStringLiteral("-journal"));
-    sqlite3 *db = nullptr;
-    const QByteArray encoded = text::cFileName(temp);
-    bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (built) {
-        // The new file is nobody's until it is renamed into place, so it needs no journal: one
-        // transaction, synced once, then the rename.
-        built = exec(db, "PRAGMA journal_mode=OFF")
-            && exec(db, "PRAGMA synchronous=FULL")
-            && exec(db, "BEGIN")
-            && exec(db, QByteArray("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData())
-            && exec(db, kMetaTable)
-            && exec(db, QByteArray(QByteArray("INSERT INTO tessary_meta VALUES('format','") + kFormat + "'),('version','" + kFormatVersion + "')").constData())
-            && exec(db, kFieldsTable)
-            && exec(db, tableSql(fields, FieldType::Text).constData())
-            && exec(db, tableSql(fields, FieldType::Integer).constData());
-        if (built) {
-            Statement add(db, "INSERT INTO tessary_fields VALUES(?,?,?,?)");
-            built = add.isValid();
-            for (int i = 0; built && i < fields.size(); ++i) {
-                sqlite3_bind_int(add.get(), 1, i + 1);
-                const QByteArray name = fields[i].name.toUtf8();
-                sqlite3_bind_text(add.get(), 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(add.get(), 3, fields[i].type == FieldType::Integer ? "integer" : "text", -1, SQLITE_STATIC);
-                sqlite3_bind_int(add.get(), 4, fields[i].textBytes);
-                built = sqlite3_step(add.get()) == SQLITE_DONE;
-                add.reset();
-            }
-        }
-        built = built && exec(db, "COMMIT");
-    }
-    sqlite3_close(db);
-    if (built) {
-        QFile::remove(full + QStringLiteral("-journal"));
-        // Replaces a bank of that name in one step (std::rename may not replace on every platform).
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temp.toStdU16String()),
-                                std::filesystem::path(full.toStdU16String()), error);
-        built = !error;
-    }
-    if (!built) {
-        QFile::remove(temp);
-        return fail(StoreError::CreateFailed);
-    }
-    fileops::syncFolder(QFileInfo(full).absolutePath());
+    // The new bank is built beside the target and put in its place whole, or not at all.
+    const fileops::WriteResult written = fileops::replaceFile(full, [&](const QString &fresh) {
+        QFile::remove(fresh + QStringLiteral("-journal"));
+        sqlite3 *db = nullptr;
+        const QByteArray encoded = text::cFileName(fresh);
+        bool built = sqlite3_open_v2(encoded.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        // The new file is nobody's until it is in place, so it needs no journal: one transaction,
+        // synced once.
+        built = built && exec(db, "PRAGMA journal_mode=OFF") && exec(db, "PRAGMA synchronous=FULL") && exec(db, "BEGIN")
+                && bankschema::create(db, fields) && exec(db, "COMMIT");
+        built = sqlite3_close(db) == SQLITE_OK && built;
+        // A journal left by a bank that was here belongs to the old file: beside the new one it
+        // would be played into it.
+        return built && (!QFileInfo::exists(full + QStringLiteral("-journal")) || QFile::remove(full + QStringLiteral("-journal")));
+    });
+    if (!written)
+        return fail(StoreError::CreateFailed, written.cause);
     return true;
 }
 
@@ -512,35 +496,23 @@ bool BankStore::openBank(const QString &path)
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxRowBytes);
 
-    // Whether a file is a bank is decided by its marks: the application id and the format.
+    // A bank another program holds locked cannot be judged yet: that is said, and not that the
+    // file is no bank.
     {
-        Statement id(db, "PRAGMA application_id");
-        if (!id.isValid() || sqlite3_step(id.get()) != SQLITE_ROW || sqlite3_column_int(id.get(), 0) != kApplicationId)
-            return fail(StoreError::NotABank);
-    }
-    bool withHistory = false;
-    for (const char *key : {"format", "version"}) {
-        Statement meta(db, QByteArray("SELECT value FROM tessary_meta WHERE key='") + key + "'");
-        if (!meta.isValid() || sqlite3_step(meta.get()) != SQLITE_ROW)
-            return fail(StoreError::NotABank);
-        const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(meta.get(), 0)));
-        if (QByteArrayView(key) == "format") {
-            if (value != kFormat)
-                return fail(StoreError::NotABank);
-            continue;
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        const int rc = probe.isValid() ? sqlite3_step(probe.get()) : sqlite3_errcode(db);
+        if (rc != SQLITE_ROW) {
+            const int primary = rc & 0xff;
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+                return fail(StoreError::Unknown, fileops::StorageCause::InUse);
+            return fail(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? StoreError::NotABank : StoreError::Unknown,
+                        primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? fileops::StorageCause::None : causeOf(db, full));
         }
-        if (value == scorehistory::kHistoryVersion) {
-            withHistory = true;
-            continue;
-        }
-        if (value == kFormatVersion)
-            continue;
-        // A later version may store records differently: refused by name, and never written.
-        bool isNumber = false;
-        if (value.toInt(&isNumber) > QByteArray(scorehistory::kHistoryVersion).toInt() && isNumber)
-            return fail(StoreError::NewerFormat);
-        return fail(StoreError::NotABank);
     }
+    // Whether a file is a bank is decided by its marks: the application id and the format.
+    bankschema::Marks marks;
+    if (const StoreError refused = bankschema::readMarks(db, marks); refused != StoreError::None)
+        return fail(refused);
     if (!exec(db, "PRAGMA journal_mode=DELETE") || !exec(db, "PRAGMA synchronous=EXTRA"))
         return fail(StoreError::NotABank);
     // A file cut short inside its last page still opens in SQLite, which reads the missing bytes
@@ -583,8 +555,12 @@ bool BankStore::openBank(const QString &path)
         if (!validFields(bank->fields))
             return fail(StoreError::DamagedFields);
     }
-    if (!isOwnSchema(db, bank->fields, withHistory))
+    if (!bankschema::holdsSchema(db, bank->fields, marks))
         return fail(StoreError::DamagedStructure);
+    // A bank older than the records' layout cannot be read before it is migrated.
+    if (!bankschema::upgrade(db, bank->fields, marks, bankschema::kRecordsFormat))
+        return fail(StoreError::Unknown, causeOf(db, full));
+    bank->marks = marks;
 
     QByteArray textColumns, textMarks, numberColumns, numberMarks, selected;
     for (int i = 0; i < bank->fields.size(); ++i) {
@@ -600,6 +576,8 @@ bool BankStore::openBank(const QString &path)
         return fail(StoreError::DamagedStructure);
     if (const StoreError numbering = bank->readNumbering(); numbering != StoreError::None)
         return fail(numbering);
+    if (const StoreError values = bank->checkValues(); values != StoreError::None)
+        return fail(values);
     bank->updateField.resize(bank->fields.size());
     bank->integerColumns.resize(bank->fields.size());
     bank->integerColumnDamage.resize(bank->fields.size(), StoreError::None);
@@ -663,7 +641,7 @@ bool BankStore::goToRecord(int n)
     OpenBank &b = *m_current;
     const int target = b.count == 0 ? 0 : std::clamp(n, 1, b.count);
     if (target != b.current && !b.flushPending())
-        return fail(StoreError::Unknown);
+        return failWrite(b, StoreError::Unknown);
     b.current = target;
     return true;
 }
@@ -734,7 +712,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
         if (!update.isValid())
             update = Statement(b.db, "UPDATE " + tableFor(def.type) + " SET " + columnName(field) + "=? WHERE rec=?");
         if (!update.isValid())
-            return fail(StoreError::Unknown);
+            return failWrite(b, StoreError::Unknown);
         bindValue(update.get(), 1, stored);
         sqlite3_bind_int(update.get(), 2, b.current);
         const int rc = sqlite3_step(update.get());
@@ -742,7 +720,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
         const bool changed = rc == SQLITE_DONE && sqlite3_changes(b.db) == 1;
         update.reset();
         if (rc != SQLITE_DONE)
-            return fail(stepFailure(rc));
+            return failWrite(b, stepFailure(rc));
         if (!changed)
             return fail(StoreError::DamagedNumbering);
     }
@@ -760,9 +738,9 @@ bool BankStore::addBlankRecord()
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
     if (!b.flushPending())
-        return fail(StoreError::Unknown);
+        return failWrite(b, StoreError::Unknown);
     if (b.count == std::numeric_limits<int>::max())
-        return fail(StoreError::Unknown);
+        return failWrite(b, StoreError::Unknown);
     // The cached row's storage is reused: a batch adds records by the hundred thousand.
     QList<FieldValue> row = std::exchange(b.cachedRow, {});
     b.cachedRec = 0;
@@ -773,7 +751,7 @@ bool BankStore::addBlankRecord()
     if (b.batch) {
         b.pendingInsert = true;
     } else if (!atomically(b.db, [&] { return b.insertRecord(rec, row); })) {
-        return fail(StoreError::Unknown);
+        return failWrite(b, StoreError::Unknown);
     }
     b.count = rec;
     b.current = rec;
@@ -794,9 +772,9 @@ bool BankStore::clearRecords()
     // A record added in a batch goes into the file first, so that a failed clear leaves the
     // records the count says there are.
     if (!b.flushPending())
-        return fail(StoreError::Unknown);
+        return failWrite(b, StoreError::Unknown);
     if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); }))
-        return fail(StoreError::Unknown); // rolled back: records, caches and count stay valid
+        return failWrite(b, StoreError::Unknown); // rolled back: records, caches and count stay valid
     b.forgetCaches();
     b.count = 0;
     b.current = 0;
@@ -867,17 +845,24 @@ void afterRollback(OpenBank &bank)
     bank.batch = nullptr;
     bank.forgetCaches();
     bank.count = bank.countBeforeBatch;
+    bank.marks = bank.marksBeforeBatch; // a migration in the batch went with it
     bank.current = bank.count == 0 ? 0 : std::clamp(bank.currentBeforeBatch, 1, bank.count);
 }
 } // namespace
 
 BankStore::Batch::Batch(BankStore &store) : m_store(store)
 {
+    store.ok();
     OpenBank *bank = store.m_current;
-    if (bank && !bank->batch && exec(bank->db, "BEGIN IMMEDIATE")) {
+    if (!bank) {
+        store.fail(StoreError::NoCurrentBank);
+    } else if (bank->batch || !exec(bank->db, "BEGIN IMMEDIATE")) {
+        store.failWrite(*bank, StoreError::Unknown);
+    } else {
         bank->batch = this;
         bank->currentBeforeBatch = bank->current;
         bank->countBeforeBatch = bank->count;
+        bank->marksBeforeBatch = bank->marks;
         m_bank = bank;
     }
 }
@@ -897,13 +882,15 @@ bool BankStore::Batch::commit()
 {
     if (!m_bank || !m_store.holds(m_bank) || m_bank->batch != this) {
         m_bank = nullptr;
-        return false;
+        return m_store.fail(m_store.m_lastError == StoreError::None ? StoreError::Unknown : m_store.m_lastError,
+                            m_store.m_lastCause);
     }
     OpenBank *bank = std::exchange(m_bank, nullptr);
     if (bank->flushPending() && exec(bank->db, "COMMIT")) {
         bank->batch = nullptr;
         return true;
     }
+    m_store.failWrite(*bank, StoreError::Unknown);
     exec(bank->db, "ROLLBACK");
     afterRollback(*bank);
     return false;

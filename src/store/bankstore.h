@@ -6,10 +6,15 @@
 // folder once the journal is gone): a write outside a Batch is on disk when writeField returns; a
 // Batch makes many writes one atomic, durable commit.
 //
-// A bank is checked as it opens: its tables and field list must be the store's own and its
-// records numbered 1..n in both tables, or it is refused as damaged. Damage that only a full read
-// would find (a value of the wrong kind, an unreadable page) fails the read that meets it.
+// A bank is checked as it opens: its format must be one this program can read (bankschema.h), its
+// tables and field list the store's own, its records numbered 1..n in both tables and every value
+// of its field's kind, or it is refused with the reason. Damage that only reading the texts would
+// find (an unreadable page) fails the read that meets it.
+//
+// Every write says whether it happened ([[nodiscard]]); when it did not, lastErrorText names the
+// failure and, where the system tells it, the cause ("未知错误：磁盘空间不足").
 #include "fieldvalue.h"
+#include "fileops.h"
 
 #include <QList>
 #include <QString>
@@ -57,10 +62,10 @@ public:
 
     // Creates an empty bank with these fields at path, replacing any file there (not one the
     // store has open). Does not open it.
-    bool createBank(const QString &path, const QList<FieldDef> &fields);
+    [[nodiscard]] bool createBank(const QString &path, const QList<FieldDef> &fields);
     // Opens the bank (or finds it open) and makes it the current bank. On failure the current
     // bank stays as it was.
-    bool openBank(const QString &path);
+    [[nodiscard]] bool openBank(const QString &path);
     // Closes the open bank with that path; when it was current, no bank is current afterwards.
     void closeBank(const QString &path);
     bool isBankOpen(const QString &path) const;
@@ -70,6 +75,12 @@ public:
     // The current bank's connection (nullptr when none), for the tables a bank keeps beside its
     // records, such as the score history; the records themselves go through the calls here.
     sqlite3 *currentConnection() const;
+    // Records that a write through currentConnection failed, with the cause SQLite or the file
+    // system tells (lastErrorText). Always false.
+    bool failedWrite();
+    // Records that a read or write through currentConnection was refused for reason e (damage
+    // found in a table beside the records, a record the bank does not hold). Always false.
+    bool failedRead(StoreError e) { return fail(e); }
 
     // Records of the current bank; 0 when no bank is current.
     int recordCount();
@@ -82,17 +93,24 @@ public:
     FieldValue readField(const QString &name);
     // Stores the value into the current record. A text is kept whole: its field's declared length
     // does not cut it, but a text of more than kMaxTextBytes is refused (TextTooLong).
-    bool writeField(const QString &name, const FieldValue &value);
+    [[nodiscard]] bool writeField(const QString &name, const FieldValue &value);
     // Appends a record of zeros and empty texts; it becomes the current record.
-    bool addBlankRecord();
+    [[nodiscard]] bool addBlankRecord();
     // Removes every record of the current bank.
-    bool clearRecords();
+    [[nodiscard]] bool clearRecords();
     // Every record's value of one field of the current bank, in record order (one read instead of
     // a walk record by record). Empty with no current bank, an unknown field or a failed read.
     QList<FieldValue> readColumn(const QString &name);
 
+    // The current bank's format (bankschema.h), 0 with none.
+    int currentFormat() const;
+    // Brings the current bank to at least that format, in one transaction: what needs a newer
+    // format's tables calls it before it writes them, and a bank is never migrated before.
+    [[nodiscard]] bool upgradeCurrent(int format);
+
     StoreError lastError() const { return m_lastError; }
-    QString lastErrorText() const { return storeErrorText(m_lastError); }
+    // The failure's text, and its cause after a "：" when the system told one.
+    QString lastErrorText() const;
 
     // The most a text may take, in GB18030 bytes (what a text's length counts everywhere).
     static constexpr int kMaxTextBytes = 64 * 1024;
@@ -112,7 +130,7 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         bool isActive() const { return m_bank != nullptr; }
-        bool commit();
+        [[nodiscard]] bool commit();
 
     private:
         BankStore &m_store;
@@ -123,10 +141,17 @@ private:
     friend class Batch;
     storedetail::OpenBank *findBank(const QString &fullPath) const;
     bool holds(const storedetail::OpenBank *bank) const;
-    bool fail(StoreError e);
-    void ok() const { m_lastError = StoreError::None; }
+    bool fail(StoreError e, fileops::StorageCause cause = fileops::StorageCause::None);
+    // A failed write to bank: an unexplained one takes its cause from SQLite or the file system.
+    bool failWrite(const storedetail::OpenBank &bank, StoreError e);
+    void ok() const
+    {
+        m_lastError = StoreError::None;
+        m_lastCause = fileops::StorageCause::None;
+    }
 
     std::vector<std::unique_ptr<storedetail::OpenBank>> m_banks;
     storedetail::OpenBank *m_current = nullptr;
     mutable StoreError m_lastError = StoreError::None; // queries reset it too
+    mutable fileops::StorageCause m_lastCause = fileops::StorageCause::None;
 };

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class BankStore;
+class QIODevice;
 
 namespace fileops {
 
@@ -15,6 +18,35 @@ inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 #else
 inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
+
+// What the system says stopped a write, told after the store's own text ("未知错误：磁盘空间不足").
+enum class StorageCause { None, DiskFull, FolderNotWritable, FileNotWritable, InUse };
+
+// "" for None, else the cause in the user's words.
+QString storageCauseText(StorageCause cause);
+// text, followed by "：" and the cause when there is one.
+QString withCause(const QString &text, StorageCause cause);
+// Why a write at path (a file, or a folder's new file) failed, judged from the file system after
+// the failure: no room left for `needed` more bytes, a folder or file that refuses writing. None
+// when nothing explains it.
+StorageCause diagnoseWrite(const QString &path, qint64 needed = 1);
+
+// The outcome of a write: whether the new contents are what the file holds, and if not, why.
+struct [[nodiscard]] WriteResult {
+    bool written = false;
+    StorageCause cause = StorageCause::None;
+    explicit operator bool() const { return written; }
+};
+
+// Puts new contents in place of the file at path in one step: fill writes them into a fresh file
+// beside it (fill gets that file's path and says whether it wrote it), which is then synced, put
+// in place by a rename and its folder synced. Any failure before the rename removes the fresh file
+// and leaves the old one exactly as it was. After the rename the new contents are the file's, so
+// the result says written even when the folder sync then fails (the rename may then not survive a
+// power cut, but what the program reads is the new file).
+WriteResult replaceFile(const QString &path, const std::function<bool(const QString &freshPath)> &fill);
+// The same with the bytes themselves; every write is checked.
+WriteResult replaceFile(const QString &path, QByteArrayView bytes);
 
 // Makes a rename or a new file in folder durable: its entry is synced to disk. True on Windows,
 // whose file system keeps a replacement in its own journal.
@@ -32,3 +64,11 @@ bool deleteBankFile(const BankStore &store, const QString &path);
 QStringList listFiles(const QString &folder, const QString &pattern);
 
 } // namespace fileops
+
+namespace fileopstest {
+// replaceFile puts bytes into the fresh file through this function, which returns the number of
+// bytes written or -1. Tests replace it to fail as a full disk does; nullptr restores the plain
+// write.
+using WriteFunction = qint64 (*)(QIODevice &file, QByteArrayView bytes);
+void setWriteFunction(WriteFunction write);
+} // namespace fileopstest

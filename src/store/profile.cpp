@@ -6,15 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -316,34 +312,7 @@ std::optional<QByteArray> readFile(const QString &path)
 
 bool hasLineBreak(const QString &s) { return s.contains(u'\n') || s.contains(u'\r'); }
 
-qint64 plainWrite(QIODevice &file, QByteArrayView bytes) { return file.write(bytes.data(), bytes.size()); }
-
-profiletest::WriteFunction writeFunction = plainWrite;
-
-// Puts bytes in place of the file at path in one step. Every write and the sync are checked
-// before the replacement; on any failure the new file is discarded and the old one stays.
-bool replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile out(path);
-    // Unbuffered, so that a full disk shows in the write's own result and not only in a flush
-    // that happens out of sight.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (writeFunction(out, bytes) != bytes.size() || !out.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    // The commit syncs too but ignores a failure.
-    if (::fsync(out.handle()) != 0)
-        return false;
-#endif
-    if (!out.commit())
-        return false;
-    return fileops::syncFolder(QFileInfo(path).absolutePath());
-}
-
 } // namespace
-
-void profiletest::setWriteFunction(WriteFunction write) { writeFunction = write ? write : plainWrite; }
 
 QString readProfileValue(const QString &path, const QString &section, const QString &key,
                          const QString &defaultValue)
@@ -363,27 +332,27 @@ QString readProfileValue(const QString &path, const QString &section, const QStr
     return text::cutToBytes(profile.decode(at.entry->value), kProfileValueMaxBytes);
 }
 
-bool writeProfileValue(const QString &path, const QString &section, const QString &key,
-                       const QString &value)
+fileops::WriteResult writeProfileValue(const QString &path, const QString &section, const QString &key,
+                                       const QString &value)
 {
     const QString file = profileName(path);
     const QString sec = profileName(section);
     const QString k = profileName(key);
     if (file.isEmpty() || sec.isEmpty() || k.isEmpty())
-        return false;
+        return {};
     if (hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value))
-        return false;
+        return {};
     if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
-        return false;
+        return {};
 
     // A file that exists but cannot be read would be replaced by the one new entry, losing
     // every other user's entry: leave it alone instead.
     auto old = readFile(file);
     if (!old)
-        return false;
+        return {false, fileops::StorageCause::InUse};
     const ProfileFile profile(std::move(*old));
     if (profile.hasPartialUnit())
-        return false;
+        return {};
 
     QByteArray bytes = profile.bytes();
     const Location at = profile.locate(profile.encode(sec), profile.encode(k));
@@ -402,7 +371,34 @@ bool writeProfileValue(const QString &path, const QString &section, const QStrin
             added.prepend(profile.endOfLastLine());
         bytes.insert(last.end, added);
     }
-    return replaceFile(file, bytes);
+    return fileops::replaceFile(file, bytes);
+}
+
+bool profileReadable(const QString &path)
+{
+    const QString file = profileName(path);
+    return file.isEmpty() || readFile(file).has_value();
+}
+
+QString readProfileValueOfSection(const QString &path, const std::function<bool(const QString &)> &matches,
+                                  const QString &key, const QString &defaultValue)
+{
+    const QString file = profileName(path);
+    const QString k = profileName(key);
+    if (file.isEmpty() || k.isEmpty())
+        return defaultValue;
+    const auto bytes = readFile(file);
+    if (!bytes)
+        return defaultValue;
+    const ProfileFile profile(*bytes);
+    for (const Line &line : profile.lines()) {
+        const auto name = profile.sectionName(line);
+        if (!name || !matches(profile.decode(*name)))
+            continue;
+        const Location at = profile.locate(profile.bytes().mid(name->begin, name->end - name->begin), profile.encode(k));
+        return at.entry ? text::cutToBytes(profile.decode(at.entry->value), kProfileValueMaxBytes) : defaultValue;
+    }
+    return defaultValue;
 }
 
 QStringList profileSectionNames(const QString &path)

@@ -8,11 +8,12 @@
 // skipped on reading and kept on writing, and what is written goes in that encoding. A write
 // changes only the bytes of the entry it sets: every other line keeps its exact bytes, even bytes
 // that are no valid text, comments, blank lines and line ends of other kinds.
-#include <QByteArrayView>
+#include "fileops.h"
+
 #include <QString>
 #include <QStringList>
 
-class QIODevice;
+#include <functional>
 
 // The built-in password of a user that login.ini has no password for.
 inline constexpr char16_t kDefaultPassword[] = u"0";
@@ -21,7 +22,8 @@ inline constexpr char16_t kDefaultPassword[] = u"0";
 inline constexpr int kProfileValueMaxBytes = 10240 - 1;
 
 // The value of key in section of the file, or defaultValue when the file, the section or the key
-// is missing. Leading characters with codes 0..32 are removed from path, section and key first;
+// is missing. A file that exists but cannot be read reads as missing too; whoever must not take a
+// default for an unread file asks profileReadable first. Leading characters with codes 0..32 are removed from path, section and key first;
 // when one of them is then empty the result is empty text. Values longer than
 // kProfileValueMaxBytes are cut.
 QString readProfileValue(const QString &path, const QString &section, const QString &key,
@@ -32,9 +34,18 @@ QString readProfileValue(const QString &path, const QString &section, const QStr
 // is written when the folder does not exist, when section, key or value holds a line break (it
 // would corrupt the file), or when the file exists but cannot be read. The new file is written
 // beside the old one, synced to disk and then put in its place, so a write that fails (a full
-// disk) leaves the old file exactly as it was. True when written and synced.
-bool writeProfileValue(const QString &path, const QString &section, const QString &key,
-                       const QString &value);
+// disk) leaves the old file exactly as it was. Written when the file holds the new value; a file
+// that exists but cannot be read fails as one in use.
+fileops::WriteResult writeProfileValue(const QString &path, const QString &section, const QString &key,
+                                       const QString &value);
+
+// False when the file exists but cannot be read (no permission, held by another program); a
+// missing file is readable, as empty.
+[[nodiscard]] bool profileReadable(const QString &path);
+
+// The value of key in the first section whose name `matches` accepts, or defaultValue.
+QString readProfileValueOfSection(const QString &path, const std::function<bool(const QString &)> &matches,
+                                  const QString &key, const QString &defaultValue);
 
 // The name a section or key is stored and found under: the given one without its leading
 // characters with codes 0..32.
@@ -42,11 +53,3 @@ QString profileName(const QString &name);
 
 // The section names of the file in file order; empty when the file does not exist.
 QStringList profileSectionNames(const QString &path);
-
-namespace profiletest {
-// writeProfileValue puts the new file's bytes into it through this function, which returns the
-// number of bytes written or -1. Tests replace it to fail as a full disk does; nullptr restores
-// the plain write.
-using WriteFunction = qint64 (*)(QIODevice &file, QByteArrayView bytes);
-void setWriteFunction(WriteFunction write);
-} // namespace profiletest

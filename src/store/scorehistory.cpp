@@ -1,9 +1,12 @@
 #include "scorehistory.h"
 
+#include "bankschema.h"
 #include "bankstore.h"
 #include "sqlitestatement.h"
 
 #include <sqlite3.h>
+
+#include <limits>
 
 namespace scorehistory {
 
@@ -15,19 +18,6 @@ constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 using storedetail::exec;
 using storedetail::Statement;
-
-bool hasTable(sqlite3 *db)
-{
-    const Statement stmt(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='tessary_history'");
-    return stmt.isValid() && sqlite3_step(stmt.get()) == SQLITE_ROW;
-}
-
-// The table, and the version that tells the store a bank holds it.
-bool makeTable(sqlite3 *db)
-{
-    const QByteArray mark = QByteArray("UPDATE tessary_meta SET value='") + kHistoryVersion + "' WHERE key='version'";
-    return exec(db, kTableSql) && exec(db, mark.constData()) && sqlite3_changes(db) == 1;
-}
 
 bool insert(sqlite3 *db, const Entry &e)
 {
@@ -44,7 +34,16 @@ bool insert(sqlite3 *db, const Entry &e)
     sqlite3_bind_int(stmt, 5, e.right);
     sqlite3_bind_double(stmt, 6, e.rate);
     sqlite3_bind_int(stmt, 7, e.seconds);
-    return sqlite3_step(stmt) == SQLITE_DONE;
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        return false;
+    if (!e.mastered)
+        return true;
+    const Statement mastery(db, "INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
+    if (!mastery.isValid())
+        return false;
+    sqlite3_bind_int64(mastery.get(), 1, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_int(mastery.get(), 2, *e.mastered);
+    return sqlite3_step(mastery.get()) == SQLITE_DONE;
 }
 
 // Reads the stored time ("yyyy-MM-dd HH:mm:ss") by hand: QDateTime::fromString with a format
@@ -76,43 +75,59 @@ QString kindName(RunKind kind)
     case RunKind::MockPractice: return QStringLiteral("模拟练习");
     case RunKind::SequentialPractice: return QStringLiteral("顺序练习");
     case RunKind::WrongQuestionPractice: return QStringLiteral("错题练习");
+    case RunKind::StarredPractice: return QStringLiteral("收藏练习");
+    case RunKind::ReviewPractice: return QStringLiteral("今日复习");
     }
     return QString();
 }
 
 bool append(BankStore &store, const Entry &entry)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db)
+    // The format comes first, in a step of its own: a bank is migrated when its first entry is
+    // written, and stays so even if the entry then fails.
+    if (!store.upgradeCurrent(entry.mastered ? bankschema::kLearningFormat : bankschema::kHistoryFormat))
         return false;
+    sqlite3 *db = store.currentConnection();
     // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
     if (!exec(db, "SAVEPOINT score_history"))
-        return false;
-    const bool done = (hasTable(db) || makeTable(db)) && insert(db, entry);
-    if (done && exec(db, "RELEASE score_history"))
+        return store.failedWrite();
+    if (insert(db, entry) && exec(db, "RELEASE score_history"))
         return true;
+    const bool failed = store.failedWrite(); // the cause, before the rollback replaces it
     exec(db, "ROLLBACK TO score_history");
     exec(db, "RELEASE score_history");
-    return false;
+    return failed;
 }
 
-std::vector<Entry> entries(BankStore &store)
+std::optional<std::vector<Entry>> entries(BankStore &store)
 {
-    std::vector<Entry> all;
     sqlite3 *db = store.currentConnection();
     if (!db)
-        return all;
-    // A bank without the table has no history yet: the query fails to prepare, which is no error.
-    const Statement statement(db, "SELECT taken, kind, questions, answered, correct, rate, seconds FROM "
-                                  "tessary_history ORDER BY id DESC");
+        return std::nullopt;
+    std::vector<Entry> all;
+    if (store.currentFormat() < bankschema::kHistoryFormat)
+        return all; // no entry yet: the table comes with the first
+    // Entries recorded without a mastered count (by an older release) have none.
+    const bool withMastery = store.currentFormat() >= bankschema::kLearningFormat;
+    const Statement statement(db, withMastery ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, "
+                                                "h.seconds, m.mastered FROM tessary_history h LEFT JOIN tessary_mastery "
+                                                "m ON m.entry = h.id ORDER BY h.id DESC"
+                                              : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL "
+                                                "FROM tessary_history ORDER BY id DESC");
     if (!statement.isValid())
-        return all;
+        return std::nullopt;
     sqlite3_stmt *stmt = statement.get();
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int column = 1; column <= 6; ++column) {
+            const int type = sqlite3_column_type(stmt, column);
+            if (type != SQLITE_INTEGER && !(column == 5 && type == SQLITE_FLOAT))
+                return std::nullopt;
+        }
         Entry e;
         e.when = parseTime(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
         const int kind = sqlite3_column_int(stmt, 1);
-        if (kind < 0 || kind > int(RunKind::WrongQuestionPractice))
+        if (kind < 0 || kind > int(RunKind::ReviewPractice))
             continue; // a kind this program does not know is not shown as another
         e.kind = RunKind(kind);
         e.questionCount = sqlite3_column_int(stmt, 2);
@@ -120,9 +135,19 @@ std::vector<Entry> entries(BankStore &store)
         e.right = sqlite3_column_int(stmt, 4);
         e.rate = sqlite3_column_double(stmt, 5);
         e.seconds = sqlite3_column_int(stmt, 6);
+        const int masteredType = sqlite3_column_type(stmt, 7);
+        const sqlite3_int64 mastered = sqlite3_column_int64(stmt, 7);
+        if (masteredType == SQLITE_INTEGER && mastered >= 0 && mastered <= std::numeric_limits<int>::max())
+            e.mastered = int(mastered);
+        else if (masteredType != SQLITE_NULL)
+            return std::nullopt;
         all.push_back(e);
     }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
     return all;
 }
+
+QString damagedText() { return QStringLiteral("题库文件已损坏：成绩记录无法读取"); }
 
 } // namespace scorehistory

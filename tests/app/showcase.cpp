@@ -76,7 +76,8 @@ void recordHistory(const QString &bank)
         const int rights[] = {mockRights[week], examRights[week]};
         for (int i = 0; i < 2; ++i) {
             scorehistory::Entry e{monday.addDays(2 * i), i ? RunKind::Exam : RunKind::MockPractice, 100, 100,
-                                  rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0};
+                                  rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0,
+                                  std::nullopt};
             e.rate = text::toReal(grading::rateText(e.answered, e.right));
             scorehistory::append(store, e);
         }

@@ -125,7 +125,7 @@ TEST_F(BankStoreTest, TextsAreKeptWholeUpToTheBound)
     const QString a = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(store.createBank(a, bankSchema()));
     ASSERT_TRUE(store.openBank(a));
-    store.addBlankRecord();
+    EXPECT_TRUE(store.addBlankRecord());
     // Longer than the declared 6 and 512 bytes: stored whole all the same.
     EXPECT_TRUE(store.writeField(kAnswer, QStringLiteral("ABCDEFG")));
     const QString stem = QString(600, u'x') + QStringLiteral("甲");
@@ -296,15 +296,26 @@ TEST_F(BankStoreTest, DamagedBanksAreRefusedWithTheirReason)
     }
 }
 
+TEST_F(BankStoreTest, ValuesOfTheWrongKindAreRefusedAsTheBankOpens)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    for (const char *damage : {"UPDATE numbers SET c5='abc' WHERE rec=2", "UPDATE numbers SET c5=5000000000 WHERE rec=2",
+                               "UPDATE numbers SET c1=2.5 WHERE rec=1", "UPDATE records SET c4=x'4142' WHERE rec=3"}) {
+        ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
+        alterBank(a, damage);
+        EXPECT_FALSE(store.openBank(a)) << damage;
+        EXPECT_EQ(store.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据")) << damage;
+    }
+}
+
 TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)
 {
-    // Values of a kind the store never writes are found only when read; a row that goes missing
-    // while the bank is open is found when it is read or written.
+    // Damage that comes while the bank is open is found when it is read or written.
     const QString a = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
+    ASSERT_TRUE(store.openBank(a));
     alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=7 WHERE rec=1;"
                  "UPDATE records SET c4=x'4142' WHERE rec=3");
-    ASSERT_TRUE(store.openBank(a));
     const QString badValue = QStringLiteral("题库文件已损坏：记录中有无效的数据");
     EXPECT_TRUE(store.readColumn(kWrong).isEmpty());
     EXPECT_EQ(store.lastErrorText(), badValue);
@@ -342,7 +353,7 @@ TEST_F(BankStoreTest, EveryWriteOutsideABatchIsInTheFileWhenItReturns)
     store.goToRecord(2);
     ASSERT_TRUE(store.writeField(kWrong, qint32(4)));
     ASSERT_TRUE(store.writeField(kStem, QStringLiteral("改过的题目")));
-    store.addBlankRecord();
+    EXPECT_TRUE(store.addBlankRecord());
     ASSERT_TRUE(store.writeField(kAnswer, QStringLiteral("ABD")));
 
     // What a crash right now would leave: the bank file alone, no journal beside it.
@@ -383,12 +394,12 @@ TEST_F(BankStoreTest, ABankKilledInsideABatchReopensAsTheOldBank)
     {
         BankStore::Batch batch(store);
         ASSERT_TRUE(batch.isActive());
-        store.clearRecords();
+        EXPECT_TRUE(store.clearRecords());
         const QString stem(500, u'x');
         for (int i = 1; i <= 4000; ++i) {
-            store.addBlankRecord();
-            store.writeField(kId, qint32(i));
-            store.writeField(kStem, stem);
+            EXPECT_TRUE(store.addBlankRecord());
+            EXPECT_TRUE(store.writeField(kId, qint32(i)));
+            EXPECT_TRUE(store.writeField(kStem, stem));
         }
         store.goToRecord(1);
         // The process dies here: its files are what the disk holds.
@@ -421,8 +432,8 @@ TEST_F(BankStoreTest, BatchEdges)
         BankStore::Batch inner(store); // one batch per bank at a time
         EXPECT_TRUE(outer.isActive());
         EXPECT_FALSE(inner.isActive());
-        store.clearRecords();
-        store.addBlankRecord();
+        EXPECT_TRUE(store.clearRecords());
+        EXPECT_TRUE(store.addBlankRecord());
     }
     // Rolled back: the records and the current record are as before the batch.
     EXPECT_EQ(store.recordCount(), 5);
@@ -433,7 +444,7 @@ TEST_F(BankStoreTest, BatchEdges)
     {
         BankStore::Batch batch(store);
         store.goToRecord(1);
-        store.writeField(kWrong, qint32(9));
+        EXPECT_TRUE(store.writeField(kWrong, qint32(9)));
         store.closeBank(a);
         ASSERT_TRUE(store.openBank(b));
         EXPECT_FALSE(batch.commit());
@@ -452,11 +463,11 @@ TEST_F(BankStoreTest, BatchCommitsOrLeavesTheBankAsItWas)
     ASSERT_TRUE(store.openBank(a));
     {
         BankStore::Batch batch(store);
-        store.clearRecords();
+        EXPECT_TRUE(store.clearRecords());
         for (int i = 1; i <= 10; ++i) {
-            store.addBlankRecord();
-            store.writeField(kId, qint32(i));
-            store.writeField(kStem, QStringLiteral("新题%1").arg(i));
+            EXPECT_TRUE(store.addBlankRecord());
+            EXPECT_TRUE(store.writeField(kId, qint32(i)));
+            EXPECT_TRUE(store.writeField(kStem, QStringLiteral("新题%1").arg(i)));
         }
         EXPECT_EQ(store.recordCount(), 10);
         // no commit: rolled back
@@ -466,11 +477,11 @@ TEST_F(BankStoreTest, BatchCommitsOrLeavesTheBankAsItWas)
     EXPECT_EQ(store.readField(kStem).toText(), QStringLiteral("题目2"));
     {
         BankStore::Batch batch(store);
-        store.clearRecords();
+        EXPECT_TRUE(store.clearRecords());
         for (int i = 1; i <= 10; ++i) {
-            store.addBlankRecord();
-            store.writeField(kId, qint32(i));
-            store.writeField(kStem, QStringLiteral("新题%1").arg(i));
+            EXPECT_TRUE(store.addBlankRecord());
+            EXPECT_TRUE(store.writeField(kId, qint32(i)));
+            EXPECT_TRUE(store.writeField(kStem, QStringLiteral("新题%1").arg(i)));
         }
         EXPECT_TRUE(batch.commit());
     }

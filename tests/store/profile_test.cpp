@@ -31,7 +31,7 @@ QString fromGbk(QByteArrayView bytes)
 class ProfileTest : public ::testing::Test
 {
 protected:
-    ~ProfileTest() override { profiletest::setWriteFunction(nullptr); }
+    ~ProfileTest() override { fileopstest::setWriteFunction(nullptr); }
     QString ini() const { return dir.filePath(QStringLiteral("login.ini")); }
     QByteArray bytes() const
     {
@@ -60,10 +60,10 @@ TEST_F(ProfileTest, WritesGbkWithCrLfAndReadsBack)
 {
     EXPECT_TRUE(profileSectionNames(ini()).isEmpty());
     EXPECT_EQ(readProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QStringLiteral("0")), QStringLiteral("0"));
-    writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QStringLiteral("123"));
-    writeProfileValue(ini(), QStringLiteral("li"), QStringLiteral("密码"), QStringLiteral("abc"));
-    writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("其他"), QStringLiteral("x"));
-    writeProfileValue(ini(), QStringLiteral("LI"), QStringLiteral("密码"), QStringLiteral("new"));
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QStringLiteral("123")));
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("li"), QStringLiteral("密码"), QStringLiteral("abc")));
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("其他"), QStringLiteral("x")));
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("LI"), QStringLiteral("密码"), QStringLiteral("new")));
     ::text::Codec gbk("GB18030");
     const QByteArray expected = gbk.encode(QStringLiteral("[张三]\r\n密码=123\r\n其他=x\r\n[li]\r\n密码=new\r\n"));
     EXPECT_EQ(bytes(), expected);
@@ -105,7 +105,7 @@ TEST_F(ProfileTest, SectionNamesWithBracketsRoundTrip)
 
 TEST_F(ProfileTest, RefusedWritesLeaveTheFileAlone)
 {
-    writeProfileValue(ini(), QStringLiteral("u"), QStringLiteral("密码"), QStringLiteral("1"));
+    EXPECT_TRUE(writeProfileValue(ini(), QStringLiteral("u"), QStringLiteral("密码"), QStringLiteral("1")));
     const QByteArray before = bytes();
     EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("a\r\n[u]"), QStringLiteral("密码"), QStringLiteral("2")));
     EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("u"), QStringLiteral("密码"), QStringLiteral("2\n[v]")));
@@ -153,7 +153,7 @@ TEST_F(ProfileTest, OnlyAsciiLettersIgnoreCase)
         GTEST_SKIP() << "this system converts GBK only, not all of GB18030";
     const QStringList names{QStringLiteral("Ä"), QStringLiteral("ä"), QStringLiteral("Ａ"), QStringLiteral("ａ")};
     for (int i = 0; i < names.size(); ++i)
-        writeProfileValue(ini(), names[i], QStringLiteral("密码"), QString::number(i));
+        EXPECT_TRUE(writeProfileValue(ini(), names[i], QStringLiteral("密码"), QString::number(i)));
     EXPECT_EQ(profileSectionNames(ini()), names);
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(readProfileValue(ini(), names[i], QStringLiteral("密码"), QString()), QString::number(i));
@@ -241,12 +241,12 @@ TEST_F(ProfileTest, AWriteThatFailsLeavesTheOldFile)
     for (const auto write : {failHalfway, writeAllButOne}) {
         writeRaw(QStringLiteral("[张三]\r\n密码=1\r\n"));
         const QByteArray before = bytes();
-        profiletest::setWriteFunction(write);
+        fileopstest::setWriteFunction(write);
         EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("王五"), QStringLiteral("密码"), QStringLiteral("9")));
         EXPECT_FALSE(writeProfileValue(ini(), QStringLiteral("张三"), QStringLiteral("密码"), QStringLiteral("2")));
         EXPECT_EQ(bytes(), before);
         EXPECT_EQ(files(), QStringList{QStringLiteral("login.ini")});
-        profiletest::setWriteFunction(nullptr);
+        fileopstest::setWriteFunction(nullptr);
     }
 }
 

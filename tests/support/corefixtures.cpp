@@ -16,12 +16,11 @@ bool makeBank(const QString &path, const QList<QuestionRow> &questions)
     BankStore::Batch batch(store);
     for (int i = 0; i < questions.size(); ++i) {
         const QuestionRow &q = questions[i];
-        store.addBlankRecord();
-        store.writeField(QStringLiteral("ID"), qint32(i + 1));
-        store.writeField(QStringLiteral("题目"), q.stem);
-        store.writeField(QStringLiteral("选项"), q.options);
-        store.writeField(QStringLiteral("答案"), q.answer);
-        store.writeField(QStringLiteral("错误次数"), qint32(q.wrongCount));
+        if (!store.addBlankRecord() || !store.writeField(QStringLiteral("ID"), qint32(i + 1))
+            || !store.writeField(QStringLiteral("题目"), q.stem) || !store.writeField(QStringLiteral("选项"), q.options)
+            || !store.writeField(QStringLiteral("答案"), q.answer)
+            || !store.writeField(QStringLiteral("错误次数"), qint32(q.wrongCount)))
+            return false;
     }
     const bool done = batch.commit();
     store.closeBank(path);

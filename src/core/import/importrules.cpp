@@ -4,10 +4,15 @@
 #include "fieldvalue.h"
 #include "fileops.h"
 #include "layout.h"
+#include "learningstore.h"
 #include "optionletters.h"
+#include "paper/scheduler.h"
 #include "textrules.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+
+#include <deque>
 
 namespace importrules {
 
@@ -18,8 +23,106 @@ const QString kStem = QString::fromUtf16(bankfield::stem);
 const QString kOptions = QString::fromUtf16(bankfield::options);
 const QString kAnswer = QString::fromUtf16(bankfield::answer);
 
-// Replaces the current bank's records with the questions in one transaction. Empty text when
-// done; otherwise the store's reason, and the bank keeps its earlier records.
+// What a question kept its learning record by: its stem, options and answer, exactly.
+QString questionKey(const QString &stem, const QString &options, const QString &answer)
+{
+    return stem + QChar(0x1f) + options + QChar(0x1f) + answer;
+}
+
+// The learning record of the bank's questions before a re-import, by their texts: a question
+// that comes back unchanged keeps its schedule and star under its new number.
+class KeptLearning
+{
+public:
+    // Reads the current bank's learning record; false (the store says why) when it cannot be read.
+    bool read(BankStore &store)
+    {
+        m_holds = learningstore::holdsRecord(store);
+        if (!m_holds)
+            return true;
+        std::optional<std::vector<learningstore::Row>> rows = learningstore::readAll(store);
+        // A damaged schedule is not carried over: the re-import mends the bank.
+        if (!rows && store.lastError() != StoreError::DamagedValue)
+            return false;
+        std::optional<std::vector<int>> stars = learningstore::starred(store);
+        if (!stars && store.lastError() != StoreError::DamagedValue)
+            return false;
+        std::vector<std::pair<int, Kept>> byRecord; // in record order
+        if (rows)
+            for (const learningstore::Row &r : *rows)
+                if (learning::isValid({r.stability, r.difficulty, r.due, r.lastReview, r.reviews, r.lapses}))
+                    byRecord.push_back({r.record, {r, false}});
+        if (stars) {
+            std::vector<std::pair<int, Kept>> merged;
+            merged.reserve(byRecord.size() + stars->size());
+            auto row = byRecord.begin();
+            for (const int star : *stars) {
+                for (; row != byRecord.end() && row->first < star; ++row)
+                    merged.push_back(*row);
+                if (row != byRecord.end() && row->first == star)
+                    merged.push_back({star, {(row++)->second.row, true}});
+                else
+                    merged.push_back({star, {std::nullopt, true}});
+            }
+            merged.insert(merged.end(), row, byRecord.end());
+            byRecord = std::move(merged);
+        }
+        if (byRecord.empty())
+            return true;
+        const QList<FieldValue> stems = store.readColumn(kStem);
+        const QList<FieldValue> options = store.readColumn(kOptions);
+        const QList<FieldValue> answers = store.readColumn(kAnswer);
+        const qsizetype n = store.recordCount();
+        if (stems.size() != n || options.size() != n || answers.size() != n)
+            return false;
+        m_byTexts.reserve(qsizetype(byRecord.size()));
+        for (const auto &[record, kept] : byRecord) {
+            const qsizetype i = record - 1;
+            m_byTexts[questionKey(stems[i].toText(), options[i].toText(), answers[i].toText())].push_back(kept);
+        }
+        return true;
+    }
+
+    // Writes the record of the questions now numbered 1..n that match a kept one (the same texts
+    // twice take the kept ones in their old order) and drops the rest.
+    bool write(BankStore &store, const std::vector<ImportedQuestion> &questions)
+    {
+        if (!m_holds && !learningstore::holdsRecord(store))
+            return true;
+        std::vector<learningstore::Row> rows;
+        std::vector<int> stars;
+        if (!m_byTexts.isEmpty()) {
+            for (std::size_t i = 0; i < questions.size(); ++i) {
+                const ImportedQuestion &q = questions[i];
+                const auto it = m_byTexts.find(questionKey(q.stem, q.options, q.answer));
+                if (it == m_byTexts.end() || it->empty())
+                    continue;
+                const Kept kept = it->front();
+                it->pop_front();
+                const int record = int(i) + 1;
+                if (kept.row) {
+                    rows.push_back(*kept.row);
+                    rows.back().record = record;
+                }
+                if (kept.starred)
+                    stars.push_back(record);
+            }
+        }
+        return learningstore::replaceAll(store, rows, stars);
+    }
+
+private:
+    struct Kept {
+        std::optional<learningstore::Row> row;
+        bool starred = false;
+    };
+    bool m_holds = false;
+    QHash<QString, std::deque<Kept>> m_byTexts;
+};
+
+// Replaces the current bank's records with the questions in one transaction, keeping the
+// learning record of the questions that come back unchanged. Empty text when done; otherwise the
+// store's reason, and the bank keeps its earlier records.
 QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
 {
     const QString unknown = storeErrorText(StoreError::Unknown);
@@ -27,6 +130,11 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     // Without a transaction a failure half-way would leave half a bank: write nothing then.
     if (!batch.isActive())
         return unknown;
+    KeptLearning kept;
+    if (!kept.read(store)) {
+        const QString reason = store.lastErrorText();
+        return reason.isEmpty() ? unknown : reason;
+    }
     bool ok = store.clearRecords();
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
@@ -35,6 +143,7 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
         if (!ok && store.lastError() == StoreError::TextTooLong)
             return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
     }
+    ok = ok && kept.write(store, questions);
     if (!ok) {
         const QString reason = store.lastErrorText();
         return reason.isEmpty() ? unknown : reason; // the batch rolls back as it ends

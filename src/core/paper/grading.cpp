@@ -3,6 +3,7 @@
 #include "answerrules.h"
 #include "bankstore.h"
 #include "fieldvalue.h"
+#include "learningrecord.h"
 #include "textrules.h"
 
 #include <algorithm>
@@ -148,7 +149,10 @@ scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when)
     case answerrules::RunMode::Exam: entry.kind = RunKind::Exam; break;
     case answerrules::RunMode::Sequential: entry.kind = RunKind::SequentialPractice; break;
     case answerrules::RunMode::Practice:
-        entry.kind = state.paper.wrongQuestionRun ? RunKind::WrongQuestionPractice : RunKind::MockPractice;
+        entry.kind = state.paper.wrongQuestionRun ? RunKind::WrongQuestionPractice
+                     : state.paper.starredRun     ? RunKind::StarredPractice
+                     : state.paper.reviewRun      ? RunKind::ReviewPractice
+                                                  : RunKind::MockPractice;
         break;
     }
     entry.questionCount = grade.questionCount;
@@ -166,7 +170,9 @@ bool recordHandIn(BankStore &store, const AppState &state)
         return false;
     const QDateTime now = QDateTime::currentDateTime();
     // To the second, as the history stores it.
-    return scorehistory::append(store, historyEntry(state, now.addMSecs(-now.time().msec())));
+    scorehistory::Entry entry = historyEntry(state, now.addMSecs(-now.time().msec()));
+    entry.mastered = learningrecord::masteredForHistory(store);
+    return scorehistory::append(store, entry);
 }
 
 } // namespace grading

@@ -50,6 +50,9 @@ void setPaper(PaperState &paper, int questionCount, OneBasedArray<int> records, 
     paper.correctAnswers = std::move(answers);
     paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
     paper.wrongQuestionRun = false;
+    paper.starredRun = false;
+    paper.reviewRun = false;
+    paper.timeLimitMinutes = 0;
 }
 
 OneBasedArray<int> recordsInOrder(int n)
@@ -118,19 +121,27 @@ int countWrongQuestions(BankStore &store)
     return int(wrongRecords(store).size());
 }
 
+int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records)
+{
+    const int n = store.recordCount();
+    OneBasedArray<int> paperRecords(n, 0);
+    int k = 0;
+    for (const int record : records)
+        if (record >= 1 && record <= n && k < n)
+            paperRecords[++k] = record;
+    if (k == 0)
+        return 0;
+    OneBasedArray<QString> answers = answersOf(store, paperRecords, k);
+    setPaper(paper, k, std::move(paperRecords), std::move(answers));
+    return k;
+}
+
 int drawWrongPaper(BankStore &store, PaperState &paper)
 {
     // The paper is sized by what the bank holds now, so it always matches the records it lists.
-    const std::vector<int> wrong = wrongRecords(store);
-    const int k = int(wrong.size());
-    if (k == 0)
-        return 0;
-    OneBasedArray<int> records(store.recordCount(), 0);
-    for (int p = 1; p <= k; ++p)
-        records[p] = wrong[std::size_t(p - 1)];
-    OneBasedArray<QString> answers = answersOf(store, records, k);
-    setPaper(paper, k, std::move(records), std::move(answers));
-    paper.wrongQuestionRun = true;
+    const int k = drawListedPaper(store, paper, wrongRecords(store));
+    if (k > 0)
+        paper.wrongQuestionRun = true;
     return k;
 }
 

@@ -44,6 +44,12 @@ int countWrongQuestions(BankStore &store);
 // and 0 after them; questionCount = k. Returns k; with k = 0 the paper is left untouched.
 int drawWrongPaper(BankStore &store, PaperState &paper);
 
+// A practice paper of the listed records in the given order (today's review, a starred practice):
+// like the wrong-question paper, questionRecords has the bank's n entries, the k listed records
+// first and 0 after them; questionCount = k. Records outside 1..n are left out. Returns k; with
+// k = 0 the paper is left untouched.
+int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records);
+
 // Sets every wrong-answer count of the bank to 0 in one durable commit. False, with every count
 // as it was, when the bank could not be written.
 bool resetWrongCounts(BankStore &store);

@@ -2,6 +2,10 @@
 #include "bankstore.h"
 #include "fileops.h"
 #include "layout.h"
+#include "paper/learningrecord.h"
+#include "scorehistory.h"
+
+#include <QTimeZone>
 #include "support/corefixtures.h"
 
 #include <QFile>
@@ -220,6 +224,56 @@ TEST_F(ImportRulesTest, ReimportReplacesRecordsAndResetsWrongCounts)
         EXPECT_EQ(r.wrong, 0);
     EXPECT_EQ(got[0].stem, QStringLiteral("新1"));
     EXPECT_EQ(got[1].id, 2);
+}
+
+TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordOfUnchangedQuestionsOnly)
+{
+    std::vector<ImportedQuestion> first = questions(5);
+    first[4].stem = first[0].stem; // the same question twice
+    const QString target = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), first).targetPath;
+    const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    for (int record = 1; record <= 5; ++record)
+        ASSERT_TRUE(learningrecord::recordAnswer(store, record, record != 3, monday.addDays(record)));
+    for (const int record : {2, 4, 5})
+        ASSERT_TRUE(learningrecord::setStarred(store, record, true));
+    scorehistory::Entry entry;
+    entry.when = monday;
+    ASSERT_TRUE(scorehistory::append(store, entry));
+    ASSERT_TRUE(store.goToRecord(4));
+    ASSERT_TRUE(store.writeField(kWrong, qint32(2)));
+    const std::vector<learning::RecordState> before = learningrecord::readStates(store).states;
+    ASSERT_EQ(before.size(), 5u);
+
+    // Question 4 moves to the front; 2 gains a typo, 3 another answer, 5 other options; one new.
+    std::vector<ImportedQuestion> second = {first[3], first[0], first[1], first[2], first[4], first[0]};
+    second[2].stem += QStringLiteral("。");
+    second[3].answer = QStringLiteral("A");
+    second[4].options = QStringLiteral("A．丙\nB．丁");
+    second.push_back({7, QStringLiteral("新题"), QStringLiteral("A．甲"), QStringLiteral("A")});
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i].id = qint32(i + 1);
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), second).messages,
+              QStringList{QStringLiteral("OK")});
+
+    const std::vector<learning::RecordState> after = learningrecord::readStates(store).states;
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].record, 1);
+    EXPECT_EQ(after[0].state, before[3].state); // old 4
+    EXPECT_EQ(after[1].record, 2);
+    EXPECT_EQ(after[1].state, before[0].state); // old 1, the first of the two alike
+    EXPECT_EQ(after[2].record, 6);
+    EXPECT_EQ(after[2].state, before[4].state); // old 5, the same texts as 1
+    EXPECT_EQ(learningrecord::starredRecords(store).value(), (std::vector<int>{1, 6}));
+    EXPECT_EQ(scorehistory::entries(store)->size(), 1u);
+    for (const Record &r : records(store, target))
+        EXPECT_EQ(r.wrong, 0); // wrong counts start afresh, as before
+
+    // A workbook of other questions keeps nothing.
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(3, QStringLiteral("另")))
+                  .messages,
+              QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(learningrecord::readStates(store).states.empty());
+    EXPECT_TRUE(learningrecord::starredRecords(store)->empty());
 }
 
 TEST_F(ImportRulesTest, TextsAreKeptWholeAndATextBeyondTheBoundKeepsTheOldBank)

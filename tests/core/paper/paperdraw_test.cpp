@@ -159,6 +159,25 @@ TEST_F(PaperDrawTest, WrongPaperListsWrongRecordsInOrder)
     EXPECT_EQ(paper.questionRecords.size(), 0);
 }
 
+// Today's review hands its own order: the paper keeps it, leaves out records the bank lacks,
+// and is an ordinary practice paper, not a wrong-question one.
+TEST_F(PaperDrawTest, ListedPaperKeepsTheGivenOrder)
+{
+    open(sampleQuestions(5));
+    paper.wrongQuestionRun = true;
+    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, {4, 9, 1, 0, 3, -2}), 3);
+    EXPECT_EQ(paper.questionCount, 3);
+    EXPECT_FALSE(paper.wrongQuestionRun);
+    EXPECT_EQ(entries(paper.questionRecords), (std::vector<int>{4, 1, 3, 0, 0}));
+    ASSERT_EQ(paper.correctAnswers.size(), 3);
+    EXPECT_EQ(paper.correctAnswers[1], QStringLiteral("D"));
+    EXPECT_EQ(paper.correctAnswers[3], QStringLiteral("C"));
+
+    // Nothing to list: the paper on show stays as it was.
+    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, {7, 8}), 0);
+    EXPECT_EQ(paper.questionCount, 3);
+}
+
 TEST_F(PaperDrawTest, ResetWritesEveryCountInOneCommit)
 {
     open(withCounts({0, 3, -2, 0, 1}));

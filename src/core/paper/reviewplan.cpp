@@ -1,0 +1,83 @@
+#include "reviewplan.h"
+
+#include <algorithm>
+
+namespace learning {
+
+namespace {
+
+// Walks the usable states once: each record in range, first state only, valid. `visit` gets the
+// record, its state and its effective due time.
+template <typename Visit>
+void forEachUsable(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, Visit visit)
+{
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    const qint64 tomorrow = reviewDayStart(reviewDay(nowSeconds, offset) + 1, offset);
+    std::vector<bool> taken(std::size_t(std::max(recordCount, 0)) + 1, false);
+    for (const RecordState &entry : states) {
+        if (entry.record < 1 || entry.record > recordCount || taken[std::size_t(entry.record)])
+            continue;
+        if (!isValid(entry.state))
+            continue;
+        taken[std::size_t(entry.record)] = true;
+        const qint64 due = entry.state.lastReview >= tomorrow ? std::min(entry.state.due, nowSeconds) : entry.state.due;
+        visit(entry.record, entry.state, due <= nowSeconds, due);
+    }
+}
+
+} // namespace
+
+ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now)
+{
+    ReviewCounts counts;
+    int graded = 0;
+    forEachUsable(states, recordCount, now, [&](int, const State &state, bool isDue, qint64) {
+        ++graded;
+        if (isDue)
+            ++counts.due;
+        if (state.stability >= kMasteredStability)
+            ++counts.mastered;
+        else
+            ++counts.learning;
+    });
+    counts.unseen = std::max(recordCount, 0) - graded;
+    return counts;
+}
+
+std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap)
+{
+    if (cap < 1)
+        return {};
+    struct Due {
+        qint64 when;
+        int record;
+        bool operator<(const Due &o) const { return when != o.when ? when < o.when : record < o.record; }
+    };
+    std::vector<Due> due;
+    forEachUsable(states, recordCount, now, [&](int record, const State &, bool isDue, qint64 when) {
+        if (isDue)
+            due.push_back({when, record});
+    });
+    const auto keep = std::min(due.size(), std::size_t(cap));
+    const auto last = due.begin() + std::ptrdiff_t(keep);
+    if (last != due.end())
+        std::nth_element(due.begin(), last, due.end());
+    std::sort(due.begin(), last);
+    std::vector<int> records;
+    records.reserve(keep);
+    for (std::size_t i = 0; i < keep; ++i)
+        records.push_back(due[i].record);
+    return records;
+}
+
+QString countsLine(const ReviewCounts &counts)
+{
+    return QStringLiteral("今日到期：%1题 · 已掌握：%2题 · 学习中：%3题 · 未练习：%4题")
+        .arg(counts.due)
+        .arg(counts.mastered)
+        .arg(counts.learning)
+        .arg(counts.unseen);
+}
+
+} // namespace learning

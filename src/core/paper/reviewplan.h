@@ -1,0 +1,49 @@
+#pragma once
+// Today's review of one bank, from the learning states of its questions: which questions are due
+// (most overdue first) and the counts of the set-up window's "今日复习" line. Plain functions over
+// the states the store has read, with `now` handed in by the caller's clock seam; nothing here
+// touches the bank file, so the window and the learning simulation use the same code.
+//
+// Use: read the bank's states (record number and state, only for questions graded at least once)
+// and its record count, then reviewCounts() for the line and dueRecords() for the paper of
+// "今日复习" (capped at the question count typed in the set-up window).
+#include "paper/scheduler.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace learning {
+
+// One graded question of a bank.
+struct RecordState {
+    int record = 0; // 1-based record number
+    State state;
+};
+
+struct ReviewCounts {
+    int due = 0;      // graded questions due today (they are also counted below)
+    int mastered = 0; // graded questions with stability of kMasteredStability days or more
+    int learning = 0; // graded questions below that
+    int unseen = 0;   // questions never graded
+    friend bool operator==(const ReviewCounts &, const ReviewCounts &) = default;
+};
+
+// A question is due when its due time has come. A question whose last review lies on a later
+// review day than `now` (the clock was set back after it was answered) is due as well: its times
+// cannot be trusted, and waiting for them would hide it, perhaps for years.
+//
+// The states may come in any order. A record outside 1..recordCount, the second state of a record
+// and a state isValid refuses are left out (the record counts as never graded).
+ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now);
+
+// The due records, most overdue first (earliest due time; a question due for the clock reason
+// above as one due now; equal times in record order), at most `cap` of them (none for a cap
+// below 1).
+std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap);
+
+// "今日到期：N题 · 已掌握：M题 · 学习中：L题 · 未练习：U题".
+QString countsLine(const ReviewCounts &counts);
+
+} // namespace learning

@@ -1,0 +1,185 @@
+#include "scheduler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace learning {
+
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+constexpr qint64 kDayStartSeconds = qint64(kDayStartHour) * 3600;
+
+double clampStability(double s)
+{
+    return std::clamp(s, kMinStability, kMaxStability);
+}
+
+double clampDifficulty(double d)
+{
+    return std::clamp(d, kMinDifficulty, kMaxDifficulty);
+}
+
+int gradeValue(Grade grade)
+{
+    return int(grade);
+}
+
+// Floor division, so moments before 1970 and negative offsets land on the right day as well.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
+qint64 reviewDay(qint64 seconds, int utcOffsetSeconds)
+{
+    return floorDiv(seconds + utcOffsetSeconds - kDayStartSeconds, kSecondsPerDay);
+}
+
+qint64 reviewDay(const QDateTime &moment)
+{
+    return reviewDay(moment.toSecsSinceEpoch(), moment.offsetFromUtc());
+}
+
+qint64 reviewDayStart(qint64 day, int utcOffsetSeconds)
+{
+    return day * kSecondsPerDay + kDayStartSeconds - utcOffsetSeconds;
+}
+
+bool isValid(const State &s)
+{
+    // Comparisons written so that NaN fails every one of them.
+    if (!(s.stability >= kMinStability && s.stability <= kMaxStability))
+        return false;
+    if (!(s.difficulty >= kMinDifficulty && s.difficulty <= kMaxDifficulty))
+        return false;
+    if (s.reviews < 1 || s.lapses < 0 || s.lapses >= s.reviews)
+        return false;
+    if (s.lastReview < kEarliestTime || s.lastReview > kLatestTime || s.due < kEarliestTime || s.due > kLatestTime)
+        return false;
+    // Due lies on a later review day than the last review; a day and a half of slack covers a
+    // change of UTC offset between the two (time zones span 26 hours).
+    return s.due > s.lastReview && s.due - s.lastReview <= (qint64(kMaxIntervalDays) + 2) * kSecondsPerDay;
+}
+
+Scheduler::Scheduler(const SchedulerSettings &settings) : m_settings(settings)
+{
+    // Settings outside what the formulas allow are held at their edges, so every state this
+    // scheduler makes passes isValid.
+    m_settings.desiredRetention = std::clamp(m_settings.desiredRetention, 0.5, 0.99);
+    m_settings.maximumIntervalDays = std::clamp(m_settings.maximumIntervalDays, 1, kMaxIntervalDays);
+    m_decay = -m_settings.weights[20];
+    m_factor = std::pow(0.9, 1.0 / m_decay) - 1.0;
+}
+
+double Scheduler::forgettingCurve(double elapsed, double stability) const
+{
+    return std::pow(1.0 + m_factor * elapsed / stability, m_decay);
+}
+
+int Scheduler::intervalDays(double stability) const
+{
+    const double days = stability / m_factor * (std::pow(m_settings.desiredRetention, 1.0 / m_decay) - 1.0);
+    // Half-way cases go to the even day, as the reference implementations round.
+    const double rounded = std::nearbyint(std::min(days, double(m_settings.maximumIntervalDays)));
+    return std::max(int(rounded), 1);
+}
+
+double Scheduler::initialDifficulty(Grade grade) const
+{
+    const auto &w = m_settings.weights;
+    return w[4] - std::exp(w[5] * (gradeValue(grade) - 1)) + 1.0;
+}
+
+double Scheduler::nextDifficulty(double difficulty, Grade grade) const
+{
+    const auto &w = m_settings.weights;
+    // The change shrinks as difficulty nears 10, then the result is pulled a little toward the
+    // initial difficulty of an easy first answer.
+    const double delta = -w[6] * (gradeValue(grade) - 3);
+    const double damped = difficulty + delta * (10.0 - difficulty) / 9.0;
+    return clampDifficulty(w[7] * initialDifficulty(Grade::Easy) + (1.0 - w[7]) * damped);
+}
+
+double Scheduler::sameDayStability(double stability, Grade grade) const
+{
+    const auto &w = m_settings.weights;
+    double growth = std::exp(w[17] * (gradeValue(grade) - 3 + w[18])) * std::pow(stability, -w[19]);
+    if (grade == Grade::Good || grade == Grade::Easy)
+        growth = std::max(growth, 1.0); // a right answer never lowers stability
+    return clampStability(stability * growth);
+}
+
+double Scheduler::recallStability(double difficulty, double stability, double r, Grade grade) const
+{
+    const auto &w = m_settings.weights;
+    const double hardPenalty = grade == Grade::Hard ? w[15] : 1.0;
+    const double easyBonus = grade == Grade::Easy ? w[16] : 1.0;
+    return clampStability(stability * (1.0 + std::exp(w[8]) * (11.0 - difficulty) * std::pow(stability, -w[9]) *
+                                                 (std::exp((1.0 - r) * w[10]) - 1.0) * hardPenalty * easyBonus));
+}
+
+double Scheduler::forgetStability(double difficulty, double stability, double r) const
+{
+    const auto &w = m_settings.weights;
+    const double longTerm =
+        w[11] * std::pow(difficulty, -w[12]) * (std::pow(stability + 1.0, w[13]) - 1.0) * std::exp((1.0 - r) * w[14]);
+    // Never above what a same-day lapse would leave.
+    const double sameDay = stability / std::exp(w[17] * w[18]);
+    return clampStability(std::min(longTerm, sameDay));
+}
+
+qint64 Scheduler::elapsedDays(const State &state, qint64 nowSeconds, int utcOffsetSeconds)
+{
+    return std::max<qint64>(0, reviewDay(nowSeconds, utcOffsetSeconds) - reviewDay(state.lastReview, utcOffsetSeconds));
+}
+
+double Scheduler::retrievability(const State &state, const QDateTime &now) const
+{
+    const qint64 elapsed = elapsedDays(state, now.toSecsSinceEpoch(), now.offsetFromUtc());
+    return forgettingCurve(double(elapsed), clampStability(state.stability));
+}
+
+State Scheduler::review(const std::optional<State> &previous, Grade grade, const QDateTime &now) const
+{
+    return review(previous, grade, now.toSecsSinceEpoch(), now.offsetFromUtc());
+}
+
+State Scheduler::review(const std::optional<State> &previous, Grade grade, qint64 nowSeconds, int utcOffset) const
+{
+    State next;
+    // A damaged state is never built on: the question starts afresh.
+    if (!previous || !isValid(*previous)) {
+        next.stability = clampStability(m_settings.weights[std::size_t(gradeValue(grade) - 1)]);
+        next.difficulty = clampDifficulty(initialDifficulty(grade));
+        next.reviews = 1;
+        next.lapses = 0;
+    } else {
+        const State &p = *previous;
+        const double stability = clampStability(p.stability);
+        const double difficulty = clampDifficulty(p.difficulty);
+        const qint64 elapsed = elapsedDays(p, nowSeconds, utcOffset);
+        if (elapsed == 0) {
+            next.stability = sameDayStability(stability, grade);
+        } else {
+            const double r = forgettingCurve(double(elapsed), stability);
+            next.stability = grade == Grade::Again ? forgetStability(difficulty, stability, r)
+                                                   : recallStability(difficulty, stability, r, grade);
+        }
+        next.difficulty = nextDifficulty(difficulty, grade);
+        next.reviews = p.reviews < std::numeric_limits<qint32>::max() ? std::max(p.reviews, 0) + 1 : p.reviews;
+        next.lapses = std::max(p.lapses, 0) + (grade == Grade::Again ? 1 : 0);
+        next.lapses = std::min(next.lapses, next.reviews - 1);
+    }
+    // Kept within the stored range, so a clock far off never yields a state isValid refuses.
+    next.lastReview = std::clamp(nowSeconds, kEarliestTime, kLatestTime - qint64(kMaxIntervalDays + 2) * 86400);
+    const qint64 today = reviewDay(next.lastReview, utcOffset);
+    next.due = reviewDayStart(today + intervalDays(next.stability), utcOffset);
+    return next;
+}
+
+} // namespace learning

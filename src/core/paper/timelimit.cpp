@@ -1,0 +1,37 @@
+#include "paper/timelimit.h"
+
+#include "lastquestion.h"
+
+namespace timelimit {
+
+std::optional<int> parse(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return 0;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt; // a minus sign, a point, a full-width digit: not a limit
+    bool ok = false;
+    const qlonglong minutes = t.size() <= 9 ? t.toLongLong(&ok) : -1;
+    if (!ok || minutes > kMaxMinutes)
+        return std::nullopt;
+    return int(minutes);
+}
+
+QString outOfRangeMessage() { return QStringLiteral("考试时间应在1到600分钟之间！"); }
+
+QString savedText(const QString &runDir, const QString &user, const QString &bankPath)
+{
+    const QString saved = lastquestion::readTimeLimit(runDir, user, bankPath);
+    const std::optional<int> minutes = parse(saved);
+    // A hand-edited value the field would refuse is not offered again.
+    return minutes && *minutes > 0 ? QString::number(*minutes) : QString();
+}
+
+bool save(const QString &runDir, const QString &user, const QString &bankPath, int minutes)
+{
+    return lastquestion::saveTimeLimit(runDir, user, bankPath, minutes).written;
+}
+
+} // namespace timelimit

@@ -1,0 +1,23 @@
+#pragma once
+// Where sequential practice on a bank last stopped, kept in the user's jilu.ini under the bank's
+// full path ("上次题目"). The program folder may be moved or copied whole (another drive letter, a
+// USB stick on another machine): a position saved under the folder's old place is still found by
+// the bank's path inside the program folder (tiku/user/bank.edb, with either slash).
+#include "fileops.h"
+
+#include <QString>
+
+namespace lastquestion {
+
+// The saved start position as text, "1" when none is saved.
+QString read(const QString &runDir, const QString &user, const QString &bankPath);
+
+// Saves position under the bank's full path; the file's other entries keep their bytes.
+fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int position);
+
+// The exam time limit last used on the bank ("考试时间", minutes, beside "上次题目"), found the
+// same way; empty when none is saved. Readers that do not know the key pass it by.
+QString readTimeLimit(const QString &runDir, const QString &user, const QString &bankPath);
+fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, const QString &bankPath, int minutes);
+
+} // namespace lastquestion

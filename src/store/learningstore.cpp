@@ -1,0 +1,305 @@
+#include "learningstore.h"
+
+#include "bankschema.h"
+#include "bankstore.h"
+#include "sqlitestatement.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace learningstore {
+
+namespace {
+
+using storedetail::exec;
+using storedetail::Statement;
+
+// The failure a read that did not finish stands for: a page SQLite finds broken is damage.
+StoreError readFailure(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::DamagedPages : StoreError::Unknown;
+}
+
+bool holdsTables(const BankStore &store) { return store.currentFormat() >= bankschema::kLearningFormat; }
+
+bool isInt32(sqlite3_stmt *stmt, int col)
+{
+    const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
+    return sqlite3_column_type(stmt, col) == SQLITE_INTEGER && v >= std::numeric_limits<qint32>::min()
+           && v <= std::numeric_limits<qint32>::max();
+}
+
+bool isReal(sqlite3_stmt *stmt, int col)
+{
+    // A REAL column keeps a whole number as a real, and gives back no other kind of number.
+    return sqlite3_column_type(stmt, col) == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(stmt, col));
+}
+
+// A row of tessary_learning as the store writes it: a record number of 1 or more, finite reals,
+// whole numbers (the counts within 32 bits).
+bool validKinds(sqlite3_stmt *s)
+{
+    return sqlite3_column_int64(s, 0) >= 1 && isReal(s, 1) && isReal(s, 2) && sqlite3_column_type(s, 3) == SQLITE_INTEGER
+           && sqlite3_column_type(s, 4) == SQLITE_INTEGER && isInt32(s, 5) && isInt32(s, 6);
+}
+
+Row rowOf(sqlite3_stmt *s)
+{
+    return {sqlite3_column_int(s, 0),   sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
+            sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),  sqlite3_column_int(s, 5),
+            sqlite3_column_int(s, 6)};
+}
+
+// Runs work in one savepoint: its own durable transaction outside a batch, part of one inside.
+template <typename Work>
+bool atomically(BankStore &store, Work &&work)
+{
+    if (!store.upgradeCurrent(bankschema::kLearningFormat))
+        return false;
+    sqlite3 *db = store.currentConnection();
+    if (!exec(db, "SAVEPOINT learning_record"))
+        return store.failedWrite();
+    if (work(db) && exec(db, "RELEASE learning_record"))
+        return true;
+    const bool failed = store.failedWrite(); // the cause, before the rollback replaces it
+    exec(db, "ROLLBACK TO learning_record");
+    exec(db, "RELEASE learning_record");
+    return failed;
+}
+
+bool insertRows(sqlite3 *db, const std::vector<Row> &rows)
+{
+    const Statement insert(db, "INSERT OR REPLACE INTO tessary_learning(rec, stability, difficulty, due, last_review, "
+                               "reviews, lapses) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    if (!insert.isValid())
+        return false;
+    sqlite3_stmt *s = insert.get();
+    for (const Row &r : rows) {
+        sqlite3_bind_int(s, 1, r.record);
+        sqlite3_bind_double(s, 2, r.stability);
+        sqlite3_bind_double(s, 3, r.difficulty);
+        sqlite3_bind_int64(s, 4, r.due);
+        sqlite3_bind_int64(s, 5, r.lastReview);
+        sqlite3_bind_int(s, 6, r.reviews);
+        sqlite3_bind_int(s, 7, r.lapses);
+        const bool done = sqlite3_step(s) == SQLITE_DONE;
+        insert.reset();
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool insertStars(sqlite3 *db, const std::vector<int> &records)
+{
+    const Statement insert(db, "INSERT OR IGNORE INTO tessary_stars(rec) VALUES(?)");
+    if (!insert.isValid())
+        return false;
+    for (const int record : records) {
+        sqlite3_bind_int(insert.get(), 1, record);
+        const bool done = sqlite3_step(insert.get()) == SQLITE_DONE;
+        insert.reset();
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool holdsRecord(const BankStore &store) { return holdsTables(store); }
+
+std::optional<std::vector<Row>> readAll(BankStore &store)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    std::vector<Row> rows;
+    if (!holdsTables(store))
+        return rows;
+    const int count = store.recordCount();
+    const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
+                               "tessary_learning WHERE rec <= ? ORDER BY rec");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, count);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (!validKinds(s)) {
+            store.failedRead(StoreError::DamagedValue);
+            return std::nullopt;
+        }
+        rows.push_back(rowOf(s));
+    }
+    if (rc != SQLITE_DONE) {
+        store.failedRead(readFailure(rc));
+        return std::nullopt;
+    }
+    return rows;
+}
+
+bool readOne(BankStore &store, int record, std::optional<Row> &row)
+{
+    row.reset();
+    sqlite3 *db = store.currentConnection();
+    if (!db)
+        return store.failedRead(StoreError::NoCurrentBank);
+    if (!holdsTables(store) || record < 1 || record > store.recordCount())
+        return true;
+    const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
+                               "tessary_learning WHERE rec = ?");
+    if (!select.isValid())
+        return store.failedRead(StoreError::DamagedStructure);
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, record);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        return store.failedRead(readFailure(rc));
+    if (!validKinds(s))
+        return store.failedRead(StoreError::DamagedValue);
+    row = rowOf(s);
+    return true;
+}
+
+bool write(BankStore &store, const std::vector<Row> &rows)
+{
+    const int count = store.recordCount();
+    if (!store.currentConnection())
+        return false; // recordCount said why
+    for (const Row &r : rows)
+        if (r.record < 1 || r.record > count)
+            return store.failedRead(StoreError::NoCurrentRecord);
+    return atomically(store, [&](sqlite3 *db) { return insertRows(db, rows); });
+}
+
+bool write(BankStore &store, const Row &row) { return write(store, std::vector<Row>{row}); }
+
+std::optional<std::vector<int>> starred(BankStore &store)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    std::vector<int> records;
+    if (!holdsTables(store))
+        return records;
+    const Statement select(db, "SELECT rec FROM tessary_stars WHERE rec <= ? ORDER BY rec");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_bind_int(select.get(), 1, store.recordCount());
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const sqlite3_int64 rec = sqlite3_column_int64(select.get(), 0);
+        if (rec < 1) {
+            store.failedRead(StoreError::DamagedValue);
+            return std::nullopt;
+        }
+        records.push_back(int(rec));
+    }
+    if (rc != SQLITE_DONE) {
+        store.failedRead(readFailure(rc));
+        return std::nullopt;
+    }
+    return records;
+}
+
+std::optional<bool> isStarred(BankStore &store, int record)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    if (!holdsTables(store) || record < 1 || record > store.recordCount())
+        return false;
+    const Statement select(db, "SELECT EXISTS(SELECT 1 FROM tessary_stars WHERE rec = ?)");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_bind_int(select.get(), 1, record);
+    const int rc = sqlite3_step(select.get());
+    if (rc != SQLITE_ROW) {
+        store.failedRead(readFailure(rc));
+        return std::nullopt;
+    }
+    return sqlite3_column_int(select.get(), 0) != 0;
+}
+
+bool setStarred(BankStore &store, int record, bool starred)
+{
+    const int count = store.recordCount();
+    if (!store.currentConnection())
+        return false;
+    if (record < 1 || record > count)
+        return store.failedRead(StoreError::NoCurrentRecord);
+    if (!starred && !holdsTables(store))
+        return true; // nothing is starred yet: no migration for nothing
+    return atomically(store, [&](sqlite3 *db) {
+        if (starred)
+            return insertStars(db, {record});
+        const Statement remove(db, "DELETE FROM tessary_stars WHERE rec = ?");
+        if (!remove.isValid())
+            return false;
+        sqlite3_bind_int(remove.get(), 1, record);
+        return sqlite3_step(remove.get()) == SQLITE_DONE;
+    });
+}
+
+std::optional<int> countWithStability(BankStore &store, double atLeast)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    if (!holdsTables(store))
+        return 0;
+    const Statement select(db, "SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_bind_int(select.get(), 1, store.recordCount());
+    sqlite3_bind_double(select.get(), 2, atLeast);
+    const int rc = sqlite3_step(select.get());
+    if (rc != SQLITE_ROW) {
+        store.failedRead(readFailure(rc));
+        return std::nullopt;
+    }
+    return sqlite3_column_int(select.get(), 0);
+}
+
+bool replaceAll(BankStore &store, const std::vector<Row> &rows, const std::vector<int> &stars)
+{
+    const int count = store.recordCount();
+    if (!store.currentConnection())
+        return false;
+    for (const Row &r : rows)
+        if (r.record < 1 || r.record > count)
+            return store.failedRead(StoreError::NoCurrentRecord);
+    for (const int record : stars)
+        if (record < 1 || record > count)
+            return store.failedRead(StoreError::NoCurrentRecord);
+    if (rows.empty() && stars.empty() && !holdsTables(store))
+        return true;
+    return atomically(store, [&](sqlite3 *db) {
+        return exec(db, "DELETE FROM tessary_learning") && exec(db, "DELETE FROM tessary_stars") && insertRows(db, rows)
+               && insertStars(db, stars);
+    });
+}
+
+} // namespace learningstore

@@ -1,0 +1,79 @@
+#include "paper/reviewplan.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using learning::RecordState;
+using learning::State;
+
+constexpr qint64 kHour = 3600;
+constexpr qint64 kDay = 86400;
+
+const QDateTime kNow(QDate(2024, 5, 20), QTime(9, 0), QTimeZone::utc());
+const qint64 kNowSeconds = kNow.toSecsSinceEpoch();
+
+// A plausible state of the given stability, last answered `interval` days before its due time.
+State stateDue(qint64 due, double stability, qint64 interval = 3)
+{
+    State s;
+    s.stability = stability;
+    s.difficulty = 5;
+    s.due = due;
+    s.lastReview = due - interval * kDay;
+    s.reviews = 3;
+    s.lapses = 1;
+    return s;
+}
+
+class ReviewPlanTest : public ::testing::Test
+{
+protected:
+    // Records 1..8: 5 never graded; 8's stored state is damaged, so it counts as never graded.
+    std::vector<RecordState> states = {
+        {3, stateDue(kNowSeconds + kDay, 10)},         // due tomorrow
+        {1, stateDue(kNowSeconds - kDay, 3)},          // due yesterday
+        {2, stateDue(kNowSeconds - 5 * kDay, 30)},     // five days overdue, mastered
+        {4, stateDue(kNowSeconds - kHour, 21)},        // due this morning; 21 days is mastered
+        {7, stateDue(kNowSeconds - kDay, 2)},          // due yesterday as 1: record order decides
+        {6, stateDue(kNowSeconds + 400 * kDay, 5, 2)}, // answered 398 days "from now": clock set back
+        {8, stateDue(kNowSeconds - kDay, -1)},         // damaged: never used
+        {1, stateDue(kNowSeconds + kDay, 50)},         // a second state of record 1: left out
+        {9, stateDue(kNowSeconds - 9 * kDay, 3)},      // not a record of this bank
+        {0, stateDue(kNowSeconds - 9 * kDay, 3)},
+    };
+    const int recordCount = 8;
+};
+
+TEST_F(ReviewPlanTest, DueListIsMostOverdueFirstAndCapped)
+{
+    const std::vector<int> all = {2, 1, 7, 4, 6};
+    EXPECT_EQ(learning::dueRecords(states, recordCount, kNow, 100), all);
+    EXPECT_EQ(learning::dueRecords(states, recordCount, kNow, 2), (std::vector<int>{2, 1}));
+    EXPECT_TRUE(learning::dueRecords(states, recordCount, kNow, 0).empty());
+    EXPECT_TRUE(learning::dueRecords({}, recordCount, kNow, 10).empty());
+}
+
+TEST_F(ReviewPlanTest, CountsForTheReviewLine)
+{
+    const learning::ReviewCounts counts = learning::reviewCounts(states, recordCount, kNow);
+    EXPECT_EQ(counts, (learning::ReviewCounts{5, 2, 4, 2}));
+    EXPECT_EQ(learning::countsLine(counts), QStringLiteral("今日到期：5题 · 已掌握：2题 · 学习中：4题 · 未练习：2题"));
+
+    EXPECT_EQ(learning::reviewCounts({}, 3, kNow), (learning::ReviewCounts{0, 0, 0, 3}));
+    // Only states of records the bank holds count: a bank that shrank never shows negative counts.
+    EXPECT_EQ(learning::reviewCounts(states, 0, kNow), (learning::ReviewCounts{0, 0, 0, 0}));
+}
+
+// A question is due from the start of its review day: at 04:00 its due time has come, at 03:59 not.
+TEST_F(ReviewPlanTest, DueFromTheStartOfItsReviewDay)
+{
+    const QDateTime dayStart(QDate(2024, 5, 21), QTime(4, 0), QTimeZone::utc());
+    const std::vector<RecordState> one = {{1, stateDue(dayStart.toSecsSinceEpoch(), 3)}};
+    EXPECT_TRUE(learning::dueRecords(one, 1, dayStart.addSecs(-60), 10).empty());
+    EXPECT_EQ(learning::dueRecords(one, 1, dayStart, 10), std::vector<int>{1});
+}
+
+} // namespace

@@ -79,6 +79,17 @@ QString clockText(const ExamClock &clock)
         + u"分钟 " + text::numberText(clock.elapsedSeconds) + u"秒";
 }
 
+int elapsedSeconds(const ExamClock &clock)
+{
+    return (clock.elapsedHours * 60 + clock.elapsedMinutes) * 60 + clock.elapsedSeconds;
+}
+
+QString timeLeftText(int secondsLeft)
+{
+    const int left = std::max(secondsLeft, 0);
+    return QStringLiteral("剩余 %1:%2").arg(left / 60, 2, 10, QChar(u'0')).arg(left % 60, 2, 10, QChar(u'0'));
+}
+
 int unansweredCount(const PaperState &paper)
 {
     const QString unanswered = QString::fromUtf16(kUnanswered);

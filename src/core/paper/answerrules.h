@@ -55,6 +55,13 @@ qint32 raisedWrongCount(double current);
 void advanceClock(ExamClock &clock);
 // "用时：" + h + "小时 " + m + "分钟 " + s + "秒".
 QString clockText(const ExamClock &clock);
+// The seconds the clock has counted.
+int elapsedSeconds(const ExamClock &clock);
+// An exam with a time limit shows the time left instead: "剩余 " + minutes + ":" + seconds, each
+// of at least two digits ("剩余 90:00", "剩余 04:59"; nothing below zero).
+QString timeLeftText(int secondsLeft);
+// The last minutes of a time limit, in which the time left shows in red.
+inline constexpr int kShortTimeSeconds = 5 * 60;
 
 // Positions 1..questionCount whose answer is "未作答"; a position the answer array lacks has no
 // answer either.

@@ -1,6 +1,7 @@
 #include "paperrun.h"
 
 #include "paper/grading.h"
+#include "paper/learningrecord.h"
 #include "bankstore.h"
 #include "textrules.h"
 
@@ -15,6 +16,8 @@ PaperRun::Change PaperRun::open()
     m_state.clock = ExamClock();
     clearFeedback();
     m_handedIn = false;
+    m_graded.clear();
+    m_learningFailure.clear();
     // Sequential practice resumes at its start question; the set-up window keeps it within the
     // paper, and it is held there again so no read can fall outside the arrays.
     if (mode() == RunMode::Sequential)
@@ -25,8 +28,15 @@ PaperRun::Change PaperRun::open()
     m_allSelected = false;
     m_ticks = answerrules::ticksFor(answer());
     readQuestion();
+    // A limit's clock shows the whole time left before its first second has passed.
+    if (timeLimitSeconds() > 0)
+        m_countLine = CountLine::Clock;
     return {true, false};
 }
+
+QDateTime PaperRun::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+
+QString PaperRun::takeLearningFailure() { return std::exchange(m_learningFailure, QString()); }
 
 QString PaperRun::answerAt(int k) const
 {
@@ -64,6 +74,47 @@ void PaperRun::readQuestion()
         m_optionLines = m_store.readField(QString::fromUtf16(bankfield::options)).toText();
     }
     m_visible = answerrules::visibleOptions(m_optionLines);
+    readStar();
+}
+
+void PaperRun::readStar()
+{
+    m_starred = false;
+    m_canStar = selectShownRecord();
+    if (!m_canStar)
+        return;
+    // A star that cannot be read shows as none; starring it then says why it cannot be saved.
+    m_starred = learningrecord::isStarred(m_store, m_state.paper.questionRecords.value(position())).value_or(false);
+}
+
+PaperRun::WriteResult PaperRun::setStarred(bool starred)
+{
+    if (!selectShownRecord())
+        return WriteResult::NotWritten;
+    const int record = m_state.paper.questionRecords.value(position());
+    const learningrecord::Saved saved = learningrecord::setStarred(m_store, record, starred);
+    if (!saved) {
+        m_learningFailure = saved.message;
+        readStar(); // what the bank still holds
+        return WriteResult::Failed;
+    }
+    m_starred = starred;
+    return WriteResult::Written;
+}
+
+void PaperRun::gradeShownAnswer()
+{
+    // An unanswered question is not graded, and a question marked again in the same run (the
+    // answer changed after its verdict, or the last question pressed on) keeps its first grade.
+    const int k = position();
+    if (!isAnswered(k) || m_graded.contains(k) || !selectShownRecord())
+        return;
+    m_graded.insert(k);
+    const bool right = answerrules::isCorrect(answer(), m_state.paper.correctAnswers.value(k));
+    const learningrecord::Saved saved =
+        learningrecord::recordAnswer(m_store, m_state.paper.questionRecords.value(k), right, now());
+    if (!saved)
+        m_learningFailure = saved.message;
 }
 
 void PaperRun::restoreTicks()
@@ -129,7 +180,7 @@ QString PaperRun::countLine() const
     case CountLine::WrongCount:
         return answerrules::wrongCountLine(m_wrongCount);
     case CountLine::Clock:
-        return answerrules::clockText(m_state.clock);
+        return timeLimitSeconds() > 0 ? answerrules::timeLeftText(secondsLeft()) : answerrules::clockText(m_state.clock);
     case CountLine::Empty:
         break;
     }
@@ -156,6 +207,7 @@ void PaperRun::giveFeedback(Marking marking)
 
     // Revealing leaves a verdict already shown as it is.
     if (marking != Marking::Reveal) {
+        gradeShownAnswer();
         if (answerrules::isCorrect(answer(), correct)) {
             m_verdict = Verdict::Right;
         } else {
@@ -276,8 +328,25 @@ PaperRun::WriteResult PaperRun::removeFromWrongBook()
     return m_removeShown ? writeWrongCount(false) : WriteResult::NotWritten;
 }
 
+int PaperRun::timeLimitSeconds() const
+{
+    // Only an exam keeps time against a limit.
+    return mode() == RunMode::Exam ? std::max(m_state.paper.timeLimitMinutes, 0) * 60 : 0;
+}
+
+int PaperRun::secondsLeft() const
+{
+    return std::max(timeLimitSeconds() - answerrules::elapsedSeconds(m_state.clock), 0);
+}
+
+bool PaperRun::isTimeShort() const { return timeLimitSeconds() > 0 && secondsLeft() <= answerrules::kShortTimeSeconds; }
+
+bool PaperRun::isTimeUp() const { return timeLimitSeconds() > 0 && secondsLeft() == 0; }
+
 void PaperRun::tickClock()
 {
+    if (isTimeUp())
+        return;
     answerrules::advanceClock(m_state.clock);
     m_countLine = CountLine::Clock;
 }
@@ -294,5 +363,70 @@ bool PaperRun::handIn()
 {
     if (std::exchange(m_handedIn, true))
         return true;
+    // An exam's answers move their schedules before the history entry is made, so the entry
+    // counts the questions mastered with this paper. Practice graded each answer as it was marked.
+    if (mode() == RunMode::Exam) {
+        if (!m_store.openBank(m_state.currentBankPath)) {
+            m_learningFailure = learningrecord::saveFailedMessage(m_store);
+        } else {
+            const learningrecord::Saved saved = learningrecord::recordHandIn(m_store, m_state.paper, now());
+            if (!saved)
+                m_learningFailure = saved.message;
+        }
+    }
     return grading::recordHandIn(m_store, m_state);
+}
+
+PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Shift is how some keyboards type "+"; the number pad counts as the row of digits.
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    if (key >= Qt::Key_A && key <= Qt::Key_G)
+        return {Press::Option, key - Qt::Key_A};
+    if (key >= Qt::Key_1 && key <= Qt::Key_7)
+        return {Press::Option, key - Qt::Key_1};
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return {Press::Next};
+    case Qt::Key_Backspace:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return {Press::Previous};
+    case Qt::Key_Home:
+        return {Press::First};
+    case Qt::Key_End:
+        return {Press::Last};
+    case Qt::Key_Plus:
+        return {Press::AddToWrongBook};
+    case Qt::Key_Minus:
+        return {Press::RemoveFromWrongBook};
+    case Qt::Key_S:
+        return {Press::ToggleStar};
+    default:
+        return {};
+    }
+}
+
+PaperRun::KeyResult PaperRun::pressKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const KeyPress press = keyPress(key, modifiers);
+    KeyResult result;
+    result.handled = press.press != Press::None;
+    switch (press.press) {
+    case Press::None: break;
+    case Press::First: result.change = first(); break;
+    case Press::Previous: result.change = previous(); break;
+    case Press::Next: result.change = next(); break;
+    case Press::Last: result.change = last(); break;
+    case Press::Option: result.change = toggleOption(press.box); break;
+    case Press::AddToWrongBook: result.write = addToWrongBook(); break;
+    case Press::RemoveFromWrongBook: result.write = removeFromWrongBook(); break;
+    case Press::ToggleStar: result.write = toggleStar(); break;
+    }
+    return result;
 }

@@ -9,10 +9,20 @@
 //
 // Feedback (answer line, verdict, hints, count line, wrong-question buttons) belongs to the shown
 // question only: every move to another question clears it.
+//
+// The run also keeps the bank's learning record: the first marking of each answered question in
+// a practice kind of run, and every answered question of an exam when it is handed in, move that
+// question's schedule; the star of the shown question is read and set here.
 #include "appstate.h"
 #include "paper/answerrules.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QtCore/qnamespace.h>
+
+#include <functional>
+#include <utility>
 
 class BankStore;
 
@@ -42,6 +52,9 @@ public:
     PaperRun(AppState &state, BankStore &store);
     PaperRun(const PaperRun &) = delete;
     PaperRun &operator=(const PaperRun &) = delete;
+
+    // The time the learning record is written at: the system's clock, or a test's.
+    void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // Starts the run on the paper in AppState: the clock at zero, no feedback, sequential
     // practice on its start question (held within the paper), every other run on question 1.
@@ -83,6 +96,24 @@ public:
 
     bool isHandedIn() const { return m_handedIn; }
 
+    // The star of the shown question as the bank holds it, and whether it can be starred (its
+    // record is in the bank).
+    bool isStarred() const { return m_starred; }
+    bool canStar() const { return m_canStar; }
+
+    // The time limit of an exam, in seconds; 0 when the run has none (the clock counts up). With a
+    // limit the count line shows the time left from the opening on, and in the last minutes it is
+    // short.
+    int timeLimitSeconds() const;
+    int secondsLeft() const;
+    bool isTimeShort() const;
+    bool isTimeUp() const;
+
+    // What the user must be told about the learning record since the last call: why a marked
+    // answer, a hand-in or a star could not be saved; empty when everything was. Nothing else of
+    // the run is lost by such a failure.
+    QString takeLearningFailure();
+
     // --- Presses. Each does nothing where its rules say so.
 
     // The four navigation buttons, "第一题", "上一题", "下一题" and "最后一题". In an exam they
@@ -110,8 +141,35 @@ public:
     WriteResult addToWrongBook();
     WriteResult removeFromWrongBook();
 
-    // One second of the exam clock; the count line shows the clock from then on.
+    // Stars or unstars the shown question in the bank ("收藏"); toggleStar turns it over.
+    WriteResult setStarred(bool starred);
+    WriteResult toggleStar() { return setStarred(!m_starred); }
+
+    // One second of the exam clock; the count line shows the clock from then on. A clock with a
+    // time limit stops at the limit.
     void tickClock();
+
+    // The keyboard: each key stands for a press above and does exactly what that press does.
+    // A to G and 1 to 7 tick or untick an option box; Enter and Space "下一题", Backspace
+    // "上一题", Home "第一题", End "最后一题", the arrow keys as ever (left and up back, right and
+    // down on); "+" "添到错题库", "-" "去除错题库"; S the star. Keys held with Ctrl, Alt or Meta
+    // stand for nothing.
+    enum class Press {
+        None, First, Previous, Next, Last, Option, AddToWrongBook, RemoveFromWrongBook, ToggleStar
+    };
+    struct KeyPress {
+        Press press = Press::None;
+        int box = -1; // the option box of Press::Option, A..G as 0..6
+    };
+    static KeyPress keyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // What a key press did: whether the key stands for a press at all, what it changed, and what
+    // came of a write.
+    struct KeyResult {
+        bool handled = false;
+        Change change;
+        WriteResult write = WriteResult::NotWritten;
+    };
+    KeyResult pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // The question "交卷" asks before the paper goes in ("还有n道题没有做，是否交卷！", titled
     // answerrules::kHandInTitle), or empty: nothing is unanswered, or the reason asks nothing.
@@ -134,6 +192,9 @@ private:
     enum class Marking { Reveal, Plain, WithHints };
     void giveFeedback(Marking marking);
     WriteResult writeWrongCount(bool raise);
+    void readStar();
+    void gradeShownAnswer();
+    QDateTime now() const;
 
     AppState &m_state;
     BankStore &m_store;
@@ -154,4 +215,11 @@ private:
     bool m_removeShown = false;
 
     bool m_handedIn = false;
+
+    bool m_starred = false;
+    bool m_canStar = false;
+    // Positions whose marking has moved their schedule in this run: only the first counts.
+    QSet<int> m_graded;
+    QString m_learningFailure;
+    std::function<QDateTime()> m_now;
 };

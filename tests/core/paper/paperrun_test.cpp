@@ -1,12 +1,16 @@
 #include "paper/paperrun.h"
 
 #include "bankstore.h"
+#include "learningstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <cctype>
+#include <functional>
 #include <limits>
 #include <ostream>
 
@@ -98,7 +102,9 @@ protected:
     {
         BankStore reader;
         EXPECT_TRUE(reader.openBank(bankPath));
-        return scorehistory::entries(reader);
+        const auto read = scorehistory::entries(reader);
+        EXPECT_TRUE(read.has_value());
+        return read.value_or(std::vector<scorehistory::Entry>());
     }
     void expectNoFeedback()
     {
@@ -667,6 +673,366 @@ TEST_F(PaperRunTest, HandInInEveryKindOfRun)
     run.next();
     tick(QStringLiteral("B"));
     EXPECT_EQ(run.handInQuestion(HandInReason::Pressed), QString());
+}
+
+
+// --- The keyboard, the star, the learning record and the time limit.
+
+class PaperRunLearningTest : public PaperRunTest
+{
+protected:
+    // The stored schedule of a record, read by a store of its own.
+    std::optional<learningstore::Row> schedule(int record)
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath));
+        std::optional<learningstore::Row> row;
+        EXPECT_TRUE(learningstore::readOne(reader, record, row));
+        return row;
+    }
+    bool starredInBank(int record)
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath));
+        return learningstore::isStarred(reader, record).value_or(false);
+    }
+
+    const QDateTime kNow = QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc());
+};
+
+// What a press left: the run's state and the bank's wrong-answer count and star of question 2.
+struct Effect {
+    int position;
+    QString answer;
+    bool lineShown;
+    Verdict verdict;
+    bool starred;
+    int wrongCountInBank;
+    bool starredInBank;
+    friend bool operator==(const Effect &, const Effect &) = default;
+};
+std::ostream &operator<<(std::ostream &os, const Effect &e)
+{
+    return os << "at " << e.position << " answer " << e.answer.toStdString() << " line " << e.lineShown << " verdict "
+              << int(e.verdict) << " star " << e.starred << " count " << e.wrongCountInBank << " stored star "
+              << e.starredInBank;
+}
+
+TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
+{
+    using P = PaperRun::Press;
+    // Four questions over records 1..4 (answers A B C D); question 2 (count 2) is shown, answered
+    // B, and in practice marked by "下一题"; in an exam it is left unanswered.
+    const auto setUp = [&](Kind kind) {
+        QList<QuestionRow> rows = sampleQuestions(4);
+        rows[1].wrongCount = 2;
+        start(rows, kind);
+        tick(QStringLiteral("A"));
+        run.next();
+        if (kind != Kind::Exam) {
+            run.next();
+            tick(QStringLiteral("B"));
+            run.next();
+        }
+    };
+    const auto effect = [&] {
+        return Effect{run.position(),     run.answer(),        run.answerLineShown(), run.verdict(),
+                      run.isStarred(),    wrongCountInBank(2), starredInBank(2)};
+    };
+    const struct {
+        const char *name;
+        Kind kind;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        P press; // what the key stands for
+        std::function<void()> button;
+        int position; // where the press leaves the run
+        const char *answer;
+    } cases[] = {
+        {"A ticks A", Kind::Mock, Qt::Key_A, Qt::NoModifier, P::Option, [&] { run.toggleOption(0); }, 2, "AB"},
+        {"shift+B unticks B", Kind::Mock, Qt::Key_B, Qt::ShiftModifier, P::Option, [&] { run.toggleOption(1); }, 2, "未作答"},
+        {"3 ticks C", Kind::Mock, Qt::Key_3, Qt::NoModifier, P::Option, [&] { run.toggleOption(2); }, 2, "BC"},
+        {"keypad 4 ticks D", Kind::Mock, Qt::Key_4, Qt::KeypadModifier, P::Option, [&] { run.toggleOption(3); }, 2, "BD"},
+        {"G: a box not shown", Kind::Mock, Qt::Key_G, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
+        {"7: a box not shown", Kind::Mock, Qt::Key_7, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
+        {"enter", Kind::Mock, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"keypad enter", Kind::Mock, Qt::Key_Enter, Qt::KeypadModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"space", Kind::Mock, Qt::Key_Space, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"right", Kind::Mock, Qt::Key_Right, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"down", Kind::Mock, Qt::Key_Down, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"backspace", Kind::Mock, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"left", Kind::Mock, Qt::Key_Left, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"up", Kind::Mock, Qt::Key_Up, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"home", Kind::Mock, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 1, "A"},
+        {"end", Kind::Mock, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
+        {"plus adds", Kind::Mock, Qt::Key_Plus, Qt::ShiftModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "B"},
+        {"minus removes", Kind::Mock, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "B"},
+        {"S stars", Kind::Mock, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "B"},
+        {"sequential enter marks", Kind::Sequential, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"sequential home stays", Kind::Sequential, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 2, "B"},
+        // In an exam the wrong-question buttons never show, and an unanswered question holds.
+        {"exam enter unanswered", Kind::Exam, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 2, "未作答"},
+        {"exam backspace", Kind::Exam, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"exam end", Kind::Exam, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
+        {"exam plus", Kind::Exam, Qt::Key_Plus, Qt::NoModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "未作答"},
+        {"exam minus", Kind::Exam, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "未作答"},
+        {"exam S stars", Kind::Exam, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "未作答"},
+        {"exam 2 ticks B", Kind::Exam, Qt::Key_2, Qt::NoModifier, P::Option, [&] { run.toggleOption(1); }, 2, "B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PaperRun::keyPress(c.key, c.modifiers).press, c.press);
+        setUp(c.kind);
+        c.button();
+        const Effect byButton = effect();
+        EXPECT_EQ(byButton.position, c.position);
+        EXPECT_EQ(byButton.answer, QString::fromUtf8(c.answer));
+        setUp(c.kind);
+        EXPECT_TRUE(run.pressKey(c.key, c.modifiers).handled);
+        EXPECT_EQ(effect(), byButton);
+    }
+    // What the buttons wrote, once each.
+    setUp(Kind::Mock);
+    EXPECT_EQ(run.pressKey(Qt::Key_Plus).write, WriteResult::Written);
+    EXPECT_EQ(wrongCountInBank(2), 3);
+    EXPECT_EQ(run.pressKey(Qt::Key_Minus).write, WriteResult::Written);
+    EXPECT_EQ(wrongCountInBank(2), 0);
+    EXPECT_EQ(run.pressKey(Qt::Key_S).write, WriteResult::Written);
+    EXPECT_TRUE(starredInBank(2));
+    EXPECT_EQ(run.pressKey(Qt::Key_S).write, WriteResult::Written);
+    EXPECT_FALSE(starredInBank(2));
+
+    // Keys that stand for nothing change nothing: other letters, and shortcuts held with Ctrl,
+    // Alt or Meta.
+    for (const auto &[key, modifiers] : std::initializer_list<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_H, Qt::NoModifier},
+             {Qt::Key_8, Qt::NoModifier},
+             {Qt::Key_Escape, Qt::NoModifier},
+             {Qt::Key_A, Qt::ControlModifier},
+             {Qt::Key_S, Qt::ControlModifier},
+             {Qt::Key_Return, Qt::AltModifier},
+             {Qt::Key_Right, Qt::MetaModifier}}) {
+        SCOPED_TRACE(key);
+        setUp(Kind::Mock);
+        const Effect before = effect();
+        EXPECT_FALSE(run.pressKey(key, modifiers).handled);
+        EXPECT_EQ(effect(), before);
+    }
+}
+
+TEST_F(PaperRunLearningTest, StarOfTheShownQuestion)
+{
+    start(sampleQuestions(3), {3, 1}, Kind::Exam);
+    EXPECT_TRUE(run.canStar());
+    EXPECT_FALSE(run.isStarred());
+    EXPECT_EQ(run.setStarred(true), WriteResult::Written);
+    EXPECT_TRUE(run.isStarred());
+    EXPECT_TRUE(starredInBank(3)); // the bank's record, not the paper's position
+    EXPECT_FALSE(starredInBank(1));
+    tick(QStringLiteral("A"));
+    run.next();
+    EXPECT_FALSE(run.isStarred());
+    run.previous();
+    EXPECT_TRUE(run.isStarred()); // read back from the bank
+    EXPECT_EQ(run.takeLearningFailure(), QString());
+
+    // Another program holds the bank for writing: the star stays as the bank has it, and the
+    // user is told why.
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bankPath));
+    {
+        BankStore::Batch holding(other);
+        ASSERT_TRUE(holding.isActive());
+        EXPECT_EQ(run.toggleStar(), WriteResult::Failed);
+        EXPECT_TRUE(run.isStarred());
+        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("保存学习记录出错！")));
+        EXPECT_EQ(run.takeLearningFailure(), QString()); // told once
+        EXPECT_EQ(run.position(), 1);
+        EXPECT_EQ(run.answer(), QStringLiteral("A"));
+    }
+    EXPECT_EQ(run.toggleStar(), WriteResult::Written);
+    EXPECT_FALSE(starredInBank(3));
+}
+
+TEST_F(PaperRunLearningTest, AStarOfARecordTheBankNoLongerHasIsNotWritten)
+{
+    ASSERT_TRUE(makeBank(bankPath, sampleQuestions(2)));
+    state.currentBankPath = bankPath;
+    PaperState &p = state.paper;
+    p.questionCount = 1;
+    p.questionRecords.reset(5);
+    p.questionRecords[1] = 5;
+    p.correctAnswers.reset(1, QStringLiteral("A"));
+    p.userAnswers.reset(1, kNone);
+    run.open();
+    EXPECT_FALSE(run.canStar());
+    EXPECT_EQ(run.toggleStar(), WriteResult::NotWritten);
+    EXPECT_FALSE(run.isStarred());
+}
+
+TEST_F(PaperRunLearningTest, PracticeGradesEachMarkedAnswerOnce)
+{
+    for (Kind kind : {Kind::Mock, Kind::WrongQuestions, Kind::Sequential}) {
+        SCOPED_TRACE(kindName(kind));
+        run.setNow([&] { return kNow; });
+        // Records 3, 1, 2 (answers C, A, B).
+        start(sampleQuestions(3), {3, 1, 2}, kind);
+        tick(QStringLiteral("C"));
+        run.first(); // practice reveals, sequential re-shows: neither grades
+        EXPECT_FALSE(schedule(3).has_value());
+        run.jumpTo(1);
+        run.next(); // marks: right
+        std::optional<learningstore::Row> row = schedule(3);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->reviews, 1);
+        EXPECT_EQ(row->lapses, 0);
+        EXPECT_GT(row->due, kNow.toSecsSinceEpoch() + 86400); // a right answer waits days
+        // Back on it, the answer changed and marked again: the first grade stands.
+        run.jumpTo(2);
+        run.jumpTo(1);
+        tick(QStringLiteral("A"));
+        run.next();
+        EXPECT_EQ(run.verdict(), Verdict::Wrong);
+        EXPECT_EQ(schedule(3)->reviews, 1);
+
+        // Question 2 (record 1): wrong, marked by "上一题"; it comes back the next day.
+        run.jumpTo(2);
+        tick(QStringLiteral("B"));
+        run.previous();
+        const std::optional<learningstore::Row> wrong = schedule(1);
+        ASSERT_TRUE(wrong.has_value());
+        EXPECT_EQ(wrong->reviews, 1);
+        EXPECT_GT(wrong->due, kNow.toSecsSinceEpoch());
+        EXPECT_LE(wrong->due, kNow.addDays(1).toSecsSinceEpoch());
+
+        // Question 3 (record 2) unanswered: "上一题" marks or reveals, never grades.
+        run.jumpTo(3);
+        run.previous();
+        EXPECT_FALSE(schedule(2).has_value());
+        EXPECT_EQ(run.takeLearningFailure(), QString());
+
+        // A practice's hand-in grades nothing more.
+        EXPECT_TRUE(run.handIn());
+        EXPECT_EQ(schedule(3)->reviews, 1);
+        EXPECT_FALSE(schedule(2).has_value());
+    }
+}
+
+TEST_F(PaperRunLearningTest, AnExamGradesItsAnsweredQuestionsAtHandIn)
+{
+    run.setNow([&] { return kNow; });
+    start(sampleQuestions(4), {2, 4, 1}, Kind::Exam);
+    tick(QStringLiteral("B")); // record 2, right
+    run.next();
+    tick(QStringLiteral("A")); // record 4, wrong
+    run.next();                // record 1 left unanswered
+    EXPECT_FALSE(schedule(2).has_value()); // nothing before hand-in
+    EXPECT_TRUE(run.handIn());
+    ASSERT_TRUE(schedule(2).has_value());
+    ASSERT_TRUE(schedule(4).has_value());
+    EXPECT_GT(schedule(2)->due, schedule(4)->due);
+    EXPECT_FALSE(schedule(1).has_value());
+    EXPECT_FALSE(schedule(3).has_value());
+    EXPECT_EQ(run.takeLearningFailure(), QString());
+    const std::vector<scorehistory::Entry> recorded = history();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].mastered, std::optional<int>(0)); // counted after this paper's grades
+}
+
+TEST_F(PaperRunLearningTest, ALearningRecordTheBankRefusesIsToldAndNothingElseIsLost)
+{
+    start(sampleQuestions(3), Kind::Mock);
+    tick(QStringLiteral("A"));
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bankPath));
+    {
+        BankStore::Batch holding(other);
+        ASSERT_TRUE(holding.isActive());
+        run.next();
+        EXPECT_EQ(run.verdict(), Verdict::Right); // the marking stands
+        EXPECT_TRUE(run.answerLineShown());
+        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("保存学习记录出错！")));
+        run.next();
+        EXPECT_EQ(run.position(), 2);
+    }
+    EXPECT_FALSE(schedule(1).has_value());
+
+    // An exam handed in while the bank is held: its learning record is told as lost.
+    start(sampleQuestions(2), Kind::Exam);
+    tick(QStringLiteral("A"));
+    BankStore another; // the bank was made anew
+    ASSERT_TRUE(another.openBank(bankPath));
+    {
+        BankStore::Batch holding(another);
+        ASSERT_TRUE(holding.isActive());
+        run.handIn();
+        EXPECT_TRUE(run.isHandedIn());
+        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("保存学习记录出错！")));
+    }
+}
+
+TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
+{
+    state.paper.timeLimitMinutes = 6;
+    start(sampleQuestions(2), Kind::Exam);
+    state.paper.timeLimitMinutes = 6; // start() keeps it; a draw would set it
+    run.open();
+    EXPECT_EQ(run.timeLimitSeconds(), 360);
+    EXPECT_EQ(run.countLine(), QStringLiteral("剩余 06:00")); // before the first second
+    EXPECT_FALSE(run.isTimeShort());
+    const struct {
+        int ticks; // in all, from the opening
+        const char *line;
+        bool shortTime;
+        bool up;
+    } steps[] = {
+        {1, "剩余 05:59", false, false},
+        {59, "剩余 05:01", false, false},
+        {60, "剩余 05:00", true, false}, // the last five minutes
+        {359, "剩余 00:01", true, false},
+        {360, "剩余 00:00", true, true},
+        {400, "剩余 00:00", true, true}, // the clock stops at the limit
+    };
+    int done = 0;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.ticks);
+        for (; done < s.ticks; ++done)
+            run.tickClock();
+        EXPECT_EQ(run.countLine(), QString::fromUtf8(s.line));
+        EXPECT_EQ(run.isTimeShort(), s.shortTime);
+        EXPECT_EQ(run.isTimeUp(), s.up);
+    }
+    EXPECT_EQ(answerrules::elapsedSeconds(state.clock), 360);
+    // Moving keeps the clock's line.
+    tick(QStringLiteral("A"));
+    run.next();
+    EXPECT_EQ(run.countLine(), QStringLiteral("剩余 00:00"));
+    EXPECT_EQ(run.handInQuestion(HandInReason::TimeUp), QString());
+    EXPECT_TRUE(run.handIn());
+    const std::vector<scorehistory::Entry> recorded = history();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].kind, scorehistory::RunKind::Exam);
+    EXPECT_EQ(recorded[0].seconds, 360);
+
+    // Long limits show every minute; practice keeps no limit.
+    EXPECT_EQ(answerrules::timeLeftText(600 * 60), QStringLiteral("剩余 600:00"));
+    EXPECT_EQ(answerrules::timeLeftText(-5), QStringLiteral("剩余 00:00"));
+    start(sampleQuestions(2), Kind::Mock);
+    EXPECT_EQ(run.timeLimitSeconds(), 0);
+    EXPECT_FALSE(run.isTimeUp());
+    EXPECT_EQ(run.countLine(), QString());
+}
+
+TEST_F(PaperRunLearningTest, WithoutALimitTheClockCountsUpAsEver)
+{
+    start(sampleQuestions(2), Kind::Exam);
+    EXPECT_EQ(run.timeLimitSeconds(), 0);
+    EXPECT_EQ(run.countLine(), QString());
+    for (int t = 0; t < 3600 * 11; ++t)
+        run.tickClock();
+    EXPECT_FALSE(run.isTimeUp());
+    EXPECT_FALSE(run.isTimeShort());
+    EXPECT_EQ(run.countLine(), QStringLiteral("用时：11小时 0分钟 0秒"));
 }
 
 } // namespace

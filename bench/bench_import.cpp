@@ -34,7 +34,7 @@ namespace {
 class BenchDialogs : public Dialogs
 {
 public:
-    int message(QWidget *, const QString &text, int kind, const QString &) override
+    int showMessage(QWidget *, const QString &text, int kind, const QString &) override
     {
         texts.append(text);
         return kind == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;

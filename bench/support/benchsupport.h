@@ -63,7 +63,7 @@ class AnsweringDialogs : public Dialogs
 {
 public:
     explicit AnsweringDialogs(int yesNoAnswer = msg::kAnswerNo) : m_yesNoAnswer(yesNoAnswer) {}
-    int message(QWidget *, const QString &, int kind, const QString &) override
+    int showMessage(QWidget *, const QString &, int kind, const QString &) override
     {
         return kind == msg::kYesNo ? m_yesNoAnswer : msg::kAnswerOk;
     }

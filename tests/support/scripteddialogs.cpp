@@ -1,6 +1,6 @@
 #include "scripteddialogs.h"
 
-int ScriptedDialogs::message(QWidget *, const QString &text, int kind, const QString &title)
+int ScriptedDialogs::showMessage(QWidget *, const QString &text, int kind, const QString &title)
 {
     messages.append({text, kind, title});
     if (onMessage)

@@ -19,7 +19,7 @@ public:
         QString title;
     };
 
-    int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
+    int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
     QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,

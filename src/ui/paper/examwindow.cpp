@@ -23,6 +23,7 @@ namespace {
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kBlack(0, 0, 0);
+const QColor kGrey(128, 128, 128);
 
 // Labels show bank texts as they are: a stem holding "<" must never be taken for markup.
 QLabel *textLabel(QWidget *parent, const QString &name, const QRect &place, const QString &text, const QFont &font)
@@ -74,6 +75,11 @@ void ExamWindow::buildControls()
 
     textLabel(this, QStringLiteral("标签6"), QRect(301, 8, 492, 64), QStringLiteral("Tessary(测试版1.1)"),
               form::font(40, false, QStringLiteral("方正小标宋简体")));
+    // The keys, in the free band between the title and the first row.
+    QLabel *keys = textLabel(this, QStringLiteral("标签12"), QRect(301, 74, 492, 20),
+                             QStringLiteral("键盘：A–G 选择 · Enter 下一题 · ← → 翻题 · S 收藏"), form::font(13));
+    keys->setAlignment(Qt::AlignCenter);
+    setTextColor(keys, kGrey);
     m_position =
         textLabel(this, QStringLiteral("标签8"), QRect(36, 100, 75, 24), QStringLiteral("标签"), form::font(19));
     m_size = textLabel(this, QStringLiteral("标签7"), QRect(141, 100, 75, 24), QStringLiteral("标签"), form::font(19));
@@ -135,6 +141,10 @@ void ExamWindow::buildControls()
     QPushButton *sheet = button(QStringLiteral("按钮6"), 657, 80, QStringLiteral("浏览"), nullptr);
     connect(sheet, &QPushButton::clicked, this, [this] { m_context.windows.showModeless(WindowRole::AnswerSheet); });
     button(QStringLiteral("按钮7"), 760, 80, QStringLiteral("交卷"), &ExamWindow::handInPressed);
+    // Beside the buttons; like them it never takes the focus, so Space stays "下一题".
+    m_star = form::checkBox(this, QStringLiteral("选择框9"), QRect(861, 515, 80, 32), QStringLiteral("收藏"));
+    m_star->setFocusPolicy(Qt::NoFocus);
+    connect(m_star, &QCheckBox::clicked, this, &ExamWindow::starClicked);
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("时钟1"));
@@ -149,6 +159,8 @@ void ExamWindow::follow(PaperRun::Change change)
     for (int box = 0; box < answerrules::kOptionCount; ++box)
         m_options[box]->setChecked(m_run.ticks()[box]);
     m_answer->setText(m_run.answer());
+    m_star->setChecked(m_run.isStarred());
+    m_star->setEnabled(m_run.canStar());
     showFeedback();
     if (change.captured)
         Q_EMIT answerCaptured();
@@ -156,6 +168,14 @@ void ExamWindow::follow(PaperRun::Change change)
     // it back from an option box, so the arrow keys move through the paper again.
     if (change.shown || change.captured)
         setFocus(Qt::OtherFocusReason);
+    tellLearningFailure();
+}
+
+void ExamWindow::tellLearningFailure()
+{
+    const QString failure = m_run.takeLearningFailure();
+    if (!failure.isEmpty())
+        m_context.dialogs.message(this, failure);
 }
 
 void ExamWindow::showQuestionTexts()
@@ -190,6 +210,9 @@ void ExamWindow::showFeedback()
     for (int box = 0; box < answerrules::kOptionCount; ++box)
         setTextColor(m_options[box], m_run.hintedOptions()[box] ? kRed : kBlack);
     m_countLine->setText(m_run.countLine());
+    // Only a time limit colours the clock: red in its last minutes.
+    if (m_run.timeLimitSeconds() > 0)
+        setTextColor(m_countLine, m_run.isTimeShort() ? kRed : kBlack);
     m_addWrong->setVisible(m_run.canAddToWrongBook());
     m_removeWrong->setVisible(m_run.canRemoveFromWrongBook());
 }
@@ -220,10 +243,20 @@ void ExamWindow::removeFromWrongBank()
     follow();
 }
 
+void ExamWindow::starClicked(bool checked)
+{
+    m_run.setStarred(checked);
+    follow();
+}
+
 void ExamWindow::tickClock()
 {
     m_run.tickClock();
     follow();
+    // The time is up: the paper goes in unasked. While a message box is up it waits for the next
+    // second, so no answer the user is giving is overtaken.
+    if (m_run.isTimeUp() && !m_context.dialogs.messageShowing())
+        handIn(PaperRun::HandInReason::TimeUp);
 }
 
 void ExamWindow::handIn(PaperRun::HandInReason reason)
@@ -235,8 +268,11 @@ void ExamWindow::handIn(PaperRun::HandInReason reason)
         && m_context.dialogs.message(this, question, msg::kYesNo, QString::fromUtf16(answerrules::kHandInTitle))
             != msg::kAnswerYes)
         return;
+    if (reason == PaperRun::HandInReason::TimeUp)
+        m_clock->stop();
     // Recorded before the result shows, so a run handed in is in the history however it ends.
     m_run.handIn();
+    tellLearningFailure();
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();
@@ -261,25 +297,20 @@ void ExamWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-bool ExamWindow::handleNavigationKey(int key)
+bool ExamWindow::handleKey(QKeyEvent *event)
 {
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        previousPressed();
-        return true;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        nextPressed();
-        return true;
-    default:
+    if (PaperRun::keyPress(event->key(), event->modifiers()).press == PaperRun::Press::None)
         return false;
-    }
+    // Keys never act under a message box (one shown by the window itself, say).
+    if (m_context.dialogs.messageShowing())
+        return true;
+    follow(m_run.pressKey(event->key(), event->modifiers()).change);
+    return true;
 }
 
 void ExamWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (!handleNavigationKey(event->key()))
+    if (!handleKey(event))
         QWidget::keyPressEvent(event);
 }
 
@@ -324,8 +355,9 @@ bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyPress:
-        // An option box that took the focus by Tab would spend the arrows on moving the focus.
-        if (handleNavigationKey(static_cast<QKeyEvent *>(event)->key()))
+        // An option box that took the focus by Tab would spend the arrows on moving the focus,
+        // and Space on ticking itself.
+        if (handleKey(static_cast<QKeyEvent *>(event)))
             return true;
         break;
     default:

@@ -2,8 +2,9 @@
 // The window in which a paper is worked through, one question at a time, in every kind of run:
 // an exam (a running clock, hand-in), practice (marking on demand, with red hints) and sequential
 // practice (the whole bank in order, resumed where it stopped). It shows a PaperRun, which holds
-// the run's state and rules, and forwards every press to it: the buttons, the arrow keys, the
-// wheel, the right button, the answer sheet's pick and the clock.
+// the run's state and rules, and forwards every press to it: the buttons, the keys, the wheel,
+// the right button, the "收藏" box, the answer sheet's pick and the clock. An exam with a time
+// limit counts down and is handed in when the time is up.
 #include "paper/paperrun.h"
 
 #include <QWidget>
@@ -34,7 +35,8 @@ public:
     void showQuestion(int k);
     // A pick in the answer sheet: shows question k as a move does, and comes to the front.
     void jumpToQuestion(int k);
-    // One second of the exam clock.
+    // One second of the exam clock; at the end of a time limit the paper goes in, as "交卷"
+    // would after "是".
     void tickClock();
 
 Q_SIGNALS:
@@ -68,10 +70,14 @@ private:
     void selectAllClicked(bool checked) { follow(m_run.selectAll(checked)); }
     void addToWrongBank();
     void removeFromWrongBank();
+    void starClicked(bool checked);
+    // Tells the user what of the learning record could not be saved.
+    void tellLearningFailure();
     void handIn(PaperRun::HandInReason reason);
     void handInPressed() { handIn(PaperRun::HandInReason::Pressed); }
 
-    bool handleNavigationKey(int key);
+    // A key that stands for a press does it; true when the key was the window's.
+    bool handleKey(QKeyEvent *event);
     PaperRun::RunMode mode() const { return m_run.mode(); }
 
     AppContext &m_context;
@@ -90,5 +96,6 @@ private:
     TextView *m_optionLines = nullptr;    // 标签9
     QPushButton *m_addWrong = nullptr;    // 按钮3
     QPushButton *m_removeWrong = nullptr; // 按钮8
+    QCheckBox *m_star = nullptr;          // 选择框9, "收藏"
     QTimer *m_clock = nullptr;            // 时钟1
 };

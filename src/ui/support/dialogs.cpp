@@ -5,7 +5,15 @@
 #include <QPushButton>
 #include <QStringList>
 
-int QtDialogs::message(QWidget *parent, const QString &text, int kind, const QString &title)
+int Dialogs::message(QWidget *parent, const QString &text, int kind, const QString &title)
+{
+    ++m_messagesShowing;
+    const int answer = showMessage(parent, text, kind, title);
+    --m_messagesShowing;
+    return answer;
+}
+
+int QtDialogs::showMessage(QWidget *parent, const QString &text, int kind, const QString &title)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);

@@ -26,8 +26,11 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
     // Shows a message box modal to the program and returns the answer (msg::kAnswer...).
-    virtual int message(QWidget *parent, const QString &text, int kind = msg::kOk,
-                        const QString &title = QString::fromUtf16(msg::kDefaultTitle)) = 0;
+    int message(QWidget *parent, const QString &text, int kind = msg::kOk,
+                const QString &title = QString::fromUtf16(msg::kDefaultTitle));
+    // True while a message box is up: the timers and the keys of the windows beneath wait, so
+    // that nothing moves under a question the user has not answered yet.
+    bool messageShowing() const { return m_messagesShowing > 0; }
     // Asks for a file to open; empty when cancelled. filter is in the form "desc|pattern".
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                              const QString &initialDir) = 0;
@@ -35,17 +38,26 @@ public:
     // cancelled. Asks before replacing a file that exists.
     virtual QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                              const QString &initialPath) = 0;
+
+protected:
+    // The box itself, as message() shows it.
+    virtual int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) = 0;
+
+private:
+    int m_messagesShowing = 0;
 };
 
 // The real dialogs of the toolkit.
 class QtDialogs : public Dialogs
 {
 public:
-    int message(QWidget *parent, const QString &text, int kind, const QString &title) override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
     QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialPath) override;
+
+protected:
+    int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) override;
 };
 
 // Turns "desc|pattern|desc|pattern" into the toolkit's "desc (pattern);;..." filter form, with

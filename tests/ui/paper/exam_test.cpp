@@ -7,6 +7,8 @@
 #include "papersetupwindow.h"
 #include "bankstore.h"
 #include "scorehistory.h"
+#include "learningstore.h"
+#include "paper/learningrecord.h"
 #include "layout.h"
 #include "profile.h"
 #include "support/testsupport.h"
@@ -122,7 +124,7 @@ protected:
     {
         BankStore reader;
         EXPECT_TRUE(reader.openBank(bankPath()));
-        return scorehistory::entries(reader);
+        return scorehistory::entries(reader).value_or(std::vector<scorehistory::Entry>());
     }
     QColor color(QWidget *w) const { return w->palette().color(QPalette::WindowText); }
     void press(const QString &button) const { control<QPushButton>(button)->click(); }
@@ -202,6 +204,8 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
         {u"按钮3", {67, 515, 72, 32}},    {u"按钮8", {160, 515, 72, 32}},   {u"按钮1", {253, 515, 80, 32}},
         {u"按钮4", {354, 515, 80, 32}},   {u"按钮2", {455, 515, 80, 32}},   {u"按钮5", {556, 515, 80, 32}},
         {u"按钮6", {657, 515, 80, 32}},   {u"按钮7", {760, 515, 80, 32}},
+        // Added in free space: the keys under the title, "收藏" beside the buttons.
+        {u"标签12", {301, 74, 492, 20}},  {u"选择框9", {861, 515, 80, 32}},
     };
     for (const auto &p : places)
         EXPECT_EQ(control(QString::fromUtf16(p.name))->geometry(), p.place) << QString::fromUtf16(p.name).toStdString();
@@ -233,6 +237,12 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
     EXPECT_FALSE(shown(QStringLiteral("按钮3")));
     EXPECT_FALSE(shown(QStringLiteral("按钮8")));
     EXPECT_EQ(control<QCheckBox>(QStringLiteral("选择框6"))->text(), QStringLiteral("全 选"));
+    EXPECT_EQ(text(QStringLiteral("标签12")), QStringLiteral("键盘：A–G 选择 · Enter 下一题 · ← → 翻题 · S 收藏"));
+    EXPECT_EQ(color(control(QStringLiteral("标签12"))), QColor(128, 128, 128));
+    QCheckBox *star = control<QCheckBox>(QStringLiteral("选择框9"));
+    EXPECT_EQ(star->text(), QStringLiteral("收藏"));
+    EXPECT_FALSE(star->isChecked());
+    EXPECT_EQ(star->focusPolicy(), Qt::NoFocus); // Space stays "下一题"
 }
 
 TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
@@ -391,7 +401,7 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
         {"right", [&] { QTest::keyClick(exam, Qt::Key_Right); }, 4},
         {"down", [&] { QTest::keyClick(exam, Qt::Key_Down); }, 4},
         {"down on a focused option box", [&] { QTest::keyClick(box(u'B'), Qt::Key_Down); }, 4},
-        {"other key", [&] { QTest::keyClick(exam, Qt::Key_A); }, 3},
+        {"other key", [&] { QTest::keyClick(exam, Qt::Key_H); }, 3},
         {"wheel away", [&] { wheel(120); }, 4},
         {"wheel towards", [&] { wheel(-120); }, 2},
         {"wheel three notches", [&] { wheel(360); }, 4},
@@ -673,6 +683,194 @@ TEST_F(ExamWithNeighboursTest, ClosingRefreshesThePaperSetup)
     processEvents();
     EXPECT_EQ(context().state.wrongQuestionCount, 1);
     EXPECT_EQ(paper().practiceMode, 0);
+}
+
+// The keys press the run (each key's rule is tested there against its button); the window shows
+// what the press did, whether it has the focus or an option box has it.
+TEST_F(ExamWindowTest, KeysDrillThePaper)
+{
+    QList<QuestionRow> rows = sampleQuestions(3);
+    rows[1].wrongCount = 1;
+    setPaper(rows, Mode::Practice);
+    ASSERT_NE(open(), nullptr);
+    QTest::keyClick(exam, Qt::Key_C);
+    QTest::keyClick(exam, Qt::Key_1);
+    EXPECT_EQ(ticked(), QStringLiteral("AC"));
+    EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("AC"));
+    QTest::keyClick(exam, Qt::Key_C);
+    QTest::keyClick(exam, Qt::Key_Return); // marks
+    EXPECT_TRUE(shown(QStringLiteral("标签3")));
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("正确！"));
+    QTest::keyClick(exam, Qt::Key_Space); // moves
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第2题"));
+
+    // Space on an option box that has the focus is "下一题" too, not a tick of that box.
+    box(u'B')->setFocus();
+    QTest::keyClick(box(u'B'), Qt::Key_B);
+    QTest::keyClick(box(u'B'), Qt::Key_Space); // marks
+    EXPECT_EQ(ticked(), QStringLiteral("B"));
+    EXPECT_TRUE(shown(QStringLiteral("按钮8")));
+    QTest::keyClick(exam, Qt::Key_Plus);
+    EXPECT_EQ(wrongCountInBank(2), 2);
+    EXPECT_EQ(text(QStringLiteral("标签4")), QStringLiteral("该题共错：2次"));
+    QTest::keyClick(exam, Qt::Key_Minus);
+    EXPECT_EQ(wrongCountInBank(2), 0);
+    QTest::keyClick(exam, Qt::Key_S);
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("选择框9"))->isChecked());
+    QTest::keyClick(exam, Qt::Key_End);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第3题"));
+    EXPECT_FALSE(control<QCheckBox>(QStringLiteral("选择框9"))->isChecked());
+    QTest::keyClick(exam, Qt::Key_Home); // practice: the answer line shows, so it moves
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
+    QTest::keyClick(exam, Qt::Key_Down);
+    QTest::keyClick(exam, Qt::Key_Down);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第2题"));
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("选择框9"))->isChecked()); // read back from the bank
+    QTest::keyClick(exam, Qt::Key_Backspace); // marks, then moves
+    QTest::keyClick(exam, Qt::Key_Backspace);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+}
+
+TEST_F(ExamWindowTest, KeysWaitWhileAMessageBoxIsUp)
+{
+    setPaper(sampleQuestions(3), Mode::Exam);
+    ASSERT_NE(open(), nullptr);
+    tick(QStringLiteral("A"));
+    int pressed = 0;
+    program.dialogs.onMessage = [&](const ScriptedDialogs::Message &) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_B, Qt::Key_End, Qt::Key_S, Qt::Key_Right}) {
+            QTest::keyClick(exam, key);
+            ++pressed;
+        }
+    };
+    program.dialogs.answerNext(msg::kAnswerNo);
+    press(QStringLiteral("按钮7")); // asks about the two unanswered questions
+    program.dialogs.onMessage = nullptr;
+    EXPECT_EQ(pressed, 5);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
+    EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("A"));
+    EXPECT_FALSE(control<QCheckBox>(QStringLiteral("选择框9"))->isChecked());
+    // Once the box is gone they act again.
+    QTest::keyClick(exam, Qt::Key_Return);
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第2题"));
+}
+
+TEST_F(ExamWindowTest, StarBoxStarsTheShownQuestion)
+{
+    setPaper(sampleQuestions(3), {3, 2}, Mode::Exam);
+    ASSERT_NE(open(), nullptr);
+    QCheckBox *star = control<QCheckBox>(QStringLiteral("选择框9"));
+    star->click();
+    EXPECT_TRUE(star->isChecked());
+    {
+        BankStore reader;
+        ASSERT_TRUE(reader.openBank(bankPath()));
+        EXPECT_EQ(learningrecord::starredRecords(reader), std::optional<std::vector<int>>(std::vector<int>{3}));
+    }
+
+    // Another program holds the bank: the box shows what the bank still has, and says why.
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bankPath()));
+    {
+        BankStore::Batch holding(other);
+        ASSERT_TRUE(holding.isActive());
+        star->click();
+        EXPECT_TRUE(star->isChecked());
+        ASSERT_EQ(program.dialogs.messages.size(), 1);
+        EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("保存学习记录出错！")));
+    }
+    EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
+    EXPECT_TRUE(context().windows.isOpen(WindowRole::Exam));
+}
+
+TEST_F(ExamWindowTest, AMarkedAnswerMovesItsSchedule)
+{
+    setPaper(sampleQuestions(3), Mode::Practice);
+    ASSERT_NE(open(), nullptr);
+    tick(QStringLiteral("A"));
+    press(QStringLiteral("按钮2")); // marks
+    BankStore reader;
+    ASSERT_TRUE(reader.openBank(bankPath()));
+    std::optional<learningstore::Row> row;
+    ASSERT_TRUE(learningstore::readOne(reader, 1, row));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->reviews, 1);
+    reader.closeBank(bankPath());
+
+    // A schedule the bank refuses is told; the marking stands and the run goes on.
+    press(QStringLiteral("按钮2"));
+    tick(QStringLiteral("A"));
+    BankStore other;
+    ASSERT_TRUE(other.openBank(bankPath()));
+    {
+        BankStore::Batch holding(other);
+        ASSERT_TRUE(holding.isActive());
+        press(QStringLiteral("按钮2"));
+    }
+    ASSERT_EQ(program.dialogs.messages.size(), 1);
+    EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("保存学习记录出错！")));
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("错误！"));
+    EXPECT_TRUE(shown(QStringLiteral("标签3")));
+}
+
+TEST_F(ExamWindowTest, TimeLimitCountsDownAndHandsInAtZero)
+{
+    setPaper(sampleQuestions(3), Mode::Exam);
+    paper().timeLimitMinutes = 6;
+    ASSERT_NE(open(), nullptr);
+    QLabel *clock = control<QLabel>(QStringLiteral("标签4"));
+    EXPECT_EQ(clock->text(), QStringLiteral("剩余 06:00"));
+    EXPECT_EQ(color(clock), kBlack);
+    tick(QStringLiteral("A"));
+    for (int t = 0; t < 59; ++t)
+        exam->tickClock();
+    EXPECT_EQ(clock->text(), QStringLiteral("剩余 05:01"));
+    EXPECT_EQ(color(clock), kBlack);
+    exam->tickClock();
+    EXPECT_EQ(clock->text(), QStringLiteral("剩余 05:00"));
+    EXPECT_EQ(color(clock), kRed); // the last five minutes
+
+    // The time runs out while the hand-in question is up: the paper waits for the answer.
+    bool ranOut = false;
+    program.dialogs.onMessage = [&](const ScriptedDialogs::Message &) {
+        for (int t = 60; t < 360; ++t)
+            exam->tickClock();
+        ranOut = true;
+        EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
+    };
+    program.dialogs.answerNext(msg::kAnswerNo);
+    press(QStringLiteral("按钮7"));
+    program.dialogs.onMessage = nullptr;
+    ASSERT_TRUE(ranOut);
+    EXPECT_EQ(clock->text(), QStringLiteral("剩余 00:00"));
+    EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
+    EXPECT_TRUE(history().empty());
+
+    // The next second hands it in, unasked, as "交卷" after "是".
+    exam->tickClock();
+    EXPECT_EQ(program.dialogs.messages.size(), 1); // only the question answered No
+    EXPECT_TRUE(context().windows.isOpen(WindowRole::Result));
+    EXPECT_FALSE(exam->findChild<QTimer *>(QStringLiteral("时钟1"))->isActive());
+    const std::vector<scorehistory::Entry> recorded = history();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].kind, scorehistory::RunKind::Exam);
+    EXPECT_EQ(recorded[0].answered, 1);
+    EXPECT_EQ(recorded[0].seconds, 360);
+    {
+        BankStore reader; // the answered question's schedule moved with the hand-in
+        ASSERT_TRUE(reader.openBank(bankPath()));
+        std::optional<learningstore::Row> row;
+        ASSERT_TRUE(learningstore::readOne(reader, 1, row));
+        EXPECT_TRUE(row.has_value());
+        ASSERT_TRUE(learningstore::readOne(reader, 2, row));
+        EXPECT_FALSE(row.has_value());
+    }
+    exam->tickClock(); // a second too late does nothing more
+    EXPECT_EQ(history().size(), 1u);
+    context().windows.find(WindowRole::Result)->close();
+    processEvents();
+    EXPECT_FALSE(context().windows.isOpen(WindowRole::Exam));
 }
 
 } // namespace

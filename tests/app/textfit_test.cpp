@@ -131,6 +131,7 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
         {WindowRole::Exam, u"标签1", stem},
         {WindowRole::Exam, u"标签9", options},
         {WindowRole::Exam, u"标签4", QStringLiteral("该题共错：2147483647次")},
+        {WindowRole::Exam, u"标签4", QStringLiteral("剩余 600:00")}, // the longest time limit
         {WindowRole::Exam, u"标签3", QStringLiteral("正确答案：ABCDEFG")},
         {WindowRole::Exam, u"标签5", QStringLiteral("错误！")},
         {WindowRole::AnswerSheet, nullptr, {}},

@@ -18,6 +18,8 @@ PaperRun::Change PaperRun::open()
     m_handedIn = false;
     m_graded.clear();
     m_learningFailure.clear();
+    // Only an exam keeps time against a limit, the one it was started with.
+    m_timeLimitSeconds = mode() == RunMode::Exam ? std::max(paper.timeLimitMinutes, 0) * 60 : 0;
     // Sequential practice resumes at its start question; the set-up window keeps it within the
     // paper, and it is held there again so no read can fall outside the arrays.
     if (mode() == RunMode::Sequential)
@@ -328,11 +330,6 @@ PaperRun::WriteResult PaperRun::removeFromWrongBook()
     return m_removeShown ? writeWrongCount(false) : WriteResult::NotWritten;
 }
 
-int PaperRun::timeLimitSeconds() const
-{
-    // Only an exam keeps time against a limit.
-    return mode() == RunMode::Exam ? std::max(m_state.paper.timeLimitMinutes, 0) * 60 : 0;
-}
 
 int PaperRun::secondsLeft() const
 {

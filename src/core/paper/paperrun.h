@@ -101,10 +101,10 @@ public:
     bool isStarred() const { return m_starred; }
     bool canStar() const { return m_canStar; }
 
-    // The time limit of an exam, in seconds; 0 when the run has none (the clock counts up). With a
-    // limit the count line shows the time left from the opening on, and in the last minutes it is
-    // short.
-    int timeLimitSeconds() const;
+    // The time limit of an exam as the paper held it when the run opened, in seconds; 0 when the
+    // run has none (the clock counts up). With a limit the count line shows the time left from the
+    // opening on, and in the last minutes it is short.
+    int timeLimitSeconds() const { return m_timeLimitSeconds; }
     int secondsLeft() const;
     bool isTimeShort() const;
     bool isTimeUp() const;
@@ -215,6 +215,7 @@ private:
     bool m_removeShown = false;
 
     bool m_handedIn = false;
+    int m_timeLimitSeconds = 0;
 
     bool m_starred = false;
     bool m_canStar = false;

@@ -975,8 +975,7 @@ TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
 {
     state.paper.timeLimitMinutes = 6;
     start(sampleQuestions(2), Kind::Exam);
-    state.paper.timeLimitMinutes = 6; // start() keeps it; a draw would set it
-    run.open();
+    state.paper.timeLimitMinutes = 0; // the run keeps the limit it opened with
     EXPECT_EQ(run.timeLimitSeconds(), 360);
     EXPECT_EQ(run.countLine(), QStringLiteral("剩余 06:00")); // before the first second
     EXPECT_FALSE(run.isTimeShort());
@@ -1017,6 +1016,7 @@ TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
     // Long limits show every minute; practice keeps no limit.
     EXPECT_EQ(answerrules::timeLeftText(600 * 60), QStringLiteral("剩余 600:00"));
     EXPECT_EQ(answerrules::timeLeftText(-5), QStringLiteral("剩余 00:00"));
+    state.paper.timeLimitMinutes = 6;
     start(sampleQuestions(2), Kind::Mock);
     EXPECT_EQ(run.timeLimitSeconds(), 0);
     EXPECT_FALSE(run.isTimeUp());

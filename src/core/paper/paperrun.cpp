@@ -30,7 +30,10 @@ PaperRun::Change PaperRun::open()
 
 QString PaperRun::answerAt(int k) const
 {
-    return m_state.paper.userAnswers.value(k, QString::fromUtf16(kUnanswered));
+    // The answer sheet asks for every position after every tick: no text is made for a
+    // position the paper has.
+    const OneBasedArray<QString> &answers = m_state.paper.userAnswers;
+    return answers.contains(k) ? answers[k] : QString::fromUtf16(kUnanswered);
 }
 
 bool PaperRun::isAnswered(int k) const { return grading::isAnswered(answerAt(k)); }

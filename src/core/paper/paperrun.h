@@ -83,7 +83,8 @@ public:
 
     bool isHandedIn() const { return m_handedIn; }
 
-    // --- Presses. Each does nothing where its rules say so.
+    // --- Presses. Each does nothing where its rules say so, so whatever stands for a button (a
+    // key, the wheel) calls the same press and needs no rules of its own.
 
     // The four navigation buttons, "第一题", "上一题", "下一题" and "最后一题". In an exam they
     // move; in the practice kinds of run a press on a question without its answer line marks it

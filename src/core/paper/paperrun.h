@@ -108,6 +108,7 @@ public:
 
     // "添到错题库" raises the shown question's wrong-answer count in the bank by one, "去除错题库"
     // resets it to zero; either then shows the count the bank holds. Only while its button shows.
+    // A count that cannot be read is not raised from 0: that fails like a refused write.
     WriteResult addToWrongBook();
     WriteResult removeFromWrongBook();
 

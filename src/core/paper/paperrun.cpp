@@ -42,7 +42,10 @@ QString PaperRun::takeLearningFailure() { return std::exchange(m_learningFailure
 
 QString PaperRun::answerAt(int k) const
 {
-    return m_state.paper.userAnswers.value(k, QString::fromUtf16(kUnanswered));
+    // The answer sheet asks for every position after every tick: no text is made for a
+    // position the paper has.
+    const OneBasedArray<QString> &answers = m_state.paper.userAnswers;
+    return answers.contains(k) ? answers[k] : QString::fromUtf16(kUnanswered);
 }
 
 bool PaperRun::isAnswered(int k) const { return grading::isAnswered(answerAt(k)); }
@@ -312,12 +315,21 @@ PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)
     if (!selectShownRecord())
         return WriteResult::NotWritten;
     const QString field = QString::fromUtf16(bankfield::wrongCount);
-    const qint32 count = raise ? answerrules::raisedWrongCount(m_store.readField(field).toReal()) : 0;
-    const bool written = m_store.writeField(field, count);
+    qint32 count = 0;
+    if (raise) {
+        const FieldValue current = m_store.readField(field);
+        // A count that cannot be read is not taken for 0 and written over.
+        if (m_store.lastError() != StoreError::None)
+            return WriteResult::Failed;
+        count = answerrules::raisedWrongCount(current.toReal());
+    }
+    // A refused write leaves the count line as it was.
+    if (!m_store.writeField(field, count))
+        return WriteResult::Failed;
     // What the bank holds now, read back rather than assumed.
     m_wrongCount = m_store.readField(field).toInt();
     m_countLine = CountLine::WrongCount;
-    return written ? WriteResult::Written : WriteResult::Failed;
+    return WriteResult::Written;
 }
 
 PaperRun::WriteResult PaperRun::addToWrongBook()

@@ -114,7 +114,8 @@ public:
     // the run is lost by such a failure.
     QString takeLearningFailure();
 
-    // --- Presses. Each does nothing where its rules say so.
+    // --- Presses. Each does nothing where its rules say so, so whatever stands for a button (a
+    // key, the wheel) calls the same press and needs no rules of its own.
 
     // The four navigation buttons, "第一题", "上一题", "下一题" and "最后一题". In an exam they
     // move; in the practice kinds of run a press on a question without its answer line marks it
@@ -138,6 +139,7 @@ public:
 
     // "添到错题库" raises the shown question's wrong-answer count in the bank by one, "去除错题库"
     // resets it to zero; either then shows the count the bank holds. Only while its button shows.
+    // A count that cannot be read is not raised from 0: that fails like a refused write.
     WriteResult addToWrongBook();
     WriteResult removeFromWrongBook();
 

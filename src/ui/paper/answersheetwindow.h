@@ -15,7 +15,8 @@ class AnswerSheetWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // Lists the run, which must outlive the sheet (ExamWindow closes its sheet as it closes).
+    // Lists the run, which must last while the sheet is open (ExamWindow closes its sheet as it
+    // closes).
     AnswerSheetWindow(AppContext &context, const PaperRun &run, QWidget *parent = nullptr);
 
     // Brings the list up to date with the run; a selection made in the list is gone afterwards.

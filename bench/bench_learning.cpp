@@ -27,14 +27,14 @@
 //
 // Usage: bench_learning WORKDIR [--explore]   (prints "name: value unit" lines; --explore adds a
 // developer's table of schedule settings and daily answer counts)
+#include "bankstore.h"
 #include "benchsupport.h"
+#include "layout.h"
 #include "paper/answerrules.h"
 #include "paper/grading.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
 #include "paper/scheduler.h"
-#include "store/bankstore.h"
-#include "store/layout.h"
 
 #include <QCoreApplication>
 #include <QDir>

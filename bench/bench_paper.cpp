@@ -1,5 +1,8 @@
-// Figures of the paper set-up and review windows on a bank of 100,000 questions, with the
-// program's real windows offscreen: refreshing the set-up window on a freshly opened bank,
+// Figures of the paper set-up and review windows on a bank of 100,000 questions, every one with a
+// learning schedule and every tenth starred, with the program's real windows offscreen: reading
+// the schedules from the bank into today's due list, one answer's learning update written to the
+// bank, refreshing the set-up window (with the counts of stars and today's review) on a freshly
+// opened bank,
 // resetting every wrong-answer count, drawing an exam of 100 and a sequential paper over the
 // whole bank (ExamWindow shown), and opening the review list.
 //
@@ -10,6 +13,10 @@
 #include "papersetupwindow.h"
 #include "bankstore.h"
 #include "layout.h"
+#include "learningstore.h"
+#include "paper/learningrecord.h"
+#include "paper/reviewplan.h"
+#include "paper/scheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +28,27 @@
 namespace {
 
 constexpr int kQuestions = 100000;
+
+// A schedule for every question, as a few weeks of drilling leave it (answers up to 30 days back,
+// some wrong), and a star on every tenth: one commit.
+bool giveLearningRecord(BankStore &store, const QString &bank, const QDateTime &now)
+{
+    if (!store.openBank(bank))
+        return false;
+    const learning::Scheduler scheduler;
+    std::vector<learningstore::Row> rows;
+    std::vector<int> stars;
+    rows.reserve(kQuestions);
+    for (int r = 1; r <= kQuestions; ++r) {
+        const QDateTime at = now.addSecs(-qint64(r % 30) * 86400 - 3600);
+        std::optional<learning::State> s = scheduler.review(std::nullopt, learning::gradeOf(r % 4 != 0), at.addDays(-3));
+        s = scheduler.review(s, learning::gradeOf(r % 5 != 0), at);
+        rows.push_back({r, s->stability, s->difficulty, s->due, s->lastReview, s->reviews, s->lapses});
+        if (r % 10 == 0)
+            stars.push_back(r);
+    }
+    return learningstore::replaceAll(store, rows, stars);
+}
 
 } // namespace
 
@@ -45,6 +73,32 @@ int main(int argc, char **argv)
 
     bench::AnsweringDialogs dialogs;
     AppContext context(runDir, dialogs);
+    const QDateTime now = QDateTime::currentDateTime();
+    context.now = [now] { return now; };
+    if (!giveLearningRecord(context.store, bank, now)) {
+        std::fprintf(stderr, "bench_paper: cannot write the learning record\n");
+        return 1;
+    }
+    // Today's due list as the "今日复习" button reads it: the schedules from the bank, then the
+    // plan (learning.due_100k_ms is the plan alone, in memory).
+    std::vector<int> due;
+    auto readDue = [&] {
+        const learningrecord::States read = learningrecord::readStates(context.store);
+        due = learning::dueRecords(read.states, context.store.recordCount(), now, kQuestions);
+    };
+    bench::print("learning.due_store_100k_ms", bench::medianMs(5, {}, readDue), "ms");
+    if (due.empty())
+        std::fprintf(stderr, "bench_paper: nothing due\n");
+    // One marked answer: the question's schedule read, moved and written durably.
+    int answered = 0;
+    auto answerOne = [&] {
+        ++answered;
+        if (!learningrecord::recordAnswer(context.store, 1 + answered * 7919 % kQuestions, answered % 3 != 0, now))
+            std::fprintf(stderr, "bench_paper: a learning update failed\n");
+    };
+    bench::print("learning.update_store_ms", bench::medianMs(9, {}, answerOne), "ms", 2);
+    context.store.closeBank(bank);
+
     registerProgramWindows(context.windows);
     context.state.currentBankPath = bank;
     auto *setup = qobject_cast<PaperSetupWindow *>(context.windows.showModeless(WindowRole::PaperSetup));

@@ -483,7 +483,8 @@ bool BankStore::openBank(const QString &path)
     auto bank = std::make_unique<OpenBank>();
     bank->path = full;
     const QByteArray encoded = text::cFileName(full);
-    if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    // One thread uses a bank's connection: SQLite need not lock it for every call.
+    if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return fail(StoreError::NotABank);
     sqlite3 *db = bank->db;
     sqlite3_extended_result_codes(db, 1);

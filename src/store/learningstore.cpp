@@ -129,6 +129,12 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
         store.failedRead(StoreError::DamagedStructure);
         return std::nullopt;
     }
+    // The whole table is read: through a memory map its pages cost no system call each.
+    exec(db, "PRAGMA mmap_size=1073741824");
+    struct Unmap {
+        sqlite3 *db;
+        ~Unmap() { exec(db, "PRAGMA mmap_size=0"); }
+    } unmap{db};
     sqlite3_stmt *s = select.get();
     sqlite3_bind_int(s, 1, count);
     int rc;

@@ -7,7 +7,7 @@
 // Use: read the bank's states (record number and state, only for questions graded at least once)
 // and its record count, then reviewCounts() for the line and dueRecords() for the paper of
 // "今日复习" (capped at the question count typed in the set-up window).
-#include "paper/scheduler.h"
+#include "scheduler.h"
 
 #include <QDateTime>
 #include <QString>

@@ -6,9 +6,10 @@
 // Every graded answer moves both and sets the review day on which the question is due again.
 //
 // A question bank is drilled day by day, so the schedule works on whole review days: there are
-// no learning steps of minutes. A wrong answer brings the question back on the next review day
-// (the practice shows the right answer at once already), a right one after the interval the
-// stability calls for. Answers given on the same review day as the one before use FSRS-6's
+// no learning steps of minutes (the practice shows the right answer at once already). Every answer
+// sets the question due after the interval its new stability calls for, at least the next review
+// day: after a wrong answer that is the next day for a young question and a few days for one
+// known for long. Answers given on the same review day as the one before use FSRS-6's
 // same-day formula, so answering a question three times in one sitting is not taken for three
 // spaced reviews.
 //
@@ -17,9 +18,12 @@
 // learner's calendar day, starting at 04:00 at `now`'s UTC offset, so practising past midnight
 // still counts as the evening's session.
 //
-// Use: a marked answer turns into `scheduler.review(previous, gradeOf(right), now)` (previous is
-// empty for a question never graded) and the returned state replaces the stored one. A state read
-// from a bank is used only when isValid() accepts it.
+// Use: a marked answer (a practice's marking, or an answered question of an exam at hand-in;
+// unanswered ones are not graded) turns into `scheduler.review(previous, gradeOf(right), now)`,
+// previous being empty for a question never graded, and the returned state replaces the stored
+// one. A bank keeps the six fields of State per graded question and nothing for the others; a
+// state read from a bank is used only when isValid() accepts it. Today's review of a bank is in
+// reviewplan.h.
 #include <QDateTime>
 #include <QtGlobal>
 

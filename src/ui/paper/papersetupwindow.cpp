@@ -3,7 +3,10 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "import/wrongbookexport.h"
+#include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
+#include "paper/reviewplan.h"
+#include "paper/timelimit.h"
 #include "textrules.h"
 
 #include <QCloseEvent>
@@ -28,11 +31,13 @@ QString bankName(const QString &path)
 
 PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    form::setUpWindow(this, QRect(50, 50, 686, 339), QString());
+    // Grown downward from 339 for the group of today's review.
+    form::setUpWindow(this, QRect(50, 50, 686, 440), QString());
 
     // The group boxes first, so the controls placed over them stay on top.
     form::groupBox(this, QStringLiteral("分组框1"), QRect(8, 32, 288, 116), QStringLiteral("错题库"));
     form::groupBox(this, QStringLiteral("分组框2"), QRect(336, 32, 320, 112), QStringLiteral("模拟◇考试"));
+    form::groupBox(this, QStringLiteral("分组框_今日复习"), QRect(8, 332, 648, 96), QStringLiteral("今日复习"));
 
     // Above the group boxes, in the strip the form leaves free: which bank the buttons act on.
     m_bankLabel = form::label(this, QStringLiteral("标签_当前题库"), QRect(8, 4, 648, 24), QString());
@@ -58,6 +63,19 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     auto *history =
         form::button(this, QStringLiteral("按钮_成绩记录"), QRect(544, 240, 112, 32), QStringLiteral("成绩记录"));
 
+    // In the band below the buttons: the stars beside the wrong questions' column, the time limit
+    // under the exam's group.
+    m_starCountLabel = form::label(this, QStringLiteral("标签_收藏"), QRect(16, 292, 120, 24), QString());
+    auto *starred =
+        form::button(this, QStringLiteral("按钮_收藏练习"), QRect(142, 288, 88, 32), QStringLiteral("收藏练习"));
+    form::label(this, QStringLiteral("标签_考试时间"), QRect(360, 292, 104, 24), QStringLiteral("考试时间（分钟）"));
+    m_timeLimitEdit = form::edit(this, QStringLiteral("编辑框_考试时间"), QRect(468, 294, 80, 20));
+    m_timeLimitEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_timeLimitEdit));
+    m_reviewLabel = form::label(this, QStringLiteral("标签_今日复习"), QRect(16, 352, 632, 24), QString());
+    auto *review =
+        form::button(this, QStringLiteral("按钮_今日复习"), QRect(14, 384, 96, 32), QStringLiteral("今日复习"));
+
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
     connect(mock, &QPushButton::clicked, this, &PaperSetupWindow::mockPractice);
@@ -66,6 +84,8 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
     connect(exportWrong, &QPushButton::clicked, this, &PaperSetupWindow::exportWrongQuestions);
     connect(history, &QPushButton::clicked, this, &PaperSetupWindow::showHistory);
+    connect(starred, &QPushButton::clicked, this, &PaperSetupWindow::starredPractice);
+    connect(review, &QPushButton::clicked, this, &PaperSetupWindow::reviewPractice);
 
     refreshPaperSetup();
 }
@@ -110,11 +130,38 @@ void PaperSetupWindow::refreshPaperSetup()
     m_countEdit->setText(QString::number(n));
 
     showWrongQuestionCount(opened ? paperdraw::countWrongQuestions(m_context.store) : 0);
+    showLearningCounts(opened);
 
     state.paper.sequentialMode = 0;
 
     setWindowTitle(userCaption(state.currentUser));
     m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
+    m_timeLimitEdit->setText(timelimit::savedText(m_context.runDir(), state.currentUser, m_bankPath));
+}
+
+void PaperSetupWindow::showLearningCounts(bool opened)
+{
+    BankStore &store = m_context.store;
+    if (!opened) {
+        m_starCountLabel->setText(learningrecord::starCountLine(0));
+        m_reviewLabel->setText(learning::countsLine({}));
+        return;
+    }
+    const std::optional<std::vector<int>> stars = learningrecord::starredRecords(store);
+    m_starCountLabel->setText(learningrecord::starCountLine(stars ? int(stars->size()) : 0));
+    // A learning record that cannot be used says why in place of the counts.
+    const learningrecord::States read = learningrecord::readStates(store);
+    m_reviewLabel->setText(read.ok() ? learning::countsLine(learning::reviewCounts(read.states, store.recordCount(),
+                                                                                    m_context.now()))
+                                     : read.error);
+}
+
+std::optional<int> PaperSetupWindow::typedTimeLimit()
+{
+    const std::optional<int> minutes = timelimit::parse(m_timeLimitEdit->text());
+    if (!minutes)
+        m_context.dialogs.message(this, timelimit::outOfRangeMessage());
+    return minutes;
 }
 
 void PaperSetupWindow::showWrongQuestionCount(int count)
@@ -156,8 +203,16 @@ bool PaperSetupWindow::drawPaper()
         case paperdraw::CountCheck::Accepted:
             break;
         }
+        // An exam (not a practice) takes the time limit; a limit out of range starts nothing.
+        std::optional<int> limit = 0;
+        if (paper.practiceMode == 0 && !(limit = typedTimeLimit()))
+            return false;
         paperdraw::Generator generator(m_context.randomSeed());
         paperdraw::drawRandomPaper(store, paper, count, generator);
+        paper.timeLimitMinutes = *limit;
+        // Remembered for the next exam on this bank; a profile that cannot be written only forgets.
+        if (paper.practiceMode == 0)
+            timelimit::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *limit);
     }
     openExam();
     return true;
@@ -204,6 +259,54 @@ void PaperSetupWindow::wrongQuestionPractice()
     }
     showWrongQuestionCount(k);
     state.paper.practiceMode = 1;
+    openExam();
+}
+
+void PaperSetupWindow::starredPractice()
+{
+    if (followCurrentBank())
+        return;
+    if (!openBankOrSay())
+        return;
+    const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(m_context.store, m_context.state.paper);
+    if (!drawn.error.isEmpty()) {
+        m_context.dialogs.message(this, drawn.error);
+        return;
+    }
+    // Counted again rather than taken from the last refresh, as for the wrong questions.
+    m_starCountLabel->setText(learningrecord::starCountLine(drawn.count));
+    if (drawn.count == 0) {
+        m_context.dialogs.message(this, learningrecord::noStarsMessage());
+        return;
+    }
+    openExam();
+}
+
+void PaperSetupWindow::reviewPractice()
+{
+    if (followCurrentBank())
+        return;
+    if (!openBankOrSay())
+        return;
+    BankStore &store = m_context.store;
+    const int n = store.recordCount();
+    // At most as many questions as the count box asks for; more than the bank holds is no limit.
+    const int count = text::toInteger(m_countEdit->text());
+    if (paperdraw::checkQuestionCount(count, n) == paperdraw::CountCheck::NotPositive) {
+        m_context.dialogs.message(this, QStringLiteral("请输入正确的试题数目！"));
+        m_countEdit->setText(QString::number(n));
+        return;
+    }
+    const learningrecord::Drawn drawn =
+        learningrecord::drawReviewPaper(store, m_context.state.paper, m_context.now(), count);
+    if (!drawn.error.isEmpty()) {
+        m_context.dialogs.message(this, drawn.error);
+        return;
+    }
+    if (drawn.count == 0) {
+        m_context.dialogs.message(this, learningrecord::nothingDueMessage());
+        return;
+    }
     openExam();
 }
 

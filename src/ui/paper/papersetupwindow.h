@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include <optional>
+
 class AppContext;
 class QLabel;
 class QLineEdit;
@@ -8,7 +10,8 @@ class QCloseEvent;
 
 // Where every kind of run on the chosen bank starts: it draws the paper and opens ExamWindow on
 // it, opens the browse window, resets the bank's wrong-answer counts, and exports the
-// wrong-question book to a workbook.
+// wrong-question book to a workbook. It shows the stars and today's review of the bank, starts a
+// practice of either, and takes the exam's time limit.
 //
 // It always works on the bank it shows, and that is the current bank: the bank selection window
 // stays usable beneath it and may pick another one. The window then shows the picked bank as
@@ -37,6 +40,12 @@ private:
     void browse();
     void exportWrongQuestions();
     void showHistory();
+    void starredPractice();
+    void reviewPractice();
+    // Shows the stars and today's review counts of the bank; false when the bank cannot be read.
+    void showLearningCounts(bool opened);
+    // The time limit typed for an exam: nullopt (after saying so) when it is out of range.
+    std::optional<int> typedTimeLimit();
 
     // Shows the current bank when it is not the one on show; true when it had to.
     bool followCurrentBank();
@@ -52,4 +61,7 @@ private:
     QLabel *m_wrongCountLabel;
     QLineEdit *m_countEdit;
     QLineEdit *m_startEdit;
+    QLabel *m_starCountLabel;
+    QLabel *m_reviewLabel;
+    QLineEdit *m_timeLimitEdit;
 };

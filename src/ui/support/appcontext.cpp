@@ -15,6 +15,7 @@ bool AppContext::paperUses(const QString &bankPath) const
 }
 
 AppContext::AppContext(const QString &runDir, Dialogs &dialogs)
-    : dialogs(dialogs), windows(*this), randomSeed(clockSeed), m_runDir(QDir::cleanPath(runDir))
+    : dialogs(dialogs), windows(*this), randomSeed(clockSeed), now(&QDateTime::currentDateTime),
+      m_runDir(QDir::cleanPath(runDir))
 {
 }

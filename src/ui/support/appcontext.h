@@ -6,6 +6,7 @@
 #include "windowmanager.h"
 #include "bankstore.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     WindowManager windows;
     // Seeds the random draw of a paper; the clock by default, fixed in tests.
     std::function<std::uint64_t()> randomSeed;
+    // The moment learning updates and today's review are judged at: the wall clock by default,
+    // fixed in tests.
+    std::function<QDateTime()> now;
 
 private:
     QString m_runDir;

@@ -1,6 +1,7 @@
 #include "windowcatalog.h"
 #include "examwindow.h"
 #include "papersetupwindow.h"
+#include "paper/learningrecord.h"
 #include "layout.h"
 #include "profile.h"
 #include "support/testsupport.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
 {
     ASSERT_NE(open(sampleQuestions(3)), nullptr);
     EXPECT_EQ(window->pos(), QPoint(50, 50));
-    EXPECT_EQ(window->size(), QSize(686, 339));
+    EXPECT_EQ(window->size(), QSize(686, 440)); // grown downward for today's review
     struct Control {
         const char *name;
         QRect place;
@@ -122,6 +124,13 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         // Added in space the form left free.
         {"按钮_导出错题", {544, 188, 112, 32}, "导出错题"},
         {"按钮_成绩记录", {544, 240, 112, 32}, "成绩记录"},
+        {"标签_收藏", {16, 292, 120, 24}, "收藏：0题"},
+        {"按钮_收藏练习", {142, 288, 88, 32}, "收藏练习"},
+        {"标签_考试时间", {360, 292, 104, 24}, "考试时间（分钟）"},
+        {"编辑框_考试时间", {468, 294, 80, 20}, nullptr},
+        {"分组框_今日复习", {8, 332, 648, 96}, "今日复习"},
+        {"标签_今日复习", {16, 352, 632, 24}, "今日到期：0题 · 已掌握：0题 · 学习中：0题 · 未练习：3题"},
+        {"按钮_今日复习", {14, 384, 96, 32}, "今日复习"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -401,6 +410,100 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("还没有错题库！")});
     EXPECT_EQ(exam(), nullptr);
     EXPECT_EQ(paper().practiceMode, 0);
+}
+
+TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
+{
+    const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    program.context->now = [&monday] { return monday.addDays(2); };
+    ASSERT_NE(open(sampleQuestions(6)), nullptr);
+    program.dialogs.clear();
+    click("按钮_收藏练习");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("还没有收藏的题目！")});
+    click("按钮_今日复习");
+    EXPECT_EQ(program.dialogs.lastText(), QStringLiteral("今天没有需要复习的题目！"));
+    EXPECT_EQ(exam(), nullptr);
+
+    // Stars on 5 and 2; 4 answered wrong on Monday, 1 on Tuesday (both due), 6 right today.
+    BankStore &store = program.context->store;
+    ASSERT_TRUE(store.openBank(bank));
+    for (const int record : {5, 2})
+        ASSERT_TRUE(learningrecord::setStarred(store, record, true));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 4, false, monday));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 1, false, monday.addDays(1)));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 6, true, monday.addDays(2)));
+    window->refreshPaperSetup();
+    EXPECT_EQ(labelText("标签_收藏"), QStringLiteral("收藏：2题"));
+    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：2题 · 已掌握：0题 · 学习中：3题 · 未练习：3题"));
+
+    program.dialogs.clear();
+    click("按钮_收藏练习");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+    EXPECT_EQ(records(), (std::vector<int>{2, 5, 0, 0, 0, 0}));
+    EXPECT_EQ(paper().practiceMode, 1);
+    EXPECT_TRUE(paper().starredRun);
+    paper().practiceMode = 0;
+    closeExam();
+
+    setCount(QStringLiteral("1")); // at most the typed count, most overdue first
+    click("按钮_今日复习");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().questionCount, 1);
+    EXPECT_EQ(paper().questionRecords[1], 4);
+    EXPECT_TRUE(paper().reviewRun);
+    EXPECT_EQ(paper().practiceMode, 1);
+    paper().practiceMode = 0;
+    closeExam();
+    setCount(QStringLiteral("0"));
+    program.dialogs.clear();
+    click("按钮_今日复习");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("请输入正确的试题数目！")});
+    EXPECT_EQ(exam(), nullptr);
+}
+
+TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
+{
+    ASSERT_NE(open(sampleQuestions(10)), nullptr);
+    EXPECT_EQ(edit("编辑框_考试时间")->text(), QString());
+    for (const char *typed : {"601", "-5", "0601"}) {
+        program.dialogs.clear();
+        setCount(QStringLiteral("5"));
+        edit("编辑框_考试时间")->setText(QString::fromUtf8(typed));
+        click("按钮1");
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("考试时间应在1到600分钟之间！")}) << typed;
+        EXPECT_EQ(exam(), nullptr) << typed;
+    }
+    // A practice ignores the field.
+    program.dialogs.clear();
+    setCount(QStringLiteral("5"));
+    click("按钮2");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().timeLimitMinutes, 0);
+    paper().practiceMode = 0;
+    closeExam();
+
+    edit("编辑框_考试时间")->setText(QStringLiteral("45"));
+    setCount(QStringLiteral("5"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().timeLimitMinutes, 45);
+    closeExam();
+    edit("编辑框_考试时间")->clear();
+    window->refreshPaperSetup();
+    EXPECT_EQ(edit("编辑框_考试时间")->text(), QStringLiteral("45"));
+    EXPECT_EQ(readProfileValue(layout::jiluIniPath(program.runDir(), QString()), bank, QStringLiteral("考试时间"),
+                               QString()),
+              QStringLiteral("45"));
+
+    edit("编辑框_考试时间")->setText(QStringLiteral("0")); // no limit, as before
+    setCount(QStringLiteral("5"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().timeLimitMinutes, 0);
+    closeExam();
+    window->refreshPaperSetup();
+    EXPECT_EQ(edit("编辑框_考试时间")->text(), QString());
 }
 
 TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)

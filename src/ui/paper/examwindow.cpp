@@ -49,6 +49,8 @@ void setTextColor(QWidget *widget, const QColor &color)
 ExamWindow::ExamWindow(AppContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_run(context.state, context.store)
 {
+    // Learning updates are judged at the program's moment, as today's review is.
+    m_run.setNow([&context] { return context.now ? context.now() : QDateTime::currentDateTime(); });
     buildControls();
 
     switch (mode()) {

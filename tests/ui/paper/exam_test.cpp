@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -786,6 +787,9 @@ TEST_F(ExamWindowTest, StarBoxStarsTheShownQuestion)
 
 TEST_F(ExamWindowTest, AMarkedAnswerMovesItsSchedule)
 {
+    // At the program's moment, not the wall clock's.
+    const QDateTime moment(QDate(2025, 11, 3), QTime(8, 0), QTimeZone::utc());
+    context().now = [&] { return moment; };
     setPaper(sampleQuestions(3), Mode::Practice);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
@@ -796,6 +800,7 @@ TEST_F(ExamWindowTest, AMarkedAnswerMovesItsSchedule)
     ASSERT_TRUE(learningstore::readOne(reader, 1, row));
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->reviews, 1);
+    EXPECT_EQ(row->lastReview, moment.toSecsSinceEpoch());
     reader.closeBank(bankPath());
 
     // A schedule the bank refuses is told; the marking stands and the run goes on.

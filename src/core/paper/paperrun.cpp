@@ -147,8 +147,6 @@ PaperRun::Change PaperRun::showQuestion(int k)
     return {true, capture().captured};
 }
 
-PaperRun::Change PaperRun::show(int k) { return showQuestion(k); }
-
 PaperRun::Change PaperRun::showAndClear(int k)
 {
     const Change change = showQuestion(k);
@@ -239,9 +237,9 @@ PaperRun::Change PaperRun::first()
 {
     switch (mode()) {
     case RunMode::Exam:
-        return show(1);
+        return showQuestion(1);
     case RunMode::Sequential:
-        return show(position()); // re-shown in place, feedback kept
+        return showQuestion(position()); // re-shown in place, feedback kept
     case RunMode::Practice:
         if (!m_lineShown) {
             giveFeedback(Marking::Reveal);
@@ -259,7 +257,7 @@ PaperRun::Change PaperRun::previous()
         return {};
     const RunMode runMode = mode();
     if (runMode == RunMode::Exam)
-        return show(i - 1);
+        return showQuestion(i - 1);
     if (m_lineShown)
         return showAndClear(i - 1);
     if (runMode == RunMode::Practice && !isAnswered(i))
@@ -278,7 +276,7 @@ PaperRun::Change PaperRun::next()
     const RunMode runMode = mode();
     Change change;
     if (runMode == RunMode::Exam)
-        change = show(std::min(i + 1, n));
+        change = showQuestion(std::min(i + 1, n));
     else if (m_lineShown)
         change = showAndClear(std::min(i + 1, n));
     else
@@ -293,7 +291,7 @@ PaperRun::Change PaperRun::next()
 
 PaperRun::Change PaperRun::last()
 {
-    const Change change = show(questionCount());
+    const Change change = showQuestion(questionCount());
     if (m_state.paper.practiceMode == 1) {
         clearFeedback();
         giveFeedback(Marking::Reveal);
@@ -307,7 +305,7 @@ PaperRun::Change PaperRun::jumpTo(int k)
 {
     if (k < 1 || k > questionCount())
         return {};
-    return mode() == RunMode::Exam ? show(k) : showAndClear(k);
+    return mode() == RunMode::Exam ? showQuestion(k) : showAndClear(k);
 }
 
 PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)

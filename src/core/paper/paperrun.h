@@ -188,7 +188,6 @@ private:
     void readQuestion();
     void restoreTicks();
     Change capture();
-    Change show(int k);
     Change showAndClear(int k);
     void clearFeedback();
     enum class Marking { Reveal, Plain, WithHints };

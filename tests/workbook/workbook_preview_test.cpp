@@ -206,3 +206,30 @@ TEST(WorkbookPreview, TextUpToTheBoundIsRead)
         EXPECT_EQ(target.rows.size(), bound < whole ? 2u : 3u) << bound;
     }
 }
+
+// The preview keeps the workbook's own texts, each at its own size: a 100,000-question bank then
+// needs its texts once, not once per copy and not at the room its UTF-8 bytes would take.
+TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
+{
+    QTemporaryDir dir;
+    const QVariant none;
+    Workbook workbook;
+    ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")),
+                                            {{QStringLiteral("题目"), QStringLiteral("答案")},
+                                             {QStringLiteral("中国的首都是哪座城市？"), QStringLiteral("B")},
+                                             {QStringLiteral("A．上海\nB．北京"), none},
+                                             {QStringLiteral("\uFEFF带字节序标记的题"), QStringLiteral("A")}})));
+    SharingCollector target;
+    readPreview(workbook, target);
+    ASSERT_EQ(target.rows.size(), 3u);
+    EXPECT_EQ(target.rows[2][0], QStringLiteral("\uFEFF带字节序标记的题")) << "a leading mark is text too";
+    for (std::size_t r = 0; r < target.rows.size(); ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const QString &kept = target.rows[r][std::size_t(c)];
+            if (kept.isEmpty())
+                continue;
+            EXPECT_EQ(kept.constData(), workbook.cell(int(r) + 2, c + 1).constData()) << r << ',' << c;
+            EXPECT_EQ(kept.capacity(), kept.size()) << r << ',' << c;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "workbook_fixtures.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -117,12 +118,14 @@ TEST(WorkbookPreview, ReadingCases)
         Workbook workbook;
         ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")), c.rows)));
         Collector target;
-        int eventCalls = 0;
-        const PreviewReading reading = readPreview(workbook, target, [&] { ++eventCalls; });
+        QList<int> rowsReadWhenCalled;
+        const PreviewReading reading =
+            readPreview(workbook, target, [&](int rowsRead) { rowsReadWhenCalled.append(rowsRead); });
         EXPECT_EQ(target.rows, c.preview);
         EXPECT_EQ(reading.blankRow, c.blankRow);
         EXPECT_EQ(countMessage(reading.questionCount), QString::fromUtf16(c.message));
-        EXPECT_GE(eventCalls, 1);
+        ASSERT_GE(rowsReadWhenCalled.size(), 1);
+        EXPECT_EQ(rowsReadWhenCalled.first(), 0) << "events come through before the first row";
     }
 }
 

@@ -2,6 +2,7 @@
 // The whole running paper at a glance: every question with its stem and the answer given so
 // far. A double click takes ExamWindow to that question and closes the sheet.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -39,8 +40,10 @@ private:
     ReportList *m_list = nullptr;
     // What the list was built from. The stems of a running paper never change, so a refill only
     // has to touch the answers that did.
+    // The list shows these, row by row.
     QString m_bankPath;
     std::vector<int> m_records;
+    QStringList m_stems;
     std::vector<QString> m_answers;
     bool m_holdsOpenFlag = false;
 };

@@ -1,23 +1,8 @@
 #include "sheetcells.h"
 
-#include <QStringDecoder>
+#include "codec.h"
 
 namespace wb {
-
-QString SheetCells::keptText(std::string_view utf8) const
-{
-    // The decoder needs room for a character per byte, three times what a Chinese text takes: it
-    // decodes into a buffer kept for the next text, and the text is then made at its own size.
-    // (Shrinking each text in place instead leaves the heap full of holes no later text fits.)
-    if (m_decodeBuffer.size() < qsizetype(utf8.size()))
-        m_decodeBuffer.resize(qsizetype(utf8.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QChar *end = decoder.appendToBuffer(m_decodeBuffer.data(), QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-    QString text(m_decodeBuffer.constData(), end - m_decodeBuffer.constData());
-    if (m_decodeBuffer.size() > kDecodeBufferKept)
-        m_decodeBuffer = QString(); // one huge text does not keep its buffer
-    return text;
-}
 
 SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
 {
@@ -34,12 +19,12 @@ SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
 
 bool SheetCells::addSharedText(std::string_view utf8)
 {
-    QString text = keptText(utf8);
+    QString kept = text::keptUtf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     // What the text takes, with its share of the table and of the allocator.
-    m_sharedTextBytes += qint64(sizeof(QString)) + (text.isEmpty() ? 0 : qint64(text.size()) * 2 + 32);
+    m_sharedTextBytes += qint64(sizeof(QString)) + (kept.isEmpty() ? 0 : qint64(kept.size()) * 2 + 32);
     if (m_sharedTextBytes > kMaxSharedTextBytes)
         return false;
-    m_sharedTexts.push_back(std::move(text));
+    m_sharedTexts.push_back(std::move(kept));
     return true;
 }
 
@@ -108,10 +93,10 @@ QString SheetCells::text(int row, int column) const
         return QString();
     const std::uint32_t index = m_rows[std::size_t(row - 1)][std::size_t(column - 1)].pos;
     if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
-        return keptText(s);
+        return text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size())));
     auto cached = m_sharedText.constFind(index);
     if (cached == m_sharedText.constEnd())
-        cached = m_sharedText.insert(index, keptText(s));
+        cached = m_sharedText.insert(index, text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size()))));
     return *cached;
 }
 
@@ -136,7 +121,6 @@ void SheetCells::clear()
     m_sharedTexts.clear();
     m_sharedTexts.shrink_to_fit();
     m_sharedTextBytes = 0;
-    m_decodeBuffer = QString();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_overflowed = false;

@@ -66,10 +66,6 @@ private:
     static constexpr std::uint32_t kOwnBit = 0x80000000u;
     static constexpr qsizetype kMaxOwnBytes = qsizetype(256) << 20;
     static constexpr qint64 kMaxSharedTextBytes = qint64(512) << 20;
-    static constexpr qsizetype kDecodeBufferKept = qsizetype(1) << 16;
-    // A cell's text from its UTF-8, taking no more memory than it needs.
-    QString keptText(std::string_view utf8) const;
-    mutable QString m_decodeBuffer;
     // The shared strings kept as texts, when the reader gave them so; a cell's slice then holds
     // the number of its string and a length of 1 for "not empty".
     std::vector<QString> m_sharedTexts;

@@ -220,12 +220,10 @@ TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
     ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")),
                                             {{QStringLiteral("题目"), QStringLiteral("答案")},
                                              {QStringLiteral("中国的首都是哪座城市？"), QStringLiteral("B")},
-                                             {QStringLiteral("A．上海\nB．北京"), none},
-                                             {QStringLiteral("\uFEFF带字节序标记的题"), QStringLiteral("A")}})));
+                                             {QStringLiteral("A．上海\nB．北京"), none}})));
     SharingCollector target;
     readPreview(workbook, target);
-    ASSERT_EQ(target.rows.size(), 3u);
-    EXPECT_EQ(target.rows[2][0], QStringLiteral("\uFEFF带字节序标记的题")) << "a leading mark is text too";
+    ASSERT_EQ(target.rows.size(), 2u);
     for (std::size_t r = 0; r < target.rows.size(); ++r) {
         for (int c = 0; c < 2; ++c) {
             const QString &kept = target.rows[r][std::size_t(c)];

@@ -1,5 +1,7 @@
 #include "codec.h"
 
+#include <QVarLengthArray>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
@@ -89,6 +91,15 @@ QByteArray Codec::encode(QStringView s)
     }
 #endif
     return m_encoder.encode(s);
+}
+
+QString keptUtf8Text(QByteArrayView utf8)
+{
+    // Decoded where room is cheap (on the stack, for all but long texts), then made at its size.
+    QVarLengthArray<QChar, 1024> buffer(utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+    return QString(buffer.constData(), end - buffer.constData());
 }
 
 } // namespace text

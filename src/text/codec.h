@@ -26,6 +26,12 @@ private:
     unsigned m_codePage = 0; // Windows: the system code page doing the work when Qt has none
 };
 
+// UTF-8 bytes as a QString that takes no more memory than its text, read as QString::fromUtf8
+// reads them (a leading byte order mark dropped, a bad byte read as U+FFFD). fromUtf8 sets a character aside for
+// every byte, three times what a Chinese text needs, and a text that is kept (the cells of a
+// workbook of a hundred thousand questions, shown in the import preview) would keep that room.
+QString keptUtf8Text(QByteArrayView utf8);
+
 // The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
 // into a wide-character name on Windows themselves; the ANSI code page of the toolkit's own
 // encoding there cannot hold a Chinese user, bank or folder name. On Unix the file system's names

@@ -10,20 +10,20 @@ constexpr qint64 kEventIntervalMs = 30;
 }
 
 PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
-                           const std::function<void()> &letEventsThrough, qint64 maxTextBytes)
+                           const std::function<void(int rowsRead)> &letEventsThrough, qint64 maxTextBytes)
 {
     PreviewReading result;
     qint64 textBytes = 0;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     if (letEventsThrough)
-        letEventsThrough();
+        letEventsThrough(0);
 
     int lastInserted = -1; // no preview row yet: a B-only row writes into nothing
     int r = 2;
     for (;; ++r) {
         if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
-            letEventsThrough();
+            letEventsThrough(r - 2);
             sinceEvents.restart();
         }
         const QString a = workbook.cell(r, 1);

@@ -30,10 +30,11 @@ struct PreviewReading {
 };
 
 // Reads the workbook into target. letEventsThrough is called before the first row and then
-// whenever about 30 ms have passed, so a window stays responsive without slowing the reading.
+// whenever about 30 ms have passed, so a window stays responsive without slowing the reading;
+// it is told how many sheet rows have been read so far (from row 2 on, 0 at the first call).
 // Every cell read counts towards maxTextBytes; past it the reading stops with tooLarge set.
 PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
-                           const std::function<void()> &letEventsThrough = {},
+                           const std::function<void(int rowsRead)> &letEventsThrough = {},
                            qint64 maxTextBytes = kMaxPreviewTextBytes);
 
 // "Excel 打开失败！\r\n" + the reason.

@@ -1,5 +1,7 @@
 #include "sheetcells.h"
 
+#include "codec.h"
+
 namespace wb {
 
 SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
@@ -15,9 +17,24 @@ SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
     return {std::uint32_t(pos) | kOwnBit, std::uint32_t(utf8.size())};
 }
 
+bool SheetCells::addSharedText(std::string_view utf8)
+{
+    QString kept = text::keptUtf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    // What the text takes, with its share of the table and of the allocator.
+    m_sharedTextBytes += qint64(sizeof(QString)) + (kept.isEmpty() ? 0 : qint64(kept.size()) * 2 + 32);
+    if (m_sharedTextBytes > kMaxSharedTextBytes)
+        return false;
+    m_sharedTexts.push_back(std::move(kept));
+    return true;
+}
+
 SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
 {
-    if (index >= m_sharedStrings.size() || index >= kOwnBit)
+    if (index >= kOwnBit)
+        return {};
+    if (!m_sharedTexts.empty())
+        return index < m_sharedTexts.size() && !m_sharedTexts[index].isEmpty() ? Slice{std::uint32_t(index), 1} : Slice{};
+    if (index >= m_sharedStrings.size())
         return {};
     return {std::uint32_t(index), m_sharedStrings[index].len};
 }
@@ -63,17 +80,23 @@ std::string_view SheetCells::utf8(int row, int column) const
     return std::string_view(store.constData() + pos, s.len);
 }
 
+
 QString SheetCells::text(int row, int column) const
 {
+    if (row >= 1 && std::size_t(row) <= m_rows.size() && column >= 1 && column <= 2) {
+        const Slice cell = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
+        if (cell.len != 0 && !(cell.pos & kOwnBit) && cell.pos < m_sharedTexts.size())
+            return m_sharedTexts[cell.pos];
+    }
     const std::string_view s = utf8(row, column);
     if (s.empty())
         return QString();
     const std::uint32_t index = m_rows[std::size_t(row - 1)][std::size_t(column - 1)].pos;
     if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size())));
     auto cached = m_sharedText.constFind(index);
     if (cached == m_sharedText.constEnd())
-        cached = m_sharedText.insert(index, QString::fromUtf8(s.data(), qsizetype(s.size())));
+        cached = m_sharedText.insert(index, text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size()))));
     return *cached;
 }
 
@@ -95,6 +118,9 @@ void SheetCells::clear()
     m_sharedUses.shrink_to_fit();
     m_sharedText.clear();
     m_sharedText.squeeze();
+    m_sharedTexts.clear();
+    m_sharedTexts.shrink_to_fit();
+    m_sharedTextBytes = 0;
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_overflowed = false;

@@ -4,6 +4,10 @@
 // cell's own text. A cell's text becomes a QString only when it is asked for; a shared string
 // that several cells point at becomes one QString once, which all of them then hand out, so that
 // a small file whose cells all repeat one long string never needs a copy of it per cell.
+//
+// A reader that meets the shared strings as a stream (the package format) keeps them as texts
+// instead, one QString each: its cells hand out that text itself, so whoever keeps a cell's text
+// (the import preview) shares it and no second copy of the workbook's texts comes to exist.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -36,6 +40,10 @@ public:
     std::vector<Slice> &sharedStrings() { return m_sharedStrings; }
     // A slice of the shared store, for the table.
     static Slice sharedSlice(std::size_t pos, std::size_t len) { return {std::uint32_t(pos), std::uint32_t(len)}; }
+    // The other way to hold the shared strings: appends the next one as text (from its UTF-8).
+    // False, and nothing kept, once the texts would take more than kMaxSharedTextBytes: a hostile
+    // part of tiny strings would otherwise cost far more in memory than its bytes.
+    bool addSharedText(std::string_view utf8);
     // What a cell holding shared string `index` is set to (empty when the table has no such string).
     Slice sharedCell(std::size_t index) const;
     // Appends text to the own-text store and returns its slice. Past kMaxOwnBytes nothing more is
@@ -57,6 +65,11 @@ public:
 private:
     static constexpr std::uint32_t kOwnBit = 0x80000000u;
     static constexpr qsizetype kMaxOwnBytes = qsizetype(256) << 20;
+    static constexpr qint64 kMaxSharedTextBytes = qint64(512) << 20;
+    // The shared strings kept as texts, when the reader gave them so; a cell's slice then holds
+    // the number of its string and a length of 1 for "not empty".
+    std::vector<QString> m_sharedTexts;
+    qint64 m_sharedTextBytes = 0;
     bool m_overflowed = false;
     QByteArray m_shared;
     QByteArray m_own;

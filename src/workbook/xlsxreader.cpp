@@ -186,6 +186,66 @@ bool scanWholePart(QByteArray &xml, OnToken &&onToken)
     }
 }
 
+// Scans a part a piece at a time, so that no part, however large, is held whole, handing every
+// start tag, end tag and text to onToken(scan, token), which returns false to stop early (the
+// part then counts as read). A part in another encoding than UTF-8 is read whole and converted
+// first.
+template <typename OnToken>
+PartStatus scanPartStream(PartStream &in, OnToken &&onToken)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    qsizetype have = 0;
+    bool last = false;
+    auto fill = [&]() -> PartStatus {
+        while (have < buffer.size() && !last) {
+            qint64 got = 0;
+            const PartStatus s = in.read(buffer.data() + have, buffer.size() - have, got);
+            if (s != PartStatus::Ok)
+                return s;
+            last = got == 0;
+            have += qsizetype(got);
+        }
+        return PartStatus::Ok;
+    };
+    PartStatus status = fill();
+    if (status != PartStatus::Ok)
+        return status;
+    qsizetype start = 0;
+    if (!XmlScanner::isUtf8(QByteArrayView(buffer.constData(), have), start)) {
+        while (!last) {
+            buffer.resize(buffer.size() * 2);
+            if ((status = fill()) != PartStatus::Ok)
+                return status;
+        }
+        buffer.resize(have);
+        if (!XmlScanner::toUtf8(buffer))
+            return PartStatus::Damaged;
+        have = buffer.size();
+        start = 0;
+    }
+    XmlScanner scan(buffer.data() + start, buffer.data() + have, last);
+    for (;;) {
+        const Token t = scan.next();
+        if (t == Token::NeedMore) {
+            // Keep the unscanned tail, read behind it; a token larger than the buffer widens it.
+            const qsizetype used = scan.unscanned() - buffer.data();
+            std::memmove(buffer.data(), buffer.constData() + used, std::size_t(have - used));
+            have -= used;
+            if (have == buffer.size())
+                buffer.resize(buffer.size() * 2);
+            if ((status = fill()) != PartStatus::Ok)
+                return status;
+            scan.feed(buffer.data(), buffer.data() + have, last);
+            continue;
+        }
+        if (t == Token::Malformed)
+            return PartStatus::Damaged;
+        if (t == Token::End || !onToken(scan, t))
+            return PartStatus::Ok;
+    }
+}
+
 bool parseRelationships(QByteArray &xml, const std::string &sourceFolder, std::vector<Relationship> &out)
 {
     return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
@@ -289,17 +349,17 @@ bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
     return true;
 }
 
-// Parses the shared strings in place: a string's text stays where it lies in the part's buffer
-// (rich-text runs are moved down to follow the first, phonetic runs left out), so the buffer
-// itself becomes the text store the slices point into.
-bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings)
+// Reads the shared strings as the part comes, each straight into the text its cells will hand
+// out (rich-text runs joined, phonetic runs left out): neither the part nor a second copy of its
+// texts is ever held whole.
+PartStatus readSharedStrings(PartStream &in, SheetCells &cells)
 {
-    char *stringStart = nullptr; // the current string's first text, null before it
-    char *write = nullptr;       // the end of its text so far
+    std::string text; // the current string's text so far
     int siDepth = 0;
     int rDepth = 0;
     int tDepth = 0;
-    return scanWholePart(xml, [&](XmlScanner &scan, Token t) {
+    bool full = false;
+    const PartStatus status = scanPartStream(in, [&](XmlScanner &scan, Token t) {
         switch (t) {
         case Token::StartTag: {
             const std::string_view name = scan.name();
@@ -307,7 +367,7 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
             if (!siDepth) {
                 if (name == "si") {
                     siDepth = depth;
-                    stringStart = write = nullptr;
+                    text.clear();
                 }
             } else if (name == "r" && depth == siDepth + 1) {
                 rDepth = depth;
@@ -317,17 +377,8 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
             break;
         }
         case Token::Text:
-            if (tDepth) {
-                const std::string_view text = scan.text();
-                if (!stringStart) {
-                    stringStart = const_cast<char *>(text.data());
-                    write = stringStart + text.size();
-                } else {
-                    // A later run lies after the text so far (markup came in between).
-                    std::memmove(write, text.data(), text.size());
-                    write += text.size();
-                }
-            }
+            if (tDepth)
+                text.append(scan.text());
             break;
         case Token::EndTag: {
             const int depth = scan.depth();
@@ -336,21 +387,22 @@ bool parseSharedStrings(QByteArray &xml, std::vector<SheetCells::Slice> &strings
             } else if (depth == rDepth) {
                 rDepth = 0;
             } else if (depth == siDepth) {
-                if (stringStart) {
-                    write = decodeEscapes(stringStart, write);
-                    strings.push_back(SheetCells::sharedSlice(std::size_t(stringStart - xml.constData()),
-                                                              std::size_t(write - stringStart)));
-                } else {
-                    strings.push_back({});
-                }
+                char *begin = text.data();
+                const std::string_view decoded(begin, std::size_t(decodeEscapes(begin, begin + text.size()) - begin));
                 siDepth = 0;
+                if (!cells.addSharedText(decoded)) {
+                    full = true;
+                    return false;
+                }
             }
             break;
         }
         default:
             break;
         }
+        return true;
     });
+    return full ? PartStatus::TooLarge : status;
 }
 
 class SheetReader
@@ -506,62 +558,12 @@ void SheetReader::finishCell()
 
 PartStatus SheetReader::read(PartStream &in)
 {
-    constexpr qsizetype kPiece = qsizetype(1) << 20;
-    QByteArray buffer(kPiece, Qt::Uninitialized);
-    qsizetype have = 0;
-    bool last = false;
-    auto fill = [&]() -> PartStatus {
-        while (have < buffer.size() && !last) {
-            qint64 got = 0;
-            const PartStatus s = in.read(buffer.data() + have, buffer.size() - have, got);
-            if (s != PartStatus::Ok)
-                return s;
-            last = got == 0;
-            have += qsizetype(got);
-        }
-        return PartStatus::Ok;
-    };
-    PartStatus status = fill();
-    if (status != PartStatus::Ok)
-        return status;
-    qsizetype start = 0;
-    if (!XmlScanner::isUtf8(QByteArrayView(buffer.constData(), have), start)) {
-        // Another encoding: the part is read whole and converted first.
-        while (!last) {
-            buffer.resize(buffer.size() * 2);
-            if ((status = fill()) != PartStatus::Ok)
-                return status;
-        }
-        buffer.resize(have);
-        if (!XmlScanner::toUtf8(buffer))
-            return PartStatus::Damaged;
-        have = buffer.size();
-        start = 0;
-    }
-    XmlScanner scan(buffer.data() + start, buffer.data() + have, last);
     int dataDepth = 0;   // <sheetData>
     int valueDepth = 0;  // <v> of a wanted cell
     int inlineDepth = 0; // <is> of a wanted cell
     int runDepth = 0;    // <r> inside it
     int textDepth = 0;   // <t> inside it
-    for (;;) {
-        const Token t = scan.next();
-        if (t == Token::NeedMore) {
-            // Keep the unscanned tail, read behind it; a token larger than the buffer widens it.
-            const qsizetype used = scan.unscanned() - buffer.data();
-            std::memmove(buffer.data(), buffer.constData() + used, std::size_t(have - used));
-            have -= used;
-            if (have == buffer.size())
-                buffer.resize(buffer.size() * 2);
-            if ((status = fill()) != PartStatus::Ok)
-                return status;
-            scan.feed(buffer.data(), buffer.data() + have, last);
-            continue;
-        }
-        if (t == Token::Malformed)
-            return PartStatus::Damaged;
-        if (t == Token::End)
-            return PartStatus::Ok;
+    return scanPartStream(in, [&](XmlScanner &scan, Token t) {
         const int depth = scan.depth();
         if (t == Token::StartTag) {
             const std::string_view name = scan.name();
@@ -610,10 +612,11 @@ PartStatus SheetReader::read(PartStream &in)
             } else if (dataDepth && depth == dataDepth + 2) {
                 finishCell();
             } else if (depth == dataDepth) {
-                return PartStatus::Ok; // the rest of the sheet holds no cells
+                return false; // the rest of the sheet holds no cells
             }
         }
-    }
+        return true;
+    });
 }
 
 // ---- zip access ----------------------------------------------------------------------------
@@ -904,13 +907,12 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     }
 
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
-        status = parts.read(shared->target, cells.sharedStore());
-        if (status == PartStatus::Ok) {
-            if (!parseSharedStrings(cells.sharedStore(), cells.sharedStrings()))
-                return WorkbookError::Damaged;
-        } else if (status != PartStatus::Missing) {
+        std::unique_ptr<PartStream> sharedStream;
+        status = parts.open(shared->target, sharedStream);
+        if (status == PartStatus::Ok)
+            status = readSharedStrings(*sharedStream, cells);
+        if (status != PartStatus::Ok && status != PartStatus::Missing)
             return toError(status);
-        }
     }
 
     std::unique_ptr<PartStream> sheetStream;

@@ -32,3 +32,20 @@ TEST(Codec, EncodesAndDecodesTheFilesEncodings)
 }
 
 } // namespace
+
+TEST(Codec, KeptUtf8TextReadsAsFromUtf8AtItsOwnSize)
+{
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("A"),
+        QStringLiteral("中国的首都是哪座城市？").toUtf8(),
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral("带标记").toUtf8(),
+        QByteArray("ab\xFF\xC3(cd\xE4\xB8"),                              // bad and cut-off sequences
+        QStringLiteral("𠀀 beyond the basic plane").toUtf8(),
+    };
+    for (const QByteArray &bytes : cases) {
+        const QString kept = text::keptUtf8Text(bytes);
+        EXPECT_EQ(kept, QString::fromUtf8(bytes)) << bytes.toHex().constData();
+        EXPECT_EQ(kept.capacity(), kept.size()) << bytes.toHex().constData();
+    }
+}

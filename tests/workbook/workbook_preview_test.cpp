@@ -4,6 +4,7 @@
 #include "workbook_fixtures.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -117,12 +118,14 @@ TEST(WorkbookPreview, ReadingCases)
         Workbook workbook;
         ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")), c.rows)));
         Collector target;
-        int eventCalls = 0;
-        const PreviewReading reading = readPreview(workbook, target, [&] { ++eventCalls; });
+        QList<int> rowsReadWhenCalled;
+        const PreviewReading reading =
+            readPreview(workbook, target, [&](int rowsRead) { rowsReadWhenCalled.append(rowsRead); });
         EXPECT_EQ(target.rows, c.preview);
         EXPECT_EQ(reading.blankRow, c.blankRow);
         EXPECT_EQ(countMessage(reading.questionCount), QString::fromUtf16(c.message));
-        EXPECT_GE(eventCalls, 1);
+        ASSERT_GE(rowsReadWhenCalled.size(), 1);
+        EXPECT_EQ(rowsReadWhenCalled.first(), 0) << "events come through before the first row";
     }
 }
 
@@ -204,5 +207,30 @@ TEST(WorkbookPreview, TextUpToTheBoundIsRead)
         const PreviewReading reading = readPreview(workbook, target, {}, bound);
         EXPECT_EQ(reading.tooLarge, bound < whole) << bound;
         EXPECT_EQ(target.rows.size(), bound < whole ? 2u : 3u) << bound;
+    }
+}
+
+// The preview keeps the workbook's own texts, each at its own size: a 100,000-question bank then
+// needs its texts once, not once per copy and not at the room its UTF-8 bytes would take.
+TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
+{
+    QTemporaryDir dir;
+    const QVariant none;
+    Workbook workbook;
+    ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")),
+                                            {{QStringLiteral("题目"), QStringLiteral("答案")},
+                                             {QStringLiteral("中国的首都是哪座城市？"), QStringLiteral("B")},
+                                             {QStringLiteral("A．上海\nB．北京"), none}})));
+    SharingCollector target;
+    readPreview(workbook, target);
+    ASSERT_EQ(target.rows.size(), 2u);
+    for (std::size_t r = 0; r < target.rows.size(); ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const QString &kept = target.rows[r][std::size_t(c)];
+            if (kept.isEmpty())
+                continue;
+            EXPECT_EQ(kept.constData(), workbook.cell(int(r) + 2, c + 1).constData()) << r << ',' << c;
+            EXPECT_EQ(kept.capacity(), kept.size()) << r << ',' << c;
+        }
     }
 }

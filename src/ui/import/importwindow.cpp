@@ -15,7 +15,6 @@
 #include <QThread>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -27,44 +26,18 @@ constexpr char16_t kExamRunning[] = u"考试或练习还在进行，请先关闭
 constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx|*.xls;*.xlsx";
 constexpr char16_t kDefaultSuffix[] = u"xls";
 
-// The reading appends rows to the preview list as it goes. The row being read is filled here and
-// handed to the list whole, which spares the list a growing row per cell.
+// The reading appends rows to the preview list as it goes; the list keeps the texts the workbook
+// hands out (shared, not copied), and the view learns of new rows when events come through.
 class PreviewListTarget : public PreviewTarget
 {
 public:
     explicit PreviewListTarget(ReportList &list) : m_list(list) {}
-    ~PreviewListTarget() override { commit(); }
 
-    int insertRow() override
-    {
-        commit();
-        m_row = QStringList{QString(), QString()};
-        m_pending = true;
-        return m_list.rowCount();
-    }
-    void setCellText(int row, int column, const QString &text) override
-    {
-        if (m_pending && row == m_list.rowCount() && column >= 0) {
-            while (m_row.size() <= column)
-                m_row.append(QString());
-            m_row[column] = text;
-        } else {
-            m_list.setCellText(row, column, text);
-        }
-    }
-    // Puts the row being filled into the list.
-    void commit()
-    {
-        if (m_pending) {
-            m_list.appendRow(std::exchange(m_row, QStringList()));
-            m_pending = false;
-        }
-    }
+    int insertRow() override { return m_list.insertRow(); }
+    void setCellText(int row, int column, const QString &text) override { m_list.setCellText(row, column, text); }
 
 private:
     ReportList &m_list;
-    QStringList m_row;
-    bool m_pending = false;
 };
 
 // Opens the workbook beside the window: reading a large one into memory takes a second or more,
@@ -93,7 +66,8 @@ ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_leaveButton = form::button(this, QStringLiteral("按钮3"), QRect(648, 24, 80, 40), QStringLiteral("参加考试"));
     // Empty until a workbook is read; the reading gives it its columns.
     m_preview = form::reportList(this, QStringLiteral("超级列表框_导入预览"), QRect(8, 77, 880, 432));
-    // In the strip the form leaves free below the list: what the check of the rows found.
+    // In the strip the form leaves free below the list: how far a reading has come, then what the
+    // check of the rows found.
     m_checkLabel = form::label(this, QStringLiteral("标签_检查结果"), QRect(8, 517, 880, 24), QString());
     m_checkLabel->setStyleSheet(QStringLiteral("color: red;"));
 
@@ -124,7 +98,9 @@ void ImportWindow::readWorkbook(const QString &path)
     m_reading = true;
     setButtonsEnabled(false);
 
-    m_checkLabel->clear();
+    // The last workbook's rows go at once: from now on the list shows what this reading finds.
+    m_preview->clearRows();
+    showReadingLine(0);
     Workbook workbook;
     const bool opened = openWorkbookAside(workbook, path);
     m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
@@ -132,32 +108,58 @@ void ImportWindow::readWorkbook(const QString &path)
     QString message;
     if (opened) {
         PreviewListTarget target(*m_preview);
-        const PreviewReading reading = readPreview(workbook, target, [&target] {
-            target.commit(); // the list is whole whenever the window can look at it
+        const PreviewReading reading = readPreview(workbook, target, [this](int rowsRead) {
+            showReadingLine(rowsRead);
             QCoreApplication::processEvents();
         });
-        target.commit();
+        // The list holds the texts now; the workbook's copy of them goes before the check runs
+        // and while the count message waits.
+        workbook.close();
         if (reading.tooLarge) {
             // Part of a workbook is no bank: nothing of it stays to be imported.
             m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
             message = openFailedMessage(WorkbookError::TooLarge);
         } else {
             message = countMessage(reading.questionCount);
+            // The whole count, while the check of a large preview still takes a moment.
+            showReadingLine(reading.blankRow - 2);
+            QCoreApplication::processEvents();
         }
         m_preview->flush();
         checkPreview();
     } else {
         message = openFailedMessage(workbook.error());
+        showCheckLine(QString());
     }
 
     // A window asked to close while reading closes now, without the count message.
     if (!m_closeAfterReading)
         m_context.dialogs.message(this, message);
-    workbook.close();
     m_reading = false;
     setButtonsEnabled(true);
     if (m_closeAfterReading)
         close();
+}
+
+void ImportWindow::showReadingLine(int rowsRead)
+{
+    QString line = QStringLiteral("正在读取…");
+    if (rowsRead > 0)
+        line += QStringLiteral("已读") + QString::number(rowsRead) + QStringLiteral("行");
+    if (!m_showsReading) {
+        m_showsReading = true;
+        m_checkLabel->setStyleSheet(QString()); // news, not a warning
+    }
+    m_checkLabel->setText(line);
+}
+
+void ImportWindow::showCheckLine(const QString &text)
+{
+    if (m_showsReading) {
+        m_showsReading = false;
+        m_checkLabel->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    m_checkLabel->setText(text);
 }
 
 void ImportWindow::checkPreview()
@@ -169,7 +171,7 @@ void ImportWindow::checkPreview()
         [] { QCoreApplication::processEvents(); });
     for (const importrules::RowWarning &warning : check.rows)
         m_preview->setRowNote(warning.row, warning.reason);
-    m_checkLabel->setText(importrules::checkSummary(check.questionCount));
+    showCheckLine(importrules::checkSummary(check.questionCount));
 }
 
 bool ImportWindow::refuseWhileExamRuns()

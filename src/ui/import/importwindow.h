@@ -31,6 +31,10 @@ protected:
 
 private:
     void setButtonsEnabled(bool enabled);
+    // The strip below the list: "正在读取…" with the sheet rows read so far, in the window's
+    // text colour; afterwards what the check found, in red.
+    void showReadingLine(int rowsRead);
+    void showCheckLine(const QString &text);
     // Marks the preview rows that would make unsound questions and says how many there are.
     void checkPreview();
     // Says why and returns true while an exam or practice window is open.
@@ -43,5 +47,6 @@ private:
     ReportList *m_preview;
     QLabel *m_checkLabel;
     bool m_reading = false;
+    bool m_showsReading = false;
     bool m_closeAfterReading = false;
 };

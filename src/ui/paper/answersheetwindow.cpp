@@ -43,19 +43,28 @@ void AnswerSheetWindow::rebuild()
     const int n = std::max(paper.questionCount, 0);
     const bool open = m_context.store.openBank(m_run.bankPath());
     // Without the paper's bank no stems are shown rather than those of another bank.
-    const QStringList stems = open ? grading::paperStems(m_context.store, paper) : QStringList();
+    m_stems = open ? grading::paperStems(m_context.store, paper) : QStringList();
 
     m_bankPath = m_run.bankPath();
     m_records.assign(std::size_t(n), 0);
     m_answers.assign(std::size_t(n), QString());
-    std::vector<QStringList> rows;
-    rows.reserve(std::size_t(n));
     for (int i = 1; i <= n; ++i) {
         m_records[std::size_t(i - 1)] = grading::recordAt(paper, i);
         m_answers[std::size_t(i - 1)] = m_run.answerAt(i);
-        rows.push_back({text::numberText(i), stems.value(i - 1), m_answers[std::size_t(i - 1)]});
     }
-    m_list->setRows(std::move(rows));
+    // The list asks for the rows it shows: a position's number is written only when seen.
+    m_list->setRowSource(n, [this](int row, int column) {
+        switch (column) {
+        case 0:
+            return text::numberText(row + 1);
+        case 1:
+            return m_stems.value(row);
+        case 2:
+            return row < int(m_answers.size()) ? m_answers[std::size_t(row)] : QString();
+        default:
+            return QString();
+        }
+    });
 }
 
 void AnswerSheetWindow::fillAnswerSheet()
@@ -68,7 +77,7 @@ void AnswerSheetWindow::fillAnswerSheet()
             QString &shown = m_answers[std::size_t(i - 1)];
             if (shown != answer) {
                 shown = answer;
-                m_list->setCellText(i - 1, 2, answer);
+                m_list->sourceCellChanged(i - 1, 2);
             }
         }
     }

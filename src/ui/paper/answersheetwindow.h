@@ -3,6 +3,7 @@
 // far, as the run shows them. A double click takes ExamWindow to that question and closes the
 // sheet.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -41,7 +42,9 @@ private:
     ReportList *m_list = nullptr;
     // What the list was built from. The stems of a running paper never change, so a refill only
     // has to touch the answers that did.
+    // The list shows these, row by row.
     QString m_bankPath;
     std::vector<int> m_records;
+    QStringList m_stems;
     std::vector<QString> m_answers;
 };

@@ -57,25 +57,26 @@ int ReviewWindow::recordOfRow(int row) const
 void ReviewWindow::fillList()
 {
     m_list->clearRows();
+    m_stems.clear();
+    m_answers.clear();
     int n = 0;
     if (openBank()) {
         BankStore &store = m_context.store;
         n = store.recordCount();
         // Two column reads instead of a walk record by record: a large bank opens at once.
-        const QList<FieldValue> stems = store.readColumn(field(bankfield::stem));
-        const QList<FieldValue> answers = store.readColumn(field(bankfield::answer));
-        std::vector<QStringList> rows;
-        rows.reserve(std::size_t(n));
-        const bool complete = stems.size() == n && answers.size() == n;
-        for (int i = 1; i <= n; ++i) {
-            QStringList row;
-            row.reserve(3);
-            row.append(QString::number(i));
-            row.append(complete ? stems[i - 1].toText() : QString());
-            row.append(complete ? answers[i - 1].toText() : QString());
-            rows.push_back(std::move(row));
+        m_stems = store.readColumn(field(bankfield::stem));
+        m_answers = store.readColumn(field(bankfield::answer));
+        if (m_stems.size() != n || m_answers.size() != n) {
+            m_stems.clear();
+            m_answers.clear();
         }
-        m_list->setRows(std::move(rows));
+        // The list asks for the rows it shows; a row's number and texts are made only then.
+        m_list->setRowSource(n, [this](int row, int column) {
+            const QList<FieldValue> *texts = column == 1 ? &m_stems : column == 2 ? &m_answers : nullptr;
+            if (column == 0)
+                return QString::number(row + 1);
+            return texts && row < texts->size() ? texts->at(row).toText() : QString();
+        });
     }
     m_positionLabel->setText(positionLine(n, QStringLiteral("1")));
 }

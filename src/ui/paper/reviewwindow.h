@@ -1,4 +1,7 @@
 #pragma once
+#include "fieldvalue.h"
+
+#include <QList>
 #include <QWidget>
 
 class AppContext;
@@ -26,4 +29,7 @@ private:
     QLabel *m_positionLabel;
     ReportList *m_list;
     TextView *m_detailLabel;
+    // The bank's stems and answers in record order, as the list shows them.
+    QList<FieldValue> m_stems;
+    QList<FieldValue> m_answers;
 };

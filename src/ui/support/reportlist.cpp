@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 int ReportListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shownRows; }
 
 int ReportListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_titles.size()); }
@@ -24,7 +27,7 @@ QVariant ReportListModel::data(const QModelIndex &index, int role) const
 
 void ReportListModel::setRowNote(int row, const QString &note)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= m_rowCount)
         return;
     if (note.isEmpty())
         m_notes.remove(row);
@@ -41,43 +44,93 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
     return QVariant();
 }
 
+void ReportListModel::dropRows()
+{
+    m_cells = QList<QString>(); // a list of a hundred thousand rows gives its memory back
+    m_width = int(m_titles.size());
+    m_rowCount = 0;
+    m_source = nullptr;
+    m_notes.clear();
+    m_shownRows = 0;
+}
+
+void ReportListModel::widen(int width)
+{
+    if (width <= m_width)
+        return;
+    QList<QString> cells(qsizetype(m_rowCount) * width);
+    for (qsizetype r = 0; r < m_rowCount; ++r)
+        for (qsizetype c = 0; c < m_width; ++c)
+            cells[r * width + c] = std::move(m_cells[r * m_width + c]);
+    m_cells = std::move(cells);
+    m_width = width;
+}
+
 void ReportListModel::setTitles(const QStringList &titles)
 {
     beginResetModel();
     m_titles = titles;
-    m_rows.clear();
-    m_notes.clear();
-    m_shownRows = 0;
+    dropRows();
     endResetModel();
 }
 
 int ReportListModel::appendRow(QStringList cells)
 {
-    m_rows.push_back(std::move(cells));
+    if (m_source)
+        return -1; // the source's rows are all there are
+    widen(int(cells.size()));
+    m_cells.resize(m_cells.size() + m_width);
+    std::move(cells.begin(), cells.end(), m_cells.end() - m_width);
+    ++m_rowCount;
     if (!m_flushQueued) {
         m_flushQueued = true;
         QTimer::singleShot(0, this, &ReportListModel::flush);
     }
-    return int(m_rows.size()) - 1;
+    return m_rowCount - 1;
 }
 
 void ReportListModel::setRows(std::vector<QStringList> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
-    m_notes.clear();
-    m_shownRows = int(m_rows.size());
+    dropRows();
+    int width = m_width;
+    for (const QStringList &row : rows)
+        width = std::max(width, int(row.size()));
+    m_width = width;
+    m_cells.resize(qsizetype(rows.size()) * width);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        std::move(rows[r].begin(), rows[r].end(), m_cells.begin() + qsizetype(r) * width);
+    m_rowCount = int(rows.size());
+    m_shownRows = m_rowCount;
     endResetModel();
+}
+
+void ReportListModel::setSource(int rowCount, CellSource source)
+{
+    beginResetModel();
+    dropRows();
+    if (source) {
+        m_source = std::move(source);
+        m_rowCount = std::max(rowCount, 0);
+    }
+    m_shownRows = m_rowCount;
+    endResetModel();
+}
+
+void ReportListModel::sourceCellChanged(int row, int column)
+{
+    if (m_source && row >= 0 && row < m_shownRows && column >= 0 && column < m_titles.size()) {
+        const QModelIndex at = index(row, column);
+        Q_EMIT dataChanged(at, at);
+    }
 }
 
 void ReportListModel::setCell(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0)
+    if (m_source || row < 0 || row >= m_rowCount || column < 0)
         return;
-    QStringList &cells = m_rows[std::size_t(row)];
-    while (cells.size() <= column)
-        cells.append(QString());
-    cells[column] = text;
+    widen(column + 1);
+    m_cells[qsizetype(row) * m_width + column] = text;
     if (row < m_shownRows) {
         const QModelIndex at = index(row, column);
         Q_EMIT dataChanged(at, at);
@@ -86,28 +139,29 @@ void ReportListModel::setCell(int row, int column, const QString &text)
 
 QString ReportListModel::cell(int row, int column) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0)
+    if (row < 0 || row >= m_rowCount || column < 0)
         return QString();
-    return m_rows[std::size_t(row)].value(column);
+    if (m_source)
+        return m_source(row, column);
+    if (column >= m_width)
+        return QString();
+    return m_cells[qsizetype(row) * m_width + column];
 }
 
 void ReportListModel::clearRows()
 {
     beginResetModel();
-    m_rows.clear();
-    m_notes.clear();
-    m_shownRows = 0;
+    dropRows();
     endResetModel();
 }
 
 void ReportListModel::flush()
 {
     m_flushQueued = false;
-    const int stored = int(m_rows.size());
-    if (stored <= m_shownRows)
+    if (m_rowCount <= m_shownRows)
         return;
-    beginInsertRows(QModelIndex(), m_shownRows, stored - 1);
-    m_shownRows = stored;
+    beginInsertRows(QModelIndex(), m_shownRows, m_rowCount - 1);
+    m_shownRows = m_rowCount;
     endInsertRows();
 }
 
@@ -184,6 +238,11 @@ int ReportList::insertRow() { return m_model->appendRow(QStringList()); }
 int ReportList::appendRow(const QStringList &cells) { return m_model->appendRow(cells); }
 
 void ReportList::setRows(std::vector<QStringList> rows) { m_model->setRows(std::move(rows)); }
+
+void ReportList::setRowSource(int rowCount, ReportListModel::CellSource source)
+{
+    m_model->setSource(rowCount, std::move(source));
+}
 
 void ReportList::setCellText(int row, int column, const QString &text) { m_model->setCell(row, column, text); }
 

@@ -440,6 +440,67 @@ TEST_F(ImportWindowTest, UnsoundQuestionsShowInRedWithTheirReasonAndImportAsBefo
     EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid());
 }
 
+TEST_F(ImportWindowTest, ReadingLineShowsTheRowsReadUntilTheCountMessage)
+{
+    const QString path = workbookPath(QStringLiteral("第二章.xlsx"));
+    ASSERT_TRUE(writeWorkbook(path, {{QStringLiteral("题目"), QStringLiteral("答案")},
+                                     {QStringLiteral("题一"), QStringLiteral("A")},
+                                     {QStringLiteral("A．是 B．否")},
+                                     {QStringLiteral("题二"), QStringLiteral("E")},
+                                     {QStringLiteral("A．是 B．否")},
+                                     {QStringLiteral("题三"), QStringLiteral("B")},
+                                     {QStringLiteral("A．是 B．否")}}));
+    open();
+    auto *line = window()->findChild<QLabel *>(QStringLiteral("标签_检查结果"));
+    ASSERT_NE(line, nullptr);
+    // What an earlier reading left: its rows and its check's finding.
+    fillPreview({{QStringLiteral("旧题"), QStringLiteral("A")}, {QStringLiteral("A．是 B．否"), QString()}});
+    line->setText(QStringLiteral("发现1道题可能有误，已用红色标出"));
+
+    // What the window shows each time it handles events, until the count message.
+    struct Seen {
+        QString line;
+        int rows;
+        bool red;
+        bool operator==(const Seen &) const = default;
+    };
+    QList<Seen> seen;
+    auto look = [&] {
+        const Seen now{line->text(), preview()->rowCount(), line->palette().color(QPalette::WindowText) == QColor(Qt::red)};
+        if (seen.isEmpty() || !(seen.last() == now))
+            seen.append(now);
+    };
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, look);
+    watcher.start(0);
+    QString lineAtMessage;
+    program.dialogs.onMessage = [&](const ScriptedDialogs::Message &) {
+        watcher.stop();
+        lineAtMessage = line->text();
+    };
+    choose(path);
+    program.dialogs.onMessage = nullptr;
+
+    ASSERT_FALSE(seen.isEmpty());
+    // Emptied at once, before the workbook has even been opened.
+    EXPECT_EQ(seen.first(), (Seen{QStringLiteral("正在读取…"), 0, false}));
+    // The rows read so far, last all six (the blank row 8 ends the bank), while the check runs.
+    EXPECT_TRUE(seen.contains(Seen{QStringLiteral("正在读取…已读6行"), 6, false}));
+    for (const Seen &s : seen)
+        EXPECT_TRUE(s.line.startsWith(QStringLiteral("正在读取…"))) << s.line.toStdString();
+    // Then the check's finding, in red, and the count message as always.
+    EXPECT_EQ(lineAtMessage, QStringLiteral("发现1道题可能有误，已用红色标出"));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含3道题")});
+    EXPECT_EQ(preview()->rowCount(), 6);
+
+    // A workbook that cannot be read ends the line without a finding.
+    program.dialogs.clear();
+    choose(workbookPath(QStringLiteral("missing.xlsx")));
+    EXPECT_EQ(line->text(), QString());
+    EXPECT_EQ(preview()->rowCount(), 0);
+}
+
 TEST_F(ImportWindowTest, ClosingDuringAReadingWaitsForItsEnd)
 {
     const QString path = workbookPath(QStringLiteral("unit1.xlsx"));

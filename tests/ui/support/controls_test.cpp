@@ -196,6 +196,54 @@ TEST_F(ReportListTest, SelectRowReachesRowsNotYetShown)
     EXPECT_EQ(list->selectedRow(), 2);
 }
 
+TEST_F(ReportListTest, RowsFromASourceAreFormattedWhenAsked)
+{
+    QStringList answers = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    QList<int> asked; // rows whose cells were formatted
+    list->setRowSource(int(answers.size()), [&](int row, int column) {
+        asked.append(row);
+        return column == 0 ? QString::number(row + 1) : column == 2 ? answers[row] : QString();
+    });
+    EXPECT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->cellText(1, 0), QStringLiteral("2"));
+    EXPECT_EQ(list->model()->index(2, 2).data().toString(), QStringLiteral("C"));
+    EXPECT_EQ(list->cellText(3, 0), QString()) << "no row past the source's";
+
+    // The source changed a cell: the view learns of that cell alone.
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    answers[1] = QStringLiteral("BD");
+    list->sourceCellChanged(1, 2);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex(), list->model()->index(1, 2));
+    EXPECT_EQ(list->cellText(1, 2), QStringLiteral("BD"));
+
+    // Kept-cell writes do not reach a source; new columns or kept rows replace it.
+    list->setCellText(0, 2, QStringLiteral("x"));
+    EXPECT_EQ(list->cellText(0, 2), QStringLiteral("A"));
+    list->selectRow(2);
+    EXPECT_EQ(list->selectedRow(), 2);
+    list->setRows({{QStringLiteral("9")}});
+    asked.clear();
+    EXPECT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->cellText(0, 0), QStringLiteral("9"));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// A list of a hundred thousand rows asks only for the rows it shows.
+TEST_F(ReportListTest, LongSourceIsAskedOnlyForShownRows)
+{
+    int asked = 0;
+    list->setRowSource(100000, [&](int row, int) {
+        ++asked;
+        return QString::number(row + 1);
+    });
+    processEvents();
+    list->viewport()->repaint();
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 1000);
+}
+
 // The real message box: its buttons for each kind, and the answer for each way of leaving it.
 TEST(QtDialogs, MessageBoxKindsAndAnswers)
 {

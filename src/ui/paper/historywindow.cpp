@@ -32,9 +32,14 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
 
     std::vector<scorehistory::Entry> entries;
     if (context.store.openBank(bankPath)) {
-        entries = scorehistory::entries(context.store);
-        m_title->setText(QStringLiteral("题库“") + bankName + QStringLiteral("”共有") +
-                         QString::number(entries.size()) + QStringLiteral("次成绩记录，最新的在最前面"));
+        // A history that cannot be read whole says so; a part is never shown as the whole.
+        if (auto read = scorehistory::entries(context.store)) {
+            entries = std::move(*read);
+            m_title->setText(QStringLiteral("题库“") + bankName + QStringLiteral("”共有") +
+                             QString::number(entries.size()) + QStringLiteral("次成绩记录，最新的在最前面"));
+        } else {
+            m_title->setText(scorehistory::damagedText());
+        }
     } else {
         m_title->setText(context.store.lastErrorText());
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include <optional>
+
 class AppContext;
 class QLabel;
 class QLineEdit;
@@ -43,7 +45,7 @@ private:
     bool openBank();
     // Opens the bank the window shows, or tells the user why it cannot be opened.
     bool openBankOrSay();
-    void showWrongQuestionCount(int count);
+    void showWrongQuestionCount(std::optional<int> count);
     void openExam();
 
     AppContext &m_context;

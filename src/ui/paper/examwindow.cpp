@@ -3,8 +3,7 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "paper/grading.h"
-#include "layout.h"
-#include "profile.h"
+#include "lastquestion.h"
 #include "textrules.h"
 
 #include <QCheckBox>
@@ -166,6 +165,11 @@ void ExamWindow::openPaper()
 
     fillQuestionTexts();
     m_answer->setText(QString::fromUtf16(kUnanswered));
+}
+
+void ExamWindow::tellWriteFailed(const QString &message, const QString &reason)
+{
+    m_context.dialogs.message(this, reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason);
 }
 
 bool ExamWindow::selectShownRecord()
@@ -410,7 +414,13 @@ void ExamWindow::addToWrongBank()
         return;
     BankStore &store = m_context.store;
     const QString field = QString::fromUtf16(bankfield::wrongCount);
-    store.writeField(field, answerrules::raisedWrongCount(store.readField(field).toReal()));
+    const FieldValue count = store.readField(field);
+    // A count that cannot be read is not taken for 0 and written over.
+    if (store.lastError() != StoreError::None
+        || !store.writeField(field, answerrules::raisedWrongCount(count.toReal()))) {
+        tellWriteFailed(QStringLiteral("保存错题记录出错！"), store.lastErrorText());
+        return;
+    }
     // What the bank holds now, read back rather than assumed.
     m_countLine->setText(answerrules::wrongCountLine(store.readField(field).toInt()));
 }
@@ -421,7 +431,10 @@ void ExamWindow::removeFromWrongBank()
         return;
     BankStore &store = m_context.store;
     const QString field = QString::fromUtf16(bankfield::wrongCount);
-    store.writeField(field, qint32(0));
+    if (!store.writeField(field, qint32(0))) {
+        tellWriteFailed(QStringLiteral("保存错题记录出错！"), store.lastErrorText());
+        return;
+    }
     m_countLine->setText(answerrules::wrongCountLine(store.readField(field).toInt()));
 }
 
@@ -438,7 +451,8 @@ void ExamWindow::handIn()
                                                     QString::fromUtf16(answerrules::kHandInTitle)) != msg::kAnswerYes)
         return;
     // Recorded before the result shows, so a run handed in is in the history however it ends.
-    grading::recordHandIn(m_context.store, m_context.state);
+    if (!grading::recordHandIn(m_context.store, m_context.state))
+        tellWriteFailed(QStringLiteral("保存成绩记录出错！"), m_context.store.lastErrorText());
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();
@@ -452,9 +466,12 @@ void ExamWindow::closeEvent(QCloseEvent *event)
         m_clock->stop();
         AppState &state = m_context.state;
         PaperState &paper = state.paper;
-        if (mode() == RunMode::Sequential)
-            writeProfileValue(layout::jiluIniPath(m_context.runDir(), state.currentUser), state.currentBankPath,
-                              QStringLiteral("上次题目"), text::numberText(answerrules::stoppingPoint(paper)));
+        if (mode() == RunMode::Sequential) {
+            const fileops::WriteResult saved = lastquestion::save(m_context.runDir(), state.currentUser,
+                                                                  state.currentBankPath, answerrules::stoppingPoint(paper));
+            if (!saved)
+                tellWriteFailed(QStringLiteral("保存练习位置出错！"), fileops::storageCauseText(saved.cause));
+        }
         paper.practiceMode = 0;
         paper.sequentialMode = 0;
         if (state.answerSheetOpen)

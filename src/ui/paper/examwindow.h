@@ -57,6 +57,8 @@ private:
 
     // Selects the bank record of the shown question; false when the bank cannot be opened.
     bool selectShownRecord();
+    // Tells the user a write did not reach the disk: the message, and the reason on a line of its own.
+    void tellWriteFailed(const QString &message, const QString &reason);
     void restoreAnswerMarks();
     void fillQuestionTexts();
     bool isUnanswered() const;

@@ -57,26 +57,33 @@ int ReviewWindow::recordOfRow(int row) const
 void ReviewWindow::fillList()
 {
     m_list->clearRows();
-    int n = 0;
-    if (openBank()) {
-        BankStore &store = m_context.store;
-        n = store.recordCount();
-        // Two column reads instead of a walk record by record: a large bank opens at once.
-        const QList<FieldValue> stems = store.readColumn(field(bankfield::stem));
-        const QList<FieldValue> answers = store.readColumn(field(bankfield::answer));
-        std::vector<QStringList> rows;
-        rows.reserve(std::size_t(n));
-        const bool complete = stems.size() == n && answers.size() == n;
-        for (int i = 1; i <= n; ++i) {
-            QStringList row;
-            row.reserve(3);
-            row.append(QString::number(i));
-            row.append(complete ? stems[i - 1].toText() : QString());
-            row.append(complete ? answers[i - 1].toText() : QString());
-            rows.push_back(std::move(row));
-        }
-        m_list->setRows(std::move(rows));
+    BankStore &store = m_context.store;
+    if (!openBank()) {
+        // A bank that cannot be read says why instead of listing nothing.
+        m_positionLabel->setText(store.lastErrorText());
+        return;
     }
+    const int n = store.recordCount();
+    // Two column reads instead of a walk record by record: a large bank opens at once.
+    const QList<FieldValue> stems = store.readColumn(field(bankfield::stem));
+    const QString stemDamage = store.lastErrorText();
+    const QList<FieldValue> answers = store.readColumn(field(bankfield::answer));
+    const QString damage = stemDamage.isEmpty() ? store.lastErrorText() : stemDamage;
+    if (!damage.isEmpty()) {
+        m_positionLabel->setText(damage);
+        return;
+    }
+    std::vector<QStringList> rows;
+    rows.reserve(std::size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        QStringList row;
+        row.reserve(3);
+        row.append(QString::number(i));
+        row.append(stems[i - 1].toText());
+        row.append(answers[i - 1].toText());
+        rows.push_back(std::move(row));
+    }
+    m_list->setRows(std::move(rows));
     m_positionLabel->setText(positionLine(n, QStringLiteral("1")));
 }
 
@@ -104,7 +111,9 @@ void ReviewWindow::addToWrongQuestions()
     bool written = store.goToRecord(recordOfRow(row));
     if (written)
         written = store.writeField(wrongField, answerrules::raisedWrongCount(store.readField(wrongField).toInt()));
-    // Only a count that reached the bank is confirmed.
+    // Only a count that reached the bank is confirmed; a failure names its cause.
+    const QString reason = store.lastErrorText();
     m_context.dialogs.message(this, written ? QStringLiteral("错题库已经添加！")
-                                            : QStringLiteral("错题库添加失败，请再试一次！"));
+                                            : QStringLiteral("错题库添加失败，请再试一次！")
+                                                  + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }

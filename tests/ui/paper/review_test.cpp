@@ -108,7 +108,7 @@ TEST_F(ReviewTest, SelectingARowShowsTheQuestionAndItsId)
         BankStore writer;
         ASSERT_TRUE(writer.openBank(program.bankPath(QStringLiteral("题库"))));
         writer.goToRecord(2);
-        writer.writeField(QStringLiteral("ID"), qint32(12));
+        EXPECT_TRUE(writer.writeField(QStringLiteral("ID"), qint32(12)));
     }
     program.context->state.currentBankPath = program.bankPath(QStringLiteral("题库"));
     window = qobject_cast<ReviewWindow *>(program.context->windows.showModal(WindowRole::Review));
@@ -150,7 +150,8 @@ TEST_F(ReviewTest, AddThatCannotWriteIsNotConfirmed)
         BankStore::Batch holding(other); // another program holds the bank's write lock
         clickAdd();
     }
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题库添加失败，请再试一次！")});
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n未知错误：文件正被其他程序使用")});
     EXPECT_EQ(storedCount(1), 0);
 }
 

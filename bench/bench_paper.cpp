@@ -119,13 +119,13 @@ int main(int argc, char **argv)
 
     // The worst case for the reset: every question of the bank counted wrong.
     auto countEveryQuestionWrong = [&] {
-        context.store.openBank(bank);
+        bench::require(context.store.openBank(bank), "opening the bank");
         BankStore::Batch batch(context.store);
         for (int i = 1; i <= kQuestions; ++i) {
             context.store.goToRecord(i);
-            context.store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(1));
+            bench::require(context.store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(1)), "a count");
         }
-        batch.commit();
+        bench::require(batch.commit(), "counting every question wrong");
     };
     auto reset = [&] { button("按钮4")->click(); };
     bench::print("paper.reset_100k_ms", bench::medianMs(3, countEveryQuestionWrong, reset), "ms");

@@ -86,15 +86,12 @@ double storeFill(const QString &path, const std::vector<bench::Question> &questi
     const QString id = QStringLiteral("ID"), stem = QStringLiteral("题目"), options = QStringLiteral("选项"),
                   answer = QStringLiteral("答案");
     BankStore::Batch batch(store);
-    store.clearRecords();
+    bench::require(store.clearRecords(), "clearing the bank");
     qint32 n = 0;
-    for (const bench::Question &q : questions) {
-        store.addBlankRecord();
-        store.writeField(id, ++n);
-        store.writeField(stem, q.stem);
-        store.writeField(options, q.options);
-        store.writeField(answer, q.answer);
-    }
+    for (const bench::Question &q : questions)
+        bench::require(store.addBlankRecord() && store.writeField(id, ++n) && store.writeField(stem, q.stem)
+                           && store.writeField(options, q.options) && store.writeField(answer, q.answer),
+                       "filling the bank");
     if (!batch.commit())
         std::fprintf(stderr, "fill commit failed\n");
     store.closeBank(path);
@@ -139,13 +136,13 @@ int main(int argc, char **argv)
               BankStore store;
               QElapsedTimer t;
               t.start();
-              store.openBank(bank);
+              bench::require(store.openBank(bank), "opening the bank");
               return bench::elapsedMs(t);
           }),
           "ms");
     bench::print("store.walk_100k_ms", best([&] {
               BankStore store;
-              store.openBank(bank);
+              bench::require(store.openBank(bank), "opening the bank");
               QElapsedTimer t;
               t.start();
               qint64 sum = 0;
@@ -163,12 +160,12 @@ int main(int argc, char **argv)
     {
         // Each write is its own commit, synced to disk: the figure is mostly the disk's sync time.
         BankStore store;
-        store.openBank(bank);
+        bench::require(store.openBank(bank), "opening the bank");
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i) {
             store.goToRecord(1 + i * 97);
-            store.writeField(wrong, qint32(1));
+            bench::require(store.writeField(wrong, qint32(1)), "a single write");
         }
         bench::print("store.write_1k_ms", bench::elapsedMs(t), "ms");
     }
@@ -177,14 +174,14 @@ int main(int argc, char **argv)
               // A new value for every record each round, so that every write changes the bank.
               ++round;
               BankStore store;
-              store.openBank(bank);
+              bench::require(store.openBank(bank), "opening the bank");
               QElapsedTimer t;
               t.start();
               BankStore::Batch batch(store);
               const int count = store.recordCount();
               for (int r = 1; r <= count; ++r) {
                   store.goToRecord(r);
-                  store.writeField(wrong, round);
+                  bench::require(store.writeField(wrong, round), "a write in the batch");
               }
               const bool committed = batch.commit();
               const double ms = bench::elapsedMs(t);

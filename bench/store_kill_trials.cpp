@@ -170,13 +170,13 @@ int main(int argc, char **argv)
             if (kind != Kind::Batch)
                 return;
             BankStore store;
-            store.openBank(bank);
+            bench::require(store.openBank(bank), "opening the bank");
             BankStore::Batch batch(store);
             for (int r = 1; r <= kQuestions; r += 2) {
                 store.goToRecord(r);
-                store.writeField(kWrong, qint32(round));
+                bench::require(store.writeField(kWrong, qint32(round)), "a count");
             }
-            batch.commit();
+            bench::require(batch.commit(), "counting questions wrong");
         };
         // How long the work takes uncut (the median of five runs; disk syncs vary a lot), so
         // that the kills fall inside it.

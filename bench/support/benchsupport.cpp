@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace bench {
 
@@ -62,12 +63,12 @@ QStringList makeBank(const QString &path, int count, unsigned seed)
     BankStore::Batch batch(store);
     for (int i = 1; i <= count; ++i) {
         const Question q = maker.next(i);
-        store.addBlankRecord();
-        store.writeField(QString::fromUtf16(bankfield::id), qint32(i));
-        store.writeField(QString::fromUtf16(bankfield::stem), q.stem);
-        store.writeField(QString::fromUtf16(bankfield::options), q.options);
-        store.writeField(QString::fromUtf16(bankfield::answer), q.answer);
-        store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(i % 2));
+        if (!store.addBlankRecord() || !store.writeField(QString::fromUtf16(bankfield::id), qint32(i))
+            || !store.writeField(QString::fromUtf16(bankfield::stem), q.stem)
+            || !store.writeField(QString::fromUtf16(bankfield::options), q.options)
+            || !store.writeField(QString::fromUtf16(bankfield::answer), q.answer)
+            || !store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(i % 2)))
+            return {}; // the batch rolls back
         answers.append(q.answer);
     }
     const bool done = batch.commit();
@@ -150,6 +151,14 @@ void print(const char *name, double value, const char *unit, int decimals)
 {
     std::printf("%s: %.*f %s\n", name, decimals, value, unit);
     std::fflush(stdout);
+}
+
+void require(bool done, const char *what)
+{
+    if (done)
+        return;
+    std::fprintf(stderr, "%s failed\n", what);
+    std::exit(1);
 }
 
 } // namespace bench

@@ -56,6 +56,9 @@ double median(std::vector<double> values);
 double medianMs(int runs, const std::function<void()> &prepare, const std::function<void()> &measured);
 
 void print(const char *name, double value, const char *unit, int decimals = 1);
+// Ends the benchmark with a message when a step it depends on failed: a figure measured on a
+// bank that was not written would mean nothing.
+void require(bool done, const char *what);
 
 // Answers every message box at once: OK, or `yesNoAnswer` where Yes and No are offered; a file
 // request gets nothing.

@@ -266,8 +266,9 @@ struct OpenBank {
                 damage = stepFailure(rc);
             if (damage == StoreError::None && read.size() != std::size_t(count))
                 damage = StoreError::DamagedNumbering;
+            // Damage is remembered; a read that failed for the moment (a lock) is tried again.
             if (damage != StoreError::None)
-                return integerColumnDamage[field] = damage;
+                return damage == StoreError::Unknown ? damage : integerColumnDamage[field] = damage;
             column = std::move(read);
         }
         values = &*column;
@@ -412,7 +413,7 @@ bool BankStore::fail(StoreError e, fileops::StorageCause cause)
     return false;
 }
 
-bool BankStore::failWrite(const OpenBank &bank, StoreError e)
+bool BankStore::failOn(const OpenBank &bank, StoreError e)
 {
     return fail(e, e == StoreError::Unknown ? causeOf(bank.db, bank.path) : fileops::StorageCause::None);
 }
@@ -421,7 +422,7 @@ QString BankStore::lastErrorText() const { return fileops::withCause(storeErrorT
 
 bool BankStore::failedWrite()
 {
-    return m_current ? failWrite(*m_current, StoreError::Unknown) : fail(StoreError::NoCurrentBank);
+    return m_current ? failOn(*m_current, StoreError::Unknown) : fail(StoreError::NoCurrentBank);
 }
 
 int BankStore::currentFormat() const { return m_current ? m_current->marks.version : 0; }
@@ -433,9 +434,9 @@ bool BankStore::upgradeCurrent(int format)
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
     if (!b.flushPending())
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     if (!bankschema::upgrade(b.db, b.fields, b.marks, format))
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     return true;
 }
 
@@ -642,7 +643,7 @@ bool BankStore::goToRecord(int n)
     OpenBank &b = *m_current;
     const int target = b.count == 0 ? 0 : std::clamp(n, 1, b.count);
     if (target != b.current && !b.flushPending())
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     b.current = target;
     return true;
 }
@@ -677,7 +678,7 @@ FieldValue BankStore::readField(const QString &name)
     const StoreError error = b.loadRow();
     if (error == StoreError::None)
         return b.cachedRow[field];
-    fail(error);
+    failOn(b, error);
     return blankValue(b.fields[field]);
 }
 
@@ -713,7 +714,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
         if (!update.isValid())
             update = Statement(b.db, "UPDATE " + tableFor(def.type) + " SET " + columnName(field) + "=? WHERE rec=?");
         if (!update.isValid())
-            return failWrite(b, StoreError::Unknown);
+            return failOn(b, StoreError::Unknown);
         bindValue(update.get(), 1, stored);
         sqlite3_bind_int(update.get(), 2, b.current);
         const int rc = sqlite3_step(update.get());
@@ -721,7 +722,7 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
         const bool changed = rc == SQLITE_DONE && sqlite3_changes(b.db) == 1;
         update.reset();
         if (rc != SQLITE_DONE)
-            return failWrite(b, stepFailure(rc));
+            return failOn(b, stepFailure(rc));
         if (!changed)
             return fail(StoreError::DamagedNumbering);
     }
@@ -739,9 +740,9 @@ bool BankStore::addBlankRecord()
         return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
     if (!b.flushPending())
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     if (b.count == std::numeric_limits<int>::max())
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     // The cached row's storage is reused: a batch adds records by the hundred thousand.
     QList<FieldValue> row = std::exchange(b.cachedRow, {});
     b.cachedRec = 0;
@@ -752,7 +753,7 @@ bool BankStore::addBlankRecord()
     if (b.batch) {
         b.pendingInsert = true;
     } else if (!atomically(b.db, [&] { return b.insertRecord(rec, row); })) {
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     }
     b.count = rec;
     b.current = rec;
@@ -773,9 +774,9 @@ bool BankStore::clearRecords()
     // A record added in a batch goes into the file first, so that a failed clear leaves the
     // records the count says there are.
     if (!b.flushPending())
-        return failWrite(b, StoreError::Unknown);
+        return failOn(b, StoreError::Unknown);
     if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); }))
-        return failWrite(b, StoreError::Unknown); // rolled back: records, caches and count stay valid
+        return failOn(b, StoreError::Unknown); // rolled back: records, caches and count stay valid
     b.forgetCaches();
     b.count = 0;
     b.current = 0;
@@ -799,7 +800,7 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
     if (b.fields[field].type == FieldType::Integer) {
         const std::vector<qint32> *column = nullptr;
         if (const StoreError error = b.integerColumn(field, column); error != StoreError::None) {
-            fail(error);
+            failOn(b, error);
             return values;
         }
         values.reserve(qsizetype(column->size()));
@@ -808,12 +809,12 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
         return values;
     }
     if (!b.flushPending()) {
-        fail(StoreError::Unknown);
+        failOn(b, StoreError::Unknown);
         return values;
     }
     Statement s(b.db, "SELECT rec, " + columnName(field) + " FROM records ORDER BY rec");
     if (!s.isValid()) {
-        fail(StoreError::Unknown);
+        failOn(b, StoreError::Unknown);
         return values;
     }
     values.reserve(b.count);
@@ -833,7 +834,7 @@ QList<FieldValue> BankStore::readColumn(const QString &name)
     if (error == StoreError::None && values.size() != b.count)
         error = StoreError::DamagedNumbering;
     if (error != StoreError::None) {
-        fail(error);
+        failOn(b, error);
         values.clear(); // never a column whose values sit beside the wrong records
     }
     return values;
@@ -858,7 +859,7 @@ BankStore::Batch::Batch(BankStore &store) : m_store(store)
     if (!bank) {
         store.fail(StoreError::NoCurrentBank);
     } else if (bank->batch || !exec(bank->db, "BEGIN IMMEDIATE")) {
-        store.failWrite(*bank, StoreError::Unknown);
+        store.failOn(*bank, StoreError::Unknown);
     } else {
         bank->batch = this;
         bank->currentBeforeBatch = bank->current;
@@ -891,7 +892,7 @@ bool BankStore::Batch::commit()
         bank->batch = nullptr;
         return true;
     }
-    m_store.failWrite(*bank, StoreError::Unknown);
+    m_store.failOn(*bank, StoreError::Unknown);
     exec(bank->db, "ROLLBACK");
     afterRollback(*bank);
     return false;

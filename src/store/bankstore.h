@@ -142,8 +142,8 @@ private:
     storedetail::OpenBank *findBank(const QString &fullPath) const;
     bool holds(const storedetail::OpenBank *bank) const;
     bool fail(StoreError e, fileops::StorageCause cause = fileops::StorageCause::None);
-    // A failed write to bank: an unexplained one takes its cause from SQLite or the file system.
-    bool failWrite(const storedetail::OpenBank &bank, StoreError e);
+    // A failure on bank: an unexplained one takes its cause from SQLite or the file system.
+    bool failOn(const storedetail::OpenBank &bank, StoreError e);
     void ok() const
     {
         m_lastError = StoreError::None;

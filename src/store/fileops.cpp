@@ -84,13 +84,13 @@ StorageCause diagnoseWrite(const QString &path, qint64 needed)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
+    if (QFileInfo(folder).isDir() && !writable(folder))
+        return StorageCause::FolderNotWritable;
     // A write that failed on a volume with (next to) no room left failed for the room: SQLite and
     // the file system need a few pages beyond the bytes themselves.
     const QStorageInfo volume(folder);
     if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + 16 * 1024)
         return StorageCause::DiskFull;
-    if (QFileInfo(folder).isDir() && !writable(folder))
-        return StorageCause::FolderNotWritable;
     if (info.isFile() && !writable(path))
         return StorageCause::FileNotWritable;
     return StorageCause::None;

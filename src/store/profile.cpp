@@ -348,8 +348,12 @@ fileops::WriteResult writeProfileValue(const QString &path, const QString &secti
     // A file that exists but cannot be read would be replaced by the one new entry, losing
     // every other user's entry: leave it alone instead.
     auto old = readFile(file);
-    if (!old)
-        return {false, fileops::StorageCause::InUse};
+    if (!old) {
+        // A plain file that cannot be read though nothing forbids it is held by another program.
+        const fileops::StorageCause cause = fileops::diagnoseWrite(file);
+        return {false, cause != fileops::StorageCause::None || !QFileInfo(file).isFile() ? cause
+                                                                                         : fileops::StorageCause::InUse};
+    }
     const ProfileFile profile(std::move(*old));
     if (profile.hasPartialUnit())
         return {};

@@ -79,12 +79,15 @@ void recordHistory(const QString &bank)
                                   rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0,
                                   std::nullopt};
             e.rate = text::toReal(grading::rateText(e.answered, e.right));
-            scorehistory::append(store, e);
+            if (!scorehistory::append(store, e))
+                return; // the screenshots then show the history as far as it was written
         }
-        if (week % 3 == 1)
-            scorehistory::append(store, {monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0});
+        if (week % 3 == 1
+            && !scorehistory::append(store, {monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0}))
+            return;
     }
-    scorehistory::append(store, {start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0});
+    if (!scorehistory::append(store, {start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0}))
+        return;
 }
 
 } // namespace

@@ -13,12 +13,6 @@
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool execOn(const QString &path, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;

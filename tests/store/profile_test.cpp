@@ -1,5 +1,8 @@
 #include "profile.h"
+#include "lastquestion.h"
+#include "layout.h"
 #include "codec.h"
+#include "support/corefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -251,47 +248,11 @@ TEST_F(ProfileTest, AWriteThatFailsLeavesTheOldFile)
 }
 
 #ifdef Q_OS_LINUX
-// A folder on a 64 KiB file system of its own, in a mount namespace of this process so that
-// nothing outlives the test. Needs the right to mount (root); mounted() says whether it worked.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString &folder) : m_folder(QFile::encodeName(folder))
-    {
-        m_mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                    && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-    // Fills the file system with one file until a write fails.
-    void fill(const QString &path) const
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const QByteArray block(4096, 'x');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
-        const char one = 'x';
-        while (::write(fd, &one, 1) > 0) {
-        }
-        ::close(fd);
-    }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
-
 TEST_F(ProfileTest, AFullDiskLeavesTheOldFile)
 {
     const QString disk = dir.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkdir(disk));
-    SmallDisk small(disk);
+    SmallDisk small(disk, 64);
     if (!small.mounted())
         GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
     const QString file = disk + QStringLiteral("/login.ini");
@@ -316,5 +277,37 @@ TEST_F(ProfileTest, AFullDiskLeavesTheOldFile)
     EXPECT_EQ(readProfileValue(file, QStringLiteral("王五"), QStringLiteral("密码"), QString()), QStringLiteral("9"));
 }
 #endif
+
+TEST(LastQuestion, APositionTravelsWithTheProgramFolder)
+{
+    QTemporaryDir dir;
+    const QString oldRun = dir.filePath(QStringLiteral("旧位置/Tessary"));
+    const QString user = QStringLiteral("张三");
+    const QString oldBank = layout::bankPath(oldRun, user, QStringLiteral("第一章"));
+    ASSERT_TRUE(QDir().mkpath(layout::bankFolder(oldRun, user)));
+    ASSERT_TRUE(lastquestion::save(oldRun, user, oldBank, 7));
+
+    // The whole folder moved: the section still names the old place.
+    const QString newRun = dir.filePath(QStringLiteral("U盘/Tessary"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("U盘"))));
+    ASSERT_TRUE(QDir().rename(oldRun, newRun));
+    const QString newBank = layout::bankPath(newRun, user, QStringLiteral("第一章"));
+    EXPECT_EQ(lastquestion::read(newRun, user, newBank), QStringLiteral("7"));
+    EXPECT_EQ(lastquestion::read(newRun, user, layout::bankPath(newRun, user, QStringLiteral("第二章"))), QStringLiteral("1"));
+
+    // Saving writes the full path of the new place; its own section wins from then on.
+    ASSERT_TRUE(lastquestion::save(newRun, user, newBank, 9));
+    EXPECT_EQ(lastquestion::read(newRun, user, newBank), QStringLiteral("9"));
+
+    // A file written on Windows names the bank with backslashes and a drive letter.
+    const QString testUserIni = layout::jiluIniPath(newRun, QString());
+    ASSERT_TRUE(writeProfileValue(testUserIni, QStringLiteral("E:\\Tessary\\tiku\\题库.edb"), QStringLiteral("上次题目"),
+                                  QStringLiteral("4")));
+    EXPECT_EQ(lastquestion::read(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("题库"))),
+              QStringLiteral("4"));
+    // Only the bank's own path inside the folder matches, not a name that merely ends alike.
+    EXPECT_EQ(lastquestion::read(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("库"))),
+              QStringLiteral("1"));
+}
 
 } // namespace

@@ -4,9 +4,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <QDirIterator>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 bool makeBank(const QString &path, const QList<QuestionRow> &questions)
 {
@@ -25,6 +40,21 @@ bool makeBank(const QString &path, const QList<QuestionRow> &questions)
     const bool done = batch.commit();
     store.closeBank(path);
     return done;
+}
+
+bool alterBank(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool done = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                      && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QList<QuestionRow> sampleQuestions(int n)
@@ -62,4 +92,101 @@ QString sourceDir()
     if (dir.isEmpty())
         ADD_FAILURE() << "TESSARY_SOURCE_DIR is not set: run the test through ctest, or set it to the project folder";
     return dir;
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+// A mount namespace of this process's own, so that mounts vanish with it.
+bool ownMountNamespace()
+{
+    static const bool own = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+}
+} // namespace
+
+SmallDisk::SmallDisk(const QString &folder, int kib) : m_folder(QFile::encodeName(folder))
+{
+    const QByteArray size = "size=" + QByteArray::number(kib) + "k";
+    m_mounted = ownMountNamespace() && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, size.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(m_folder.constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill(const QString &path) const
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    const char one = 'x';
+    while (::write(fd, &one, 1) > 0) {
+    }
+    ::close(fd);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(QFile::encodeName(folder))
+{
+    m_mounted = ownMountNamespace() && ::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) == 0;
+    if (m_mounted
+        && ::mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::umount2(m_folder.constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_mounted)
+        ::umount2(m_folder.constData(), MNT_DETACH);
+}
+#endif
+
+#ifdef Q_OS_UNIX
+BankLockedElsewhere::BankLockedElsewhere(const QString &path)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    const QByteArray name = path.toUtf8();
+    m_child = ::fork();
+    if (m_child == 0) {
+        ::close(ready[0]);
+        sqlite3 *db = nullptr;
+        const bool locked = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                            && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char mark = locked ? 'y' : 'n';
+        if (::write(ready[1], &mark, 1) != 1 || !locked)
+            ::_exit(1);
+        for (;;)
+            ::pause(); // holds the lock until killed
+    }
+    ::close(ready[1]);
+    char mark = 'n';
+    m_held = m_child > 0 && ::read(ready[0], &mark, 1) == 1 && mark == 'y';
+    ::close(ready[0]);
+}
+
+BankLockedElsewhere::~BankLockedElsewhere()
+{
+    if (m_child <= 0)
+        return;
+    ::kill(m_child, SIGKILL);
+    ::waitpid(m_child, nullptr, 0);
+}
+#endif
+
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
+    }
+    return files;
 }

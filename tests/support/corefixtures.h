@@ -4,6 +4,7 @@
 #include "bankstore.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,11 @@ struct QuestionRow {
 
 // Creates a bank of the program's schema at path holding these questions (IDs 1..n).
 bool makeBank(const QString &path, const QList<QuestionRow> &questions);
+// Runs SQL on a bank file behind the store's back, as damage or another program would.
+bool alterBank(const QString &path, const QByteArray &sql);
+// A file's bytes (empty when it cannot be read), for comparing a file before and after.
+QByteArray fileBytes(const QString &path);
+
 // n questions "题目k" / "A.甲 B.乙 C.丙 D.丁" / answer cycling through A, B, C, D.
 QList<QuestionRow> sampleQuestions(int n);
 
@@ -44,3 +50,62 @@ QString corpusDir();
 // The project's source folder, which CTest names in TESSARY_SOURCE_DIR; without it the calling
 // test fails.
 QString sourceDir();
+
+#ifdef Q_OS_LINUX
+// Storage that fails as a user's may: in a mount namespace of this process, so nothing outlives
+// the test. Each needs the right to mount (root); mounted() says whether it worked.
+
+// A folder on a small file system of its own (kib KiB); fill() takes its last byte.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, int kib);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+    // Fills the file system with one file until a write fails.
+    void fill(const QString &path) const;
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// A folder made read-only where it is (a read-only mount of itself), as a locked USB stick or a
+// share without write access is: its files can be read but nothing in it written.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+#endif
+
+#ifdef Q_OS_UNIX
+// Another process holding a bank's write lock (an open transaction of its own) until the
+// object ends; held() says whether the lock was taken.
+class BankLockedElsewhere
+{
+public:
+    explicit BankLockedElsewhere(const QString &path);
+    ~BankLockedElsewhere();
+    BankLockedElsewhere(const BankLockedElsewhere &) = delete;
+    BankLockedElsewhere &operator=(const BankLockedElsewhere &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_child = -1;
+    bool m_held = false;
+};
+#endif
+
+// Every file below folder with its bytes, by path relative to folder.
+QMap<QString, QByteArray> folderBytes(const QString &folder);

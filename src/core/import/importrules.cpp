@@ -125,16 +125,18 @@ private:
 // store's reason, and the bank keeps its earlier records.
 QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
 {
-    const QString unknown = storeErrorText(StoreError::Unknown);
+    // The store's reason names the cause where the system told one ("未知错误：磁盘空间不足").
+    const auto reason = [&store] {
+        const QString text = store.lastErrorText();
+        return text.isEmpty() ? storeErrorText(StoreError::Unknown) : text;
+    };
     BankStore::Batch batch(store);
     // Without a transaction a failure half-way would leave half a bank: write nothing then.
     if (!batch.isActive())
-        return unknown;
+        return reason();
     KeptLearning kept;
-    if (!kept.read(store)) {
-        const QString reason = store.lastErrorText();
-        return reason.isEmpty() ? unknown : reason;
-    }
+    if (!kept.read(store))
+        return reason();
     bool ok = store.clearRecords();
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
@@ -144,11 +146,23 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
             return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
     }
     ok = ok && kept.write(store, questions);
-    if (!ok) {
-        const QString reason = store.lastErrorText();
-        return reason.isEmpty() ? unknown : reason; // the batch rolls back as it ends
+    if (!ok)
+        return reason(); // the batch rolls back as it ends
+    return batch.commit() ? QString() : reason();
+}
+
+bool isDamage(StoreError e)
+{
+    switch (e) {
+    case StoreError::DamagedStructure:
+    case StoreError::DamagedFields:
+    case StoreError::DamagedNumbering:
+    case StoreError::DamagedValue:
+    case StoreError::DamagedPages:
+        return true;
+    default:
+        return false;
     }
-    return batch.commit() ? QString() : unknown;
 }
 
 // Why an answer cannot be answered right, or empty when it can.
@@ -212,6 +226,11 @@ PreviewCheck checkPreviewRows(int rowCount, const PreviewCell &cell, const std::
     return check;
 }
 
+QString damagedBankReplacedMessage(const QString &damage)
+{
+    return damage + QStringLiteral("\r\n已用导入的题目重建了这个题库");
+}
+
 QString checkSummary(int questionCount)
 {
     if (questionCount <= 0)
@@ -261,30 +280,48 @@ ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QSt
 
     const QString target = importTargetPath(runDir, user, bankName);
     outcome.targetPath = target;
+    // A bank whose file was deleted from outside may still be open in the store (the deleted
+    // file lives on behind its handle): it is closed, and made anew like any missing bank.
+    if (!fileops::fileExists(target))
+        store.closeBank(target);
     bool open = false;
+    QString reason;
     if (!fileops::fileExists(target)) {
         if (!store.createBank(target, bankSchema()))
             outcome.messages.append(QString::fromUtf16(kCreateFailed));
         else if (!(open = store.openBank(target)))
             outcome.messages.append(QString::fromUtf16(kOpenFailed));
     } else if (!(open = store.openBank(target))) {
-        outcome.messages.append(QString::fromUtf16(kOpenFailed));
+        // A damaged bank is replaced: the import writes every record anew anyway, and importing
+        // again could never succeed otherwise. A file of a newer format, one that is no bank or
+        // one held by another program is left alone.
+        if (isDamage(store.lastError())) {
+            const QString damage = store.lastErrorText();
+            if (store.createBank(target, bankSchema()) && (open = store.openBank(target)))
+                outcome.replacedDamaged = damage;
+        }
+        if (!open)
+            outcome.messages.append(QString::fromUtf16(kOpenFailed));
     }
+    if (!open)
+        reason = store.lastErrorText();
 
     QString writeFailure;
     if (open && store.setCurrentBank(target))
         writeFailure = replaceRecords(store, questions);
 
-    // A target that is not open counts as empty; the store's reason then says why.
-    if (store.setCurrentBank(target))
+    if (open && store.setCurrentBank(target))
         outcome.recordCount = store.recordCount();
-    QString reason = store.lastErrorText();
-    if (!writeFailure.isEmpty())
-        reason = writeFailure;
-    if (outcome.recordCount <= 0 || !writeFailure.isEmpty())
+    if (reason.isEmpty())
+        reason = writeFailure.isEmpty() ? store.lastErrorText() : writeFailure;
+    // Only a bank written now is reported imported.
+    if (outcome.recordCount <= 0 || !open || !writeFailure.isEmpty()) {
         outcome.messages.append(reason + QString::fromUtf16(kTryAgain));
-    else
+    } else {
+        if (!outcome.replacedDamaged.isEmpty())
+            outcome.messages.append(damagedBankReplacedMessage(outcome.replacedDamaged));
         outcome.messages.append(QString::fromUtf16(kImported));
+    }
     return outcome;
 }
 

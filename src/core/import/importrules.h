@@ -61,9 +61,14 @@ QString checkSummary(int questionCount);
 struct ImportOutcome {
     bool touchedBank = false; // false: refused before any folder or bank was touched
     QString targetPath;       // the bank written into; empty when refused
-    int recordCount = 0;      // records of the target bank afterwards
+    int recordCount = 0;      // records of the target bank afterwards; 0 when it is not open
+    QString replacedDamaged;  // the damage of a bank the import replaced, empty when none
     QStringList messages;
 };
+
+// The message after an import that replaced a damaged bank: the damage, and that the bank was
+// made anew from the workbook.
+QString damagedBankReplacedMessage(const QString &damage);
 
 inline constexpr char16_t kCreateFailed[] = u"创建数据库失败！";
 inline constexpr char16_t kOpenFailed[] = u"打开数据库失败！";

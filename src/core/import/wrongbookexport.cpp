@@ -8,8 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -17,17 +15,24 @@
 
 namespace wrongbook {
 
-std::vector<WrongQuestion> wrongQuestions(BankStore &store)
+std::optional<std::vector<WrongQuestion>> wrongQuestions(BankStore &store)
 {
-    // Only the wrong records' texts are read: a large bank has few of them.
+    const auto records = paperdraw::wrongRecords(store);
+    if (!records)
+        return std::nullopt;
+    // Only the wrong records' texts are read: a large bank has few of them. A field that cannot
+    // be read fails the whole list: a blank cell would pass for a question without text.
     std::vector<WrongQuestion> wrong;
-    for (const int record : paperdraw::wrongRecords(store)) {
-        if (!store.goToRecord(record))
-            break;
-        wrong.push_back({record, store.readField(QString::fromUtf16(bankfield::stem)).toText(),
-                         store.readField(QString::fromUtf16(bankfield::options)).toText(),
-                         store.readField(QString::fromUtf16(bankfield::answer)).toText(),
-                         store.readField(QString::fromUtf16(bankfield::wrongCount)).toInt()});
+    const auto read = [&store](const char16_t *name, FieldValue &value) {
+        value = store.readField(QString::fromUtf16(name));
+        return store.lastError() == StoreError::None;
+    };
+    for (const int record : *records) {
+        FieldValue stem, options, answer, count;
+        if (!store.goToRecord(record) || !read(bankfield::stem, stem) || !read(bankfield::options, options)
+            || !read(bankfield::answer, answer) || !read(bankfield::wrongCount, count))
+            return std::nullopt;
+        wrong.push_back({record, stem.toText(), options.toText(), answer.toText(), count.toInt()});
     }
     std::stable_sort(wrong.begin(), wrong.end(),
                      [](const WrongQuestion &a, const WrongQuestion &b) { return a.wrongCount > b.wrongCount; });
@@ -75,30 +80,11 @@ bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
 
 } // namespace
 
-bool writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions)
+fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions)
 {
-    // libxlsxwriter writes by file name only: it writes a scratch file, and QSaveFile then puts
-    // the finished bytes in place beside the target with one rename.
-    QTemporaryFile scratch;
-    if (!scratch.open())
-        return false;
-    scratch.close();
-    if (!writeXlsx(scratch.fileName(), questions))
-        return false;
-    QFile written(scratch.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = written.readAll();
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    // libxlsxwriter writes by file name: it writes the fresh file, which then takes the target's
+    // place whole.
+    return fileops::replaceFile(path, [&questions](const QString &fresh) { return writeXlsx(fresh, questions); });
 }
 
 QString exportedMessage(int count, const QString &path)
@@ -106,9 +92,12 @@ QString exportedMessage(int count, const QString &path)
     return QStringLiteral("已导出") + QString::number(count) + QStringLiteral("道错题到：\r\n") + path;
 }
 
-QString exportFailedMessage(const QString &path)
+QString exportFailedMessage(const QString &path, fileops::StorageCause cause)
 {
-    return QStringLiteral("导出错题失败，文件没有写成：\r\n") + path + QStringLiteral("\r\n请换个文件名或位置再试！");
+    const QString message =
+        QStringLiteral("导出错题失败，文件没有写成：\r\n") + path + QStringLiteral("\r\n请换个文件名或位置再试！");
+    return cause == fileops::StorageCause::None ? message
+                                                : message + QStringLiteral("\r\n原因：") + fileops::storageCauseText(cause);
 }
 
 } // namespace wrongbook

@@ -2,8 +2,11 @@
 // The wrong-question book taken out of the program: the questions of a bank whose wrong-answer
 // count is above zero, written to a workbook in the layout the import reads, so that the file
 // can be printed, shared or imported again as a bank of its own.
+#include "fileops.h"
+
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class BankStore;
@@ -19,8 +22,8 @@ struct WrongQuestion {
 };
 
 // The wrong questions of the store's current bank, most often wrong first; equal counts keep
-// record order.
-std::vector<WrongQuestion> wrongQuestions(BankStore &store);
+// record order. nullopt when any of them cannot be read (the store's lastErrorText says why).
+std::optional<std::vector<WrongQuestion>> wrongQuestions(BankStore &store);
 
 // The name the save dialog offers: the bank's name + "_错题.xlsx".
 QString exportFileName(const QString &bankPath);
@@ -28,11 +31,11 @@ QString exportFileName(const QString &bankPath);
 // Writes the questions to an .xlsx at path: row 1 the headings, then for each question its stem
 // and answer in A and B and its wrong-answer count in C, and its options in A of the row below.
 // The file appears whole or not at all: it is written aside and only then put in place, so a
-// failure leaves any earlier file at path as it was. False when it could not be written.
-bool writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions);
+// failure leaves any earlier file at path as it was; the result says why.
+fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions);
 
-// The messages of an export.
+// The messages of an export; a failure names its cause on a line of its own when there is one.
 QString exportedMessage(int count, const QString &path);
-QString exportFailedMessage(const QString &path);
+QString exportFailedMessage(const QString &path, fileops::StorageCause cause = fileops::StorageCause::None);
 
 } // namespace wrongbook

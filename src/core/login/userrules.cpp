@@ -88,8 +88,15 @@ QString storedPassword(const QString &loginIni, const QString &name)
                             QString::fromUtf16(kDefaultPassword));
 }
 
+bool canCheckUser(const QString &loginIni, const QString &name)
+{
+    return profileName(name).isEmpty() || profileReadable(loginIni);
+}
+
 bool checkLogin(const QString &loginIni, const QString &name, const QString &password)
 {
+    if (!canCheckUser(loginIni, name))
+        return false;
     if (!name.isEmpty() && (!isSafeUserName(name) || !fitsAsFolderName(name)))
         return false;
     return storedPassword(loginIni, name) == password;
@@ -110,6 +117,8 @@ AddResult addUser(const QString &runDir, const QString &name, const QString &pas
         return AddResult::UnstorablePassword;
     if (text::gbkByteLength(password) > kProfileValueMaxBytes)
         return AddResult::PasswordTooLong;
+    if (!profileReadable(loginIni))
+        return AddResult::Unreadable;
     // login.ini keeps the name without its leading blanks: "  alice" would overwrite alice.
     if (profileSectionNames(loginIni).contains(profileName(name), Qt::CaseSensitive))
         return AddResult::Exists;
@@ -138,6 +147,8 @@ QString addRefusalText(AddResult result, const QString &name)
             .arg(kProfileValueMaxBytes);
     case AddResult::Exists:
         return QStringLiteral("用户名：") + name + QStringLiteral("\r\n已经存在请换个用户");
+    case AddResult::Unreadable:
+        return QString::fromUtf16(kUnreadableLoginIni);
     case AddResult::WriteFailed:
         return QStringLiteral("保存用户信息出错！");
     }

@@ -56,12 +56,21 @@ enum class AddResult {
     UnstorablePassword, // isStorablePassword refuses it
     PasswordTooLong,    // longer than a read of login.ini returns (kProfileValueMaxBytes)
     Exists,             // a section of exactly that name exists already
+    Unreadable,         // login.ini exists but cannot be read: it would be taken for empty
     WriteFailed,        // login.ini could not be written
 };
 
+// "无法读取用户信息文件login.ini！": login.ini exists but cannot be read (no permission, held by
+// another program); a named user neither logs in nor is added then, since every password would
+// read as the default.
+inline constexpr char16_t kUnreadableLoginIni[] = u"无法读取用户信息文件login.ini！";
+// False when a named user must be refused because login.ini cannot be read; the test user (the
+// empty name) needs no login.ini.
+bool canCheckUser(const QString &loginIni, const QString &name);
+
 // Adds a user to the login.ini of the run directory, checking in this order: name given,
 // password given, name safe, name short enough for a folder, password storable and not too long,
-// name not yet present (compared exactly, so a name that differs only in letter case is added,
+// login.ini readable, name not yet present (compared exactly, so a name that differs only in letter case is added,
 // and the file then replaces the password of the existing section). Only Added changes the file.
 AddResult addUser(const QString &runDir, const QString &name, const QString &password);
 

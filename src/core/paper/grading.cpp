@@ -133,7 +133,9 @@ bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vect
         // Never let a record number outside the bank land on a neighbouring record.
         if (record < 1 || record > count || !store.goToRecord(record))
             continue;
-        if (!store.writeField(field, answerrules::raisedWrongCount(store.readField(field).toInt())))
+        // A count that cannot be read is not taken for 0 and written over.
+        const FieldValue wrong = store.readField(field);
+        if (store.lastError() != StoreError::None || !store.writeField(field, answerrules::raisedWrongCount(wrong.toInt())))
             return false; // the batch rolls back
     }
     return batch.commit();

@@ -64,13 +64,13 @@ QStringList paperStems(BankStore &store, const PaperState &paper);
 
 // Raises the wrong-answer count of every record at the given positions by one, in one durable
 // commit. False, with the bank unchanged, when the commit cannot be made.
-bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vector<int> &positions);
+[[nodiscard]] bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vector<int> &positions);
 
 // The score history entry of a handed-in paper: its kind of run, its grade, the rate as the
 // result window shows it, and the time of the exam clock.
 scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when);
 // Records the hand-in in the history of the paper's bank. False when it could not be written;
-// the hand-in goes on regardless.
-bool recordHandIn(BankStore &store, const AppState &state);
+// the hand-in goes on regardless, and the store's lastErrorText says why.
+[[nodiscard]] bool recordHandIn(BankStore &store, const AppState &state);
 
 } // namespace grading

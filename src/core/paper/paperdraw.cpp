@@ -1,8 +1,7 @@
 #include "paperdraw.h"
 
 #include "bankstore.h"
-#include "layout.h"
-#include "profile.h"
+#include "lastquestion.h"
 #include "textrules.h"
 
 #include <cmath>
@@ -106,19 +105,23 @@ void drawSequentialPaper(BankStore &store, PaperState &paper)
     setPaper(paper, n, std::move(records), std::move(answers));
 }
 
-std::vector<int> wrongRecords(BankStore &store)
+std::optional<std::vector<int>> wrongRecords(BankStore &store)
 {
-    std::vector<int> wrong;
     const QList<FieldValue> counts = store.readColumn(field(bankfield::wrongCount));
+    // Counts that cannot be read are damage, never "no wrong questions".
+    if (store.lastError() != StoreError::None)
+        return std::nullopt;
+    std::vector<int> wrong;
     for (int i = 0; i < counts.size(); ++i)
         if (text::isAboveZero(counts[i].toReal()))
             wrong.push_back(i + 1);
     return wrong;
 }
 
-int countWrongQuestions(BankStore &store)
+std::optional<int> countWrongQuestions(BankStore &store)
 {
-    return int(wrongRecords(store).size());
+    const auto wrong = wrongRecords(store);
+    return wrong ? std::optional<int>(int(wrong->size())) : std::nullopt;
 }
 
 int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records)
@@ -136,10 +139,13 @@ int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> 
     return k;
 }
 
-int drawWrongPaper(BankStore &store, PaperState &paper)
+std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper)
 {
     // The paper is sized by what the bank holds now, so it always matches the records it lists.
-    const int k = drawListedPaper(store, paper, wrongRecords(store));
+    const auto read = wrongRecords(store);
+    if (!read)
+        return std::nullopt;
+    const int k = drawListedPaper(store, paper, *read);
     if (k > 0)
         paper.wrongQuestionRun = true;
     return k;
@@ -149,7 +155,7 @@ bool resetWrongCounts(BankStore &store)
 {
     const QString wrongField = field(bankfield::wrongCount);
     const QList<FieldValue> counts = store.readColumn(wrongField);
-    if (counts.size() != store.recordCount())
+    if (store.lastError() != StoreError::None)
         return false;
     BankStore::Batch batch(store);
     if (!batch.isActive())
@@ -179,8 +185,7 @@ int startQuestion(const QString &typed, int recordCount)
 
 QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath)
 {
-    return readProfileValue(layout::jiluIniPath(runDir, user), bankPath, QStringLiteral("上次题目"),
-                            QStringLiteral("1"));
+    return lastquestion::read(runDir, user, bankPath);
 }
 
 } // namespace paperdraw

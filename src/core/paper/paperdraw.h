@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -36,13 +37,15 @@ void drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Gen
 // The whole bank in record order (questionCount = n).
 void drawSequentialPaper(BankStore &store, PaperState &paper);
 
-// The record numbers whose wrong-answer count is above zero, in record order.
-std::vector<int> wrongRecords(BankStore &store);
-int countWrongQuestions(BankStore &store);
+// The record numbers whose wrong-answer count is above zero, in record order; nullopt when the
+// counts cannot be read (the store's lastErrorText says why).
+std::optional<std::vector<int>> wrongRecords(BankStore &store);
+std::optional<int> countWrongQuestions(BankStore &store);
 
 // The wrong questions in record order: questionRecords has n entries, the k wrong records first
-// and 0 after them; questionCount = k. Returns k; with k = 0 the paper is left untouched.
-int drawWrongPaper(BankStore &store, PaperState &paper);
+// and 0 after them; questionCount = k. Returns k; with k = 0 or nullopt (counts unreadable) the
+// paper is left untouched.
+std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper);
 
 // A practice paper of the listed records in the given order (today's review, a starred practice):
 // like the wrong-question paper, questionRecords has the bank's n entries, the k listed records
@@ -51,15 +54,15 @@ int drawWrongPaper(BankStore &store, PaperState &paper);
 int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records);
 
 // Sets every wrong-answer count of the bank to 0 in one durable commit. False, with every count
-// as it was, when the bank could not be written.
-bool resetWrongCounts(BankStore &store);
+// as it was, when the bank could not be read or written.
+[[nodiscard]] bool resetWrongCounts(BankStore &store);
 
 // The start question of sequential practice from the typed text: read as a real number and
 // truncated toward zero (3.9 gives 3), then kept within 1..recordCount.
 int startQuestion(const QString &typed, int recordCount);
 
 // The position where sequential practice on the bank last stopped, as the last-question profile
-// of the user holds it ("1" when none is saved).
+// of the user holds it ("1" when none is saved), found again after the program folder moved.
 QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath);
 
 } // namespace paperdraw

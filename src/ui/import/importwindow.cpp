@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "reportlist.h"
+#include "windowmanager.h"
 #include "import/importrules.h"
 #include "previewreading.h"
 #include "workbook.h"
@@ -94,9 +95,11 @@ void ImportWindow::readWorkbook(const QString &path)
     if (m_reading)
         return;
     // The reading lets window events through; until it is done, a second reading, an import of
-    // a half-filled preview or leaving the window must not start.
+    // a half-filled preview or leaving the window must not start, and no other window may start
+    // a run, pick another bank or delete one.
     m_reading = true;
     setButtonsEnabled(false);
+    const OtherWindowsHeld held(this);
 
     // The last workbook's rows go at once: from now on the list shows what this reading finds.
     m_preview->clearRows();

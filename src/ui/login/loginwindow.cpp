@@ -54,6 +54,10 @@ void LoginWindow::userPicked(int index)
 void LoginWindow::logIn()
 {
     const QString name = m_user->currentText();
+    if (!users::canCheckUser(loginIni(), name)) {
+        m_context.dialogs.message(this, QString::fromUtf16(users::kUnreadableLoginIni));
+        return;
+    }
     if (!users::checkLogin(loginIni(), name, m_password->text())) {
         m_context.dialogs.message(this, QStringLiteral("信息错误！"));
         return;

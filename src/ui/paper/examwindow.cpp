@@ -2,8 +2,7 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "layout.h"
-#include "profile.h"
+#include "lastquestion.h"
 #include "textrules.h"
 
 #include <QCheckBox>
@@ -233,16 +232,17 @@ void ExamWindow::jumpToQuestion(int k)
     bringToFront(this);
 }
 
-void ExamWindow::addToWrongBank()
+void ExamWindow::tellWriteFailed(const QString &message, const QString &reason)
 {
-    m_run.addToWrongBook();
-    follow();
+    m_context.dialogs.message(this, reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason);
 }
 
-void ExamWindow::removeFromWrongBank()
+void ExamWindow::wrongBookWritten(PaperRun::WriteResult written)
 {
-    m_run.removeFromWrongBook();
+    const QString reason = m_context.store.lastErrorText();
     follow();
+    if (written == PaperRun::WriteResult::Failed)
+        tellWriteFailed(QStringLiteral("保存错题记录出错！"), reason);
 }
 
 void ExamWindow::starClicked(bool checked)
@@ -273,8 +273,11 @@ void ExamWindow::handIn(PaperRun::HandInReason reason)
     if (reason == PaperRun::HandInReason::TimeUp)
         m_clock->stop();
     // Recorded before the result shows, so a run handed in is in the history however it ends.
-    m_run.handIn();
+    const bool recorded = m_run.handIn();
+    const QString cause = m_context.store.lastErrorText(); // before any message box
     tellLearningFailure();
+    if (!recorded)
+        tellWriteFailed(QStringLiteral("保存成绩记录出错！"), cause);
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();
@@ -288,9 +291,12 @@ void ExamWindow::closeEvent(QCloseEvent *event)
         m_clock->stop();
         AppState &state = m_context.state;
         PaperState &paper = state.paper;
-        if (mode() == RunMode::Sequential)
-            writeProfileValue(layout::jiluIniPath(m_context.runDir(), state.currentUser), state.currentBankPath,
-                              QStringLiteral("上次题目"), text::numberText(answerrules::stoppingPoint(paper)));
+        if (mode() == RunMode::Sequential) {
+            const fileops::WriteResult saved = lastquestion::save(m_context.runDir(), state.currentUser,
+                                                                  state.currentBankPath, answerrules::stoppingPoint(paper));
+            if (!saved)
+                tellWriteFailed(QStringLiteral("保存练习位置出错！"), fileops::storageCauseText(saved.cause));
+        }
         paper.practiceMode = 0;
         paper.sequentialMode = 0;
         m_context.windows.close(WindowRole::AnswerSheet);
@@ -306,7 +312,16 @@ bool ExamWindow::handleKey(QKeyEvent *event)
     // Keys never act under a message box (one shown by the window itself, say).
     if (m_context.dialogs.messageShowing())
         return true;
-    follow(m_run.pressKey(event->key(), event->modifiers()).change);
+    const PaperRun::KeyResult result = m_run.pressKey(event->key(), event->modifiers());
+    switch (PaperRun::keyPress(event->key(), event->modifiers()).press) {
+    case PaperRun::Press::AddToWrongBook:
+    case PaperRun::Press::RemoveFromWrongBook:
+        wrongBookWritten(result.write); // told as its button tells it
+        break;
+    default:
+        follow(result.change);
+        break;
+    }
     return true;
 }
 

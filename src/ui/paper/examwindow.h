@@ -68,11 +68,15 @@ private:
     void lastPressed() { follow(m_run.last()); }
     void optionClicked(int box) { follow(m_run.toggleOption(box)); }
     void selectAllClicked(bool checked) { follow(m_run.selectAll(checked)); }
-    void addToWrongBank();
-    void removeFromWrongBank();
+    void addToWrongBank() { wrongBookWritten(m_run.addToWrongBook()); }
+    void removeFromWrongBank() { wrongBookWritten(m_run.removeFromWrongBook()); }
+    // Shows the count the bank holds after a wrong-question press, and tells a refused write.
+    void wrongBookWritten(PaperRun::WriteResult written);
     void starClicked(bool checked);
     // Tells the user what of the learning record could not be saved.
     void tellLearningFailure();
+    // Tells the user a write did not reach the disk: the message, and the reason on a line of its own.
+    void tellWriteFailed(const QString &message, const QString &reason);
     void handIn(PaperRun::HandInReason reason);
     void handInPressed() { handIn(PaperRun::HandInReason::Pressed); }
 

@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -76,13 +77,17 @@ HistoryChart::HistoryChart(QWidget *parent) : QWidget(parent)
 
 QColor HistoryChart::examColor() { return QColor(0x1f, 0x5f, 0xbf); }
 QColor HistoryChart::mockColor() { return QColor(0xe0, 0x7b, 0x00); }
+QColor HistoryChart::masteredColor() { return QColor(0x2e, 0x8b, 0x3e); }
 
 void HistoryChart::setEntries(const std::vector<scorehistory::Entry> &entries)
 {
     m_anyHistory = !entries.empty();
     m_exam.clear();
     m_mock.clear();
+    m_mastered.clear();
     for (const scorehistory::Entry &e : entries) {
+        if (e.mastered)
+            m_mastered.push_back(QPointF(double(e.when.toSecsSinceEpoch()), double(*e.mastered)));
         const QPointF point(double(e.when.toSecsSinceEpoch()), std::clamp(e.rate, 0.0, 100.0));
         if (e.kind == scorehistory::RunKind::Exam)
             m_exam.push_back(point);
@@ -92,6 +97,7 @@ void HistoryChart::setEntries(const std::vector<scorehistory::Entry> &entries)
     const auto byTime = [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); };
     std::stable_sort(m_exam.begin(), m_exam.end(), byTime);
     std::stable_sort(m_mock.begin(), m_mock.end(), byTime);
+    std::stable_sort(m_mastered.begin(), m_mastered.end(), byTime);
     update();
 }
 
@@ -99,7 +105,7 @@ QString HistoryChart::emptyText() const
 {
     if (!m_anyHistory)
         return QStringLiteral("还没有成绩记录。每次交卷后，成绩都会记在这里。");
-    if (m_exam.empty() && m_mock.empty())
+    if (m_exam.empty() && m_mock.empty() && m_mastered.empty())
         return QStringLiteral("还没有考试或模拟练习的成绩，参加一次后这里会画出正确率的变化。");
     return QString();
 }
@@ -115,9 +121,18 @@ void HistoryChart::paintEvent(QPaintEvent *)
         return;
     }
 
-    const QRectF plot = QRectF(rect()).adjusted(kLeft, kTop, -kRight, -kBottom);
+    // The mastered count takes a second axis at the right, scaled to its largest value.
+    const bool mastery = !m_mastered.empty();
+    const QFontMetrics metrics(font());
+    double masteredTop = 0;
+    for (const QPointF &p : m_mastered)
+        masteredTop = std::max(masteredTop, p.y());
+    masteredTop = std::max(masteredTop, double(kRateTicks));
+    const int right = mastery ? std::max(kRight, metrics.horizontalAdvance(QString::number(qint64(masteredTop))) + 12)
+                              : kRight;
+    const QRectF plot = QRectF(rect()).adjusted(kLeft, kTop, -right, -kBottom);
     double first = std::numeric_limits<double>::max(), last = std::numeric_limits<double>::lowest();
-    for (const auto *series : {&m_exam, &m_mock}) {
+    for (const auto *series : {&m_exam, &m_mock, &m_mastered}) {
         if (series->empty())
             continue;
         first = std::min(first, series->front().x());
@@ -133,7 +148,6 @@ void HistoryChart::paintEvent(QPaintEvent *)
     };
 
     // The rate axis with its grid, then the time axis.
-    const QFontMetrics metrics(font());
     const QColor grid(0xdd, 0xdd, 0xdd);
     const QColor ink = palette().color(QPalette::WindowText);
     for (int i = 0; i <= kRateTicks; ++i) {
@@ -161,15 +175,34 @@ void HistoryChart::paintEvent(QPaintEvent *)
                      QStringLiteral("正确率（%）"));
     painter.drawText(QRectF(plot.left(), height() - metrics.height() - 4, plot.width(), metrics.height()),
                      Qt::AlignCenter, QStringLiteral("时间"));
+    const auto masteredToScreen = [&](const QPointF &p) {
+        return QPointF(plot.left() + (p.x() - first) / span * plot.width(),
+                       plot.bottom() - p.y() / masteredTop * plot.height());
+    };
+    if (mastery) {
+        painter.setPen(masteredColor());
+        painter.drawLine(plot.bottomRight(), plot.topRight());
+        for (int i = 0; i <= kRateTicks; ++i) {
+            const double y = plot.bottom() - plot.height() * i / kRateTicks;
+            const QString label = QString::number(qint64(std::llround(masteredTop * i / kRateTicks)));
+            painter.drawText(QRectF(plot.right() + 4, y - metrics.height() / 2.0, right - 4, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
+    }
 
     // The two lines, and a legend above the plot's right end.
     const struct {
         const std::vector<QPointF> *points;
         QColor color;
         QString name;
-    } series[] = {{&m_exam, examColor(), QStringLiteral("考试")}, {&m_mock, mockColor(), QStringLiteral("模拟练习")}};
+        bool mastered;
+    } series[] = {{&m_exam, examColor(), QStringLiteral("考试"), false},
+                  {&m_mock, mockColor(), QStringLiteral("模拟练习"), false},
+                  {&m_mastered, masteredColor(), QStringLiteral("已掌握题数"), true}};
     double legendRight = plot.right();
     for (auto it = std::rbegin(series); it != std::rend(series); ++it) {
+        if (it->mastered && !mastery)
+            continue;
         const double textWidth = metrics.horizontalAdvance(it->name);
         const double left = legendRight - textWidth - 24;
         const double y = 4 + metrics.height() / 2.0;
@@ -183,7 +216,7 @@ void HistoryChart::paintEvent(QPaintEvent *)
     for (const auto &s : series) {
         if (s.points->empty())
             continue;
-        const QPolygonF line = screenLine(*s.points, toScreen);
+        const QPolygonF line = s.mastered ? screenLine(*s.points, masteredToScreen) : screenLine(*s.points, toScreen);
         // Many points to a pixel: a thin line, which the painter strokes many times faster.
         const bool dense = double(s.points->size()) > plot.width();
         QPen pen(s.color, dense ? 1 : 2);

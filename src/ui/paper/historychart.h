@@ -1,7 +1,8 @@
 #pragma once
 // The line chart of the score history: the rate of exams and of mock practice over time, painted
-// with QPainter. Without an exam or mock practice in the history it draws no axes, only a
-// sentence saying why.
+// with QPainter, and the count of mastered questions at each entry that recorded it, on a second
+// axis at the right. Without any of them in the history it draws no axes, only a sentence saying
+// why.
 #include "scorehistory.h"
 
 #include <QPointF>
@@ -21,11 +22,14 @@ public:
     // One line per kind charted: (time in seconds since the epoch, rate in percent), by time.
     const std::vector<QPointF> &examPoints() const { return m_exam; }
     const std::vector<QPointF> &mockPoints() const { return m_mock; }
+    // (time, mastered questions) of every entry that recorded the count, of any kind, by time.
+    const std::vector<QPointF> &masteredPoints() const { return m_mastered; }
     // The sentence shown instead of a chart, empty while a chart is drawn.
     QString emptyText() const;
 
     static QColor examColor();
     static QColor mockColor();
+    static QColor masteredColor();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,4 +38,5 @@ private:
     bool m_anyHistory = false;
     std::vector<QPointF> m_exam;
     std::vector<QPointF> m_mock;
+    std::vector<QPointF> m_mastered;
 };

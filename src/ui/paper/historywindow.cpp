@@ -31,14 +31,17 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
     m_chart->setGeometry(8, 264, 704, 288);
 
     std::vector<scorehistory::Entry> entries;
-    if (!context.store.openBank(bankPath)) {
-        m_title->setText(context.store.lastErrorText());
-    } else if (std::optional<std::vector<scorehistory::Entry>> read = scorehistory::entries(context.store); !read) {
-        m_title->setText(scorehistory::damagedText());
+    if (context.store.openBank(bankPath)) {
+        // A history that cannot be read whole says so; a part is never shown as the whole.
+        if (auto read = scorehistory::entries(context.store)) {
+            entries = std::move(*read);
+            m_title->setText(QStringLiteral("题库“") + bankName + QStringLiteral("”共有") +
+                             QString::number(entries.size()) + QStringLiteral("次成绩记录，最新的在最前面"));
+        } else {
+            m_title->setText(scorehistory::damagedText());
+        }
     } else {
-        entries = std::move(*read);
-        m_title->setText(QStringLiteral("题库“") + bankName + QStringLiteral("”共有") +
-                         QString::number(entries.size()) + QStringLiteral("次成绩记录，最新的在最前面"));
+        m_title->setText(context.store.lastErrorText());
     }
     std::vector<QStringList> rows;
     rows.reserve(entries.size());

@@ -21,6 +21,12 @@
 
 namespace {
 
+// A failure's message, and on a line of its own the reason the store gives, if any.
+QString withReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\r\n") + reason;
+}
+
 // The bank's name as the user knows it: its file name without the extension.
 QString bankName(const QString &path)
 {
@@ -123,13 +129,16 @@ void PaperSetupWindow::refreshPaperSetup()
 {
     AppState &state = m_context.state;
     m_bankPath = state.currentBankPath;
-    m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath));
-    // A bank that cannot be opened shows as empty rather than as whichever bank was current.
+    // A bank that cannot be opened or read shows why, never as an empty bank nor as whichever
+    // bank was current.
     const bool opened = openBank();
-    const int n = opened ? m_context.store.recordCount() : 0;
-    m_countEdit->setText(QString::number(n));
-
-    showWrongQuestionCount(opened ? paperdraw::countWrongQuestions(m_context.store) : 0);
+    const std::optional<int> wrong =
+        opened ? paperdraw::countWrongQuestions(m_context.store) : std::optional<int>();
+    const QString damage = wrong ? QString() : m_context.store.lastErrorText();
+    m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath)
+                         + (damage.isEmpty() ? QString() : QStringLiteral("（") + damage + QStringLiteral("）")));
+    m_countEdit->setText(opened ? QString::number(m_context.store.recordCount()) : QString());
+    showWrongQuestionCount(wrong);
     showLearningCounts(opened);
 
     state.paper.sequentialMode = 0;
@@ -164,10 +173,11 @@ std::optional<int> PaperSetupWindow::typedTimeLimit()
     return minutes;
 }
 
-void PaperSetupWindow::showWrongQuestionCount(int count)
+void PaperSetupWindow::showWrongQuestionCount(std::optional<int> count)
 {
-    m_context.state.wrongQuestionCount = count;
-    m_wrongCountLabel->setText(QStringLiteral("目前共有错题：") + QString::number(count) + QStringLiteral("道"));
+    m_context.state.wrongQuestionCount = count.value_or(0);
+    m_wrongCountLabel->setText(count ? QStringLiteral("目前共有错题：") + QString::number(*count) + QStringLiteral("道")
+                                     : QStringLiteral("目前共有错题：无法读取"));
 }
 
 bool PaperSetupWindow::drawPaper()
@@ -252,8 +262,12 @@ void PaperSetupWindow::wrongQuestionPractice()
     if (!openBankOrSay())
         return;
     // Counted again rather than taken from the last refresh: a run since may have added some.
-    const int k = paperdraw::drawWrongPaper(m_context.store, state.paper);
-    if (k == 0) {
+    const std::optional<int> k = paperdraw::drawWrongPaper(m_context.store, state.paper);
+    if (!k) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    if (*k == 0) {
         m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
         return;
     }
@@ -318,24 +332,32 @@ void PaperSetupWindow::resetWrongQuestions()
         return;
     // The reset cannot be undone: it asks first, naming what it will clear. With nothing to clear
     // there is nothing to lose, and it goes ahead as before.
-    const int wrong = paperdraw::countWrongQuestions(m_context.store);
-    if (wrong > 0) {
+    const std::optional<int> wrong = paperdraw::countWrongQuestions(m_context.store);
+    if (!wrong) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    if (*wrong > 0) {
         showWrongQuestionCount(wrong);
         const QString question = QStringLiteral("确定要清空题库“") + bankName(m_bankPath) + QStringLiteral("”中的") +
-                                 QString::number(wrong) + QStringLiteral("道错题吗？");
+                                 QString::number(*wrong) + QStringLiteral("道错题吗？");
         if (m_context.dialogs.message(this, question, msg::kYesNo + msg::kSecondDefault) != msg::kAnswerYes)
             return;
     }
     if (paperdraw::resetWrongCounts(m_context.store))
         m_context.dialogs.message(this, QStringLiteral("已经清空"));
     else
-        m_context.dialogs.message(this, QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
+        m_context.dialogs.message(this, withReason(QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"),
+                                                   m_context.store.lastErrorText()));
     refreshPaperSetup();
 }
 
 void PaperSetupWindow::browse()
 {
     if (followCurrentBank())
+        return;
+    // A bank that cannot be read is said so here, not shown as an empty list.
+    if (!openBankOrSay())
         return;
     QPointer<PaperSetupWindow> self(this);
     m_context.windows.showModal(WindowRole::Review, [self] {
@@ -351,7 +373,12 @@ void PaperSetupWindow::exportWrongQuestions()
     if (!openBankOrSay())
         return;
     // Read before the dialog: what is written is what the bank held when the button was pressed.
-    const std::vector<wrongbook::WrongQuestion> wrong = wrongbook::wrongQuestions(m_context.store);
+    const auto read = wrongbook::wrongQuestions(m_context.store);
+    if (!read) {
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        return;
+    }
+    const std::vector<wrongbook::WrongQuestion> &wrong = *read;
     if (wrong.empty()) {
         m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
         return;
@@ -362,10 +389,10 @@ void PaperSetupWindow::exportWrongQuestions()
         m_context.dialogs.saveFile(this, QStringLiteral("Excel 工作簿|*.xlsx"), QStringLiteral("xlsx"), offered);
     if (path.isEmpty())
         return;
-    if (wrongbook::writeWorkbook(path, wrong))
+    if (const fileops::WriteResult written = wrongbook::writeWorkbook(path, wrong))
         m_context.dialogs.message(this, wrongbook::exportedMessage(int(wrong.size()), path));
     else
-        m_context.dialogs.message(this, wrongbook::exportFailedMessage(path));
+        m_context.dialogs.message(this, wrongbook::exportFailedMessage(path, written.cause));
 }
 
 void PaperSetupWindow::showHistory()

@@ -52,7 +52,7 @@ private:
     bool openBank();
     // Opens the bank the window shows, or tells the user why it cannot be opened.
     bool openBankOrSay();
-    void showWrongQuestionCount(int count);
+    void showWrongQuestionCount(std::optional<int> count);
     void openExam();
 
     AppContext &m_context;

@@ -81,6 +81,8 @@ void ResultWindow::addWrongAnswers()
     // below is only shown once the bank holds them all.
     const bool done =
         positions.empty() || (openPaperBank() && grading::raiseWrongCounts(m_context.store, paper, positions));
+    const QString reason = done ? QString() : m_context.store.lastErrorText();
     m_context.dialogs.message(this, done ? QStringLiteral("错题库已经添加！")
-                                         : QStringLiteral("错题库添加失败，请再试一次！"));
+                                         : QStringLiteral("错题库添加失败，请再试一次！")
+                                               + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }

@@ -1,13 +1,19 @@
 #include "reviewwindow.h"
 
 #include "paper/answerrules.h"
+#include "paper/learningrecord.h"
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "textrules.h"
 
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +37,11 @@ ReviewWindow::ReviewWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_positionLabel = form::label(this, QStringLiteral("标签1"), QRect(184, 8, 608, 32), QStringLiteral("标签"));
     m_positionLabel->setFont(form::font(20));
     auto *add = form::button(this, QStringLiteral("按钮1"), QRect(816, 8, 96, 32), QStringLiteral("添加错题库"));
+    // In the free space right of "添加错题库": stars the question shown below, once one is.
+    m_star = form::checkBox(this, QStringLiteral("选择框_收藏"), QRect(928, 12, 72, 24), QStringLiteral("收藏"));
+    m_star->setEnabled(false);
+    // A click leaves the keyboard with the list, so the arrows go on moving through the bank.
+    m_star->setFocusPolicy(Qt::NoFocus);
     m_list = form::reportList(this, QStringLiteral("成绩表格"), QRect(8, 48, 976, 360));
     m_list->setColumns({{QStringLiteral("序号"), 40}, {QStringLiteral("题目"), 850}, {QStringLiteral("正确答案"), 80}});
     // The detail scrolls when a question with its options needs more lines than the place holds.
@@ -40,6 +51,8 @@ ReviewWindow::ReviewWindow(AppContext &context, QWidget *parent) : QWidget(paren
 
     connect(m_list, &ReportList::rowSelected, this, &ReviewWindow::showDetail);
     connect(add, &QPushButton::clicked, this, &ReviewWindow::addToWrongQuestions);
+    connect(m_star, &QCheckBox::toggled, this, &ReviewWindow::starShownQuestion);
+    m_list->installEventFilter(this);
 
     fillList();
 }
@@ -59,25 +72,33 @@ void ReviewWindow::fillList()
     m_list->clearRows();
     m_stems.clear();
     m_answers.clear();
-    int n = 0;
-    if (openBank()) {
-        BankStore &store = m_context.store;
-        n = store.recordCount();
-        // Two column reads instead of a walk record by record: a large bank opens at once.
-        m_stems = store.readColumn(field(bankfield::stem));
-        m_answers = store.readColumn(field(bankfield::answer));
-        if (m_stems.size() != n || m_answers.size() != n) {
-            m_stems.clear();
-            m_answers.clear();
-        }
-        // The list asks for the rows it shows; a row's number and texts are made only then.
-        m_list->setRowSource(n, [this](int row, int column) {
-            const QList<FieldValue> *texts = column == 1 ? &m_stems : column == 2 ? &m_answers : nullptr;
-            if (column == 0)
-                return QString::number(row + 1);
-            return texts && row < texts->size() ? texts->at(row).toText() : QString();
-        });
+    BankStore &store = m_context.store;
+    if (!openBank()) {
+        // A bank that cannot be read says why instead of listing nothing.
+        m_positionLabel->setText(store.lastErrorText());
+        return;
     }
+    const int n = store.recordCount();
+    // Two column reads instead of a walk record by record: a large bank opens at once.
+    QList<FieldValue> stems = store.readColumn(field(bankfield::stem));
+    const QString stemDamage = store.lastErrorText();
+    QList<FieldValue> answers = store.readColumn(field(bankfield::answer));
+    const QString damage = stemDamage.isEmpty() ? store.lastErrorText() : stemDamage;
+    if (!damage.isEmpty()) {
+        m_positionLabel->setText(damage);
+        return;
+    }
+    if (stems.size() == n && answers.size() == n) {
+        m_stems = std::move(stems);
+        m_answers = std::move(answers);
+    }
+    // The list asks for the rows it shows; a row's number and texts are made only then.
+    m_list->setRowSource(n, [this](int row, int column) {
+        const QList<FieldValue> *texts = column == 1 ? &m_stems : column == 2 ? &m_answers : nullptr;
+        if (column == 0)
+            return QString::number(row + 1);
+        return texts && row < texts->size() ? texts->at(row).toText() : QString();
+    });
     m_positionLabel->setText(positionLine(n, QStringLiteral("1")));
 }
 
@@ -87,6 +108,13 @@ void ReviewWindow::showDetail(int row)
         return;
     BankStore &store = m_context.store;
     store.goToRecord(recordOfRow(row));
+    m_shownRecord = store.currentRecord();
+    {
+        const QSignalBlocker quiet(m_star);
+        const std::optional<bool> starred = learningrecord::isStarred(store, m_shownRecord);
+        m_star->setChecked(starred.value_or(false));
+        m_star->setEnabled(starred.has_value() && m_shownRecord > 0);
+    }
     const QString stem = store.readField(field(bankfield::stem)).toText();
     const QString answer = store.readField(field(bankfield::answer)).toText();
     const QString options = store.readField(field(bankfield::options)).toText();
@@ -105,7 +133,59 @@ void ReviewWindow::addToWrongQuestions()
     bool written = store.goToRecord(recordOfRow(row));
     if (written)
         written = store.writeField(wrongField, answerrules::raisedWrongCount(store.readField(wrongField).toInt()));
-    // Only a count that reached the bank is confirmed.
+    // Only a count that reached the bank is confirmed; a failure names its cause.
+    const QString reason = store.lastErrorText();
     m_context.dialogs.message(this, written ? QStringLiteral("错题库已经添加！")
-                                            : QStringLiteral("错题库添加失败，请再试一次！"));
+                                            : QStringLiteral("错题库添加失败，请再试一次！")
+                                                  + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
+}
+
+void ReviewWindow::starShownQuestion(bool starred)
+{
+    const learningrecord::Saved saved =
+        openBank() ? learningrecord::setStarred(m_context.store, m_shownRecord, starred)
+                   : learningrecord::Saved{false, learningrecord::saveFailedMessage(m_context.store)};
+    if (saved)
+        return;
+    // The box shows what the bank holds: back as it was, and why.
+    {
+        const QSignalBlocker quiet(m_star);
+        m_star->setChecked(!starred);
+    }
+    m_context.dialogs.message(this, saved.message);
+}
+
+bool ReviewWindow::handleArrowKey(int key)
+{
+    int delta = 0;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: delta = -1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: delta = 1; break;
+    default: return false;
+    }
+    const int rows = m_list->rowCount();
+    if (rows > 0) {
+        const int row = m_list->selectedRow();
+        m_list->selectRow(row < 0 ? 0 : std::clamp(row + delta, 0, rows - 1));
+    }
+    return true;
+}
+
+void ReviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleArrowKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+bool ReviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list would spend left and right on scrolling sideways; up and down it moves itself.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Left || key == Qt::Key_Right) && handleArrowKey(key))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

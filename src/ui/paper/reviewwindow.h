@@ -5,11 +5,13 @@
 #include <QWidget>
 
 class AppContext;
+class QCheckBox;
 class QLabel;
 class ReportList;
 class TextView;
 
-// Browses the whole bank with its answers; a question can be added to the wrong-question bank.
+// Browses the whole bank with its answers; a question can be added to the wrong-question bank
+// and starred. The arrow keys move from question to question.
 class ReviewWindow : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,16 @@ private:
     void fillList();
     void showDetail(int row);
     void addToWrongQuestions();
+    void starShownQuestion(bool starred);
+    // Selects the row `delta` rows on from the selected one (the first when none is), kept within
+    // the list. True when the key was one of the arrows.
+    bool handleArrowKey(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
 
     bool openBank();
     // The record a list row stands for (its first column).
@@ -32,4 +44,6 @@ private:
     // The bank's stems and answers in record order, as the list shows them.
     QList<FieldValue> m_stems;
     QList<FieldValue> m_answers;
+    QCheckBox *m_star;
+    int m_shownRecord = 0; // the record whose detail is shown, 0 before any
 };

@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 
+#include <QApplication>
 #include <QEvent>
 
 namespace {
@@ -49,6 +50,23 @@ void whenClosed(QWidget *window, std::function<void()> then)
 {
     if (window && then)
         new CloseWatcher(window, std::move(then));
+}
+
+OtherWindowsHeld::OtherWindowsHeld(const QWidget *keep)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == keep || !w->isVisible() || !w->isEnabled())
+            continue;
+        w->setEnabled(false);
+        m_held.append(w);
+    }
+}
+
+OtherWindowsHeld::~OtherWindowsHeld()
+{
+    for (const QPointer<QWidget> &w : m_held)
+        if (w)
+            w->setEnabled(true);
 }
 
 WindowManager::WindowManager(AppContext &context) : m_context(context) {}

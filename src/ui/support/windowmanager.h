@@ -58,3 +58,18 @@ void bringToFront(QWidget *window);
 
 // Runs `then` once, when the window closes (hides for good or is destroyed).
 void whenClosed(QWidget *window, std::function<void()> then);
+
+// Holds every other open window of the program while it lives: they are disabled, so no click or
+// key reaches them while `keep` works through a long job that lets events through, and enabled
+// again at its end. A window that was disabled already (held by a running exam) stays as it was.
+class OtherWindowsHeld
+{
+public:
+    explicit OtherWindowsHeld(const QWidget *keep);
+    ~OtherWindowsHeld();
+    OtherWindowsHeld(const OtherWindowsHeld &) = delete;
+    OtherWindowsHeld &operator=(const OtherWindowsHeld &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_held;
+};

@@ -339,7 +339,7 @@ TEST_F(ImportRulesTest, BankThatCannotBeCreatedOrOpenedIsReported)
     blocker.close();
     const ImportOutcome created = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(2));
     EXPECT_EQ(created.messages,
-              (QStringList{QStringLiteral("创建数据库失败！"), tryAgain(QStringLiteral("未打开指定数据库"))}));
+              (QStringList{QStringLiteral("创建数据库失败！"), tryAgain(QStringLiteral("创建数据库失败"))}));
     EXPECT_EQ(created.recordCount, 0);
     ASSERT_TRUE(blocker.remove());
 
@@ -351,9 +351,41 @@ TEST_F(ImportRulesTest, BankThatCannotBeCreatedOrOpenedIsReported)
     notes.close();
     const ImportOutcome opened = importQuestions(store, runDir(), QString(), QStringLiteral("notes"), questions(2));
     EXPECT_EQ(opened.messages,
-              (QStringList{QStringLiteral("打开数据库失败！"), tryAgain(QStringLiteral("未打开指定数据库"))}));
+              (QStringList{QStringLiteral("打开数据库失败！"), tryAgain(QStringLiteral("指定文件不是数据库文件"))}));
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(notes.readAll(), QByteArray("plain text, not a bank"));
+}
+
+TEST_F(ImportRulesTest, ABankDeletedFromOutsideIsMadeAnew)
+{
+    const QString target = program.bankPath(QStringLiteral("unit1"));
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(2)).messages,
+              QStringList{QStringLiteral("OK")});
+    ASSERT_TRUE(QFile::remove(target)); // the store still has it open
+    const ImportOutcome out = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(3));
+    EXPECT_EQ(out.messages, QStringList{QStringLiteral("OK")});
+    BankStore reader;
+    ASSERT_TRUE(reader.openBank(target));
+    EXPECT_EQ(reader.recordCount(), 3);
+}
+
+TEST_F(ImportRulesTest, ADamagedBankIsReplacedAndABankOfANewerFormatIsLeftAlone)
+{
+    const QString target = program.bankPath(QStringLiteral("unit1"));
+    ASSERT_TRUE(makeBank(target, sampleQuestions(2)));
+    ASSERT_TRUE(alterBank(target, "UPDATE numbers SET c5='abc' WHERE rec=1"));
+    const ImportOutcome replaced = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(3));
+    EXPECT_EQ(replaced.messages, (QStringList{QStringLiteral("题库文件已损坏：记录中有无效的数据\r\n已用导入的题目重建了这个题库"),
+                                              QStringLiteral("OK")}));
+    EXPECT_EQ(replaced.recordCount, 3);
+    store.closeBank(target);
+
+    ASSERT_TRUE(alterBank(target, "UPDATE tessary_meta SET value='9' WHERE key IN ('version','compatible')"));
+    const QByteArray newer = fileBytes(target);
+    const ImportOutcome refused = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(1));
+    EXPECT_EQ(refused.messages, (QStringList{QStringLiteral("打开数据库失败！"),
+                                             tryAgain(QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开"))}));
+    EXPECT_EQ(fileBytes(target), newer);
 }
 
 TEST_F(ImportRulesTest, FailedWriteLeavesTheEarlierRecordsAndIsNotReportedAsSuccess)
@@ -368,9 +400,9 @@ TEST_F(ImportRulesTest, FailedWriteLeavesTheEarlierRecordsAndIsNotReportedAsSucc
         ASSERT_TRUE(maker.createBank(target, fields));
         ASSERT_TRUE(maker.openBank(target));
         for (int i = 1; i <= 2; ++i) {
-            maker.addBlankRecord();
-            maker.writeField(kId, qint32(i));
-            maker.writeField(kStem, QStringLiteral("旧%1").arg(i));
+            EXPECT_TRUE(maker.addBlankRecord());
+            EXPECT_TRUE(maker.writeField(kId, qint32(i)));
+            EXPECT_TRUE(maker.writeField(kStem, QStringLiteral("旧%1").arg(i)));
         }
     }
     const ImportOutcome out = importQuestions(store, runDir(), QString(), QStringLiteral("odd"), questions(3));

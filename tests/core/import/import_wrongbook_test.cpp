@@ -81,7 +81,7 @@ TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
 
     BankStore store;
     ASSERT_TRUE(store.openBank(bank));
-    const std::vector<WrongQuestion> wrong = wrongQuestions(store);
+    const std::vector<WrongQuestion> wrong = wrongQuestions(store).value();
     std::vector<int> order;
     for (const WrongQuestion &q : wrong)
         order.push_back(q.record);
@@ -110,7 +110,23 @@ TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
     const importrules::ImportOutcome out =
         importrules::importQuestions(store, program.runDir(), QString(), QStringLiteral("第一章_错题"), back);
     EXPECT_EQ(out.recordCount, 4);
-    EXPECT_EQ(wrongQuestions(store).size(), 0u);
+    EXPECT_EQ(wrongQuestions(store)->size(), 0u);
+}
+
+TEST(WrongBookExport, AWrongQuestionThatCannotBeReadFailsTheWholeList)
+{
+    // A blank cell would pass for a question without text: all or nothing.
+    RunFolder program;
+    const QString bank = program.bankPath(QStringLiteral("第一章"));
+    QList<QuestionRow> rows = sampleQuestions(4);
+    rows[1].wrongCount = 1;
+    rows[3].wrongCount = 2;
+    ASSERT_TRUE(makeBank(bank, rows));
+    BankStore store;
+    ASSERT_TRUE(store.openBank(bank));
+    ASSERT_TRUE(alterBank(bank, "UPDATE records SET c2=x'00' WHERE rec=4")); // damaged since it opened
+    EXPECT_FALSE(wrongQuestions(store).has_value());
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据"));
 }
 
 TEST(WrongBookExport, AFailedWriteLeavesNoFileAndAnEarlierOneUntouched)

@@ -1,6 +1,7 @@
 #include "login/userrules.h"
 #include "layout.h"
 #include "profile.h"
+#include "support/corefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -177,10 +172,25 @@ TEST(UserRules, AddUserRefusesInOrderAndWritesNothing)
 TEST(UserRules, AddUserReportsAFailedWrite)
 {
     QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("没有的文件夹")); // nowhere to write login.ini
+    EXPECT_EQ(users::addUser(gone, QStringLiteral("bob"), QStringLiteral("pw")), users::AddResult::WriteFailed);
+    EXPECT_EQ(users::addRefusalText(users::AddResult::WriteFailed, QStringLiteral("bob")), QStringLiteral("保存用户信息出错！"));
+}
+
+TEST(UserRules, AnUnreadableLoginIniLetsNoNamedUserInAndAddsNone)
+{
+    // Read as empty, every listed user would log in with the default password.
+    QTemporaryDir dir;
     const QString ini = layout::loginIniPath(dir.path());
-    ASSERT_TRUE(QDir().mkdir(ini)); // a folder where the file should be: it cannot be written
-    EXPECT_EQ(users::addUser(dir.path(), QStringLiteral("bob"), QStringLiteral("pw")), users::AddResult::WriteFailed);
-    EXPECT_FALSE(users::addRefusalText(users::AddResult::WriteFailed, QStringLiteral("bob")).isEmpty());
+    ASSERT_TRUE(QDir().mkdir(ini)); // there, but no file that can be read
+    const QString unreadable = QStringLiteral("无法读取用户信息文件login.ini！");
+    EXPECT_FALSE(users::canCheckUser(ini, QStringLiteral("bob")));
+    EXPECT_FALSE(users::checkLogin(ini, QStringLiteral("bob"), QString::fromUtf16(kDefaultPassword)));
+    EXPECT_EQ(users::addUser(dir.path(), QStringLiteral("bob"), QStringLiteral("pw")), users::AddResult::Unreadable);
+    EXPECT_EQ(users::addRefusalText(users::AddResult::Unreadable, QStringLiteral("bob")), unreadable);
+    // The test user needs no login.ini.
+    EXPECT_TRUE(users::canCheckUser(ini, QString()));
+    EXPECT_TRUE(users::checkLogin(ini, QString(), QString()));
 }
 
 TEST(UserRules, UnsafeNamesNeverLogInEvenWhenListed)

@@ -149,7 +149,7 @@ protected:
     int wrongCount(int record)
     {
         BankStore fresh; // what is on disk, not what the program's store holds
-        fresh.openBank(path);
+        EXPECT_TRUE(fresh.openBank(path));
         fresh.goToRecord(record);
         return fresh.readField(QString::fromUtf16(bankfield::wrongCount)).toInt();
     }
@@ -188,7 +188,7 @@ TEST_F(GradingBank, CountAtTheTopOfItsRangeStaysThere)
 {
     const int top = std::numeric_limits<qint32>::max();
     store().goToRecord(1);
-    store().writeField(QString::fromUtf16(bankfield::wrongCount), qint32(top));
+    EXPECT_TRUE(store().writeField(QString::fromUtf16(bankfield::wrongCount), qint32(top)));
     const PaperState paper = paperOf({u"A"_s}, {u"B"_s}, 20);
     ASSERT_TRUE(grading::raiseWrongCounts(store(), paper, {1}));
     EXPECT_EQ(wrongCount(1), top);

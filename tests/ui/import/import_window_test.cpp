@@ -217,7 +217,7 @@ TEST_F(ImportWindowTest, ImportWritesThePairedPreviewAndLeavesTheBankOpenAndCurr
     EXPECT_EQ(store().readField(kAnswer).toText(), QStringLiteral("BC"));
 
     // Again from the same preview, the bank still open, after a wrong answer was counted.
-    store().writeField(kWrong, qint32(4));
+    EXPECT_TRUE(store().writeField(kWrong, qint32(4)));
     program.dialogs.clear();
     click("按钮2");
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
@@ -519,6 +519,27 @@ TEST_F(ImportWindowTest, ClosingDuringAReadingWaitsForItsEnd)
     EXPECT_TRUE(program.dialogs.messages.isEmpty()) << "no count message for a window that was closed";
     processEvents();
     EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(ImportWindowTest, NoOtherWindowTakesInputWhileAWorkbookIsRead)
+{
+    // The set-up window (and an exam held by it) may lie beneath: while the reading lets events
+    // through, neither may start a run, pick another bank or delete one.
+    const QString path = workbookPath(QStringLiteral("unit3.xlsx"));
+    ASSERT_TRUE(writeWorkbook(
+        path, {{QStringLiteral("题目")}, {QStringLiteral("题一"), QStringLiteral("A")}, {QStringLiteral("A．是 B．否")}}));
+    QWidget beneath;
+    beneath.show();
+    QWidget heldByAnExam;
+    heldByAnExam.setEnabled(false);
+    heldByAnExam.show();
+    open();
+    QList<bool> enabledWhileReading;
+    QTimer::singleShot(0, window(), [&] { enabledWhileReading << beneath.isEnabled() << heldByAnExam.isEnabled(); });
+    choose(path);
+    EXPECT_EQ(enabledWhileReading, (QList<bool>{false, false}));
+    EXPECT_TRUE(beneath.isEnabled());
+    EXPECT_FALSE(heldByAnExam.isEnabled()); // its exam still runs
 }
 
 TEST_F(ImportWindowTest, WindowHandlesEventsWhileTheWorkbookOpens)

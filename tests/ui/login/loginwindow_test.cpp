@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,12 +20,6 @@
 namespace {
 
 const QString kInfoError = QStringLiteral("信息错误！");
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class LoginWindowTest : public ::testing::Test
 {
@@ -275,11 +270,24 @@ TEST_F(LoginWindowTest, AddTellsOfAFailedWriteAndKeepsLoginIni)
     const QByteArray before = fileBytes(ini());
     open();
     type(QStringLiteral("bob"), QStringLiteral("pw"));
-    profiletest::setWriteFunction(failLikeAFullDisk);
+    fileopstest::setWriteFunction(failLikeAFullDisk);
     QTest::mouseClick(addButton, Qt::LeftButton);
-    profiletest::setWriteFunction(nullptr);
+    fileopstest::setWriteFunction(nullptr);
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("保存用户信息出错！")});
     EXPECT_EQ(fileBytes(ini()), before);
+}
+
+TEST_F(LoginWindowTest, AnUnreadableLoginIniRefusesLoginAndAdd)
+{
+    ASSERT_TRUE(QDir().mkdir(ini())); // there, but nothing that can be read
+    open();
+    const QString unreadable = QStringLiteral("无法读取用户信息文件login.ini！");
+    type(QStringLiteral("bob"), QStringLiteral("0")); // the default password must not let bob in
+    QTest::mouseClick(loginButton, Qt::LeftButton);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{unreadable, unreadable}));
+    EXPECT_FALSE(loggedIn());
+    EXPECT_TRUE(QFileInfo(ini()).isDir());
 }
 
 TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToAListedOne)

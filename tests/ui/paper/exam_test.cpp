@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -125,7 +126,7 @@ protected:
     {
         BankStore reader;
         EXPECT_TRUE(reader.openBank(bankPath()));
-        return scorehistory::entries(reader).value_or(std::vector<scorehistory::Entry>());
+        return scorehistory::entries(reader).value_or(std::vector<scorehistory::Entry>{});
     }
     QColor color(QWidget *w) const { return w->palette().color(QPalette::WindowText); }
     void press(const QString &button) const { control<QPushButton>(button)->click(); }
@@ -627,6 +628,45 @@ TEST_F(ExamWindowTest, ClosingSavesTheSequentialPosition)
                                program.bankPath(QStringLiteral("题库"), QStringLiteral("张三")), QStringLiteral("上次题目"),
                                QStringLiteral("none")),
               QStringLiteral("none"));
+}
+
+TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)
+{
+    QList<QuestionRow> rows = sampleQuestions(2);
+    rows[0].wrongCount = 1;
+    setPaper(rows, Mode::Practice);
+    ASSERT_NE(open(), nullptr);
+    tick(QStringLiteral("B"));
+    press(QStringLiteral("按钮2")); // wrong: "添到错题库" and "去除错题库" show
+    const QString inUse = QStringLiteral("\r\n未知错误：文件正被其他程序使用");
+    {
+        BankStore other;
+        ASSERT_TRUE(other.openBank(bankPath()));
+        BankStore::Batch holding(other); // another program holds the bank's write lock
+        press(QStringLiteral("按钮3"));
+        press(QStringLiteral("按钮8"));
+        QTest::keyClick(exam, Qt::Key_Plus); // told as its button tells it
+        exam->showQuestion(2);
+        tick(QStringLiteral("B"));
+        press(QStringLiteral("按钮7")); // handed in all the same
+    }
+    const QString wrongBook = QStringLiteral("保存错题记录出错！") + inUse;
+    EXPECT_EQ(program.dialogs.texts(),
+              (QStringList{wrongBook, wrongBook, wrongBook, QStringLiteral("保存成绩记录出错！") + inUse}));
+    EXPECT_EQ(wrongCountInBank(1), 1);
+    EXPECT_TRUE(history().empty());
+    EXPECT_TRUE(context().windows.isOpen(WindowRole::Result));
+    context().windows.close(WindowRole::Result);
+    processEvents();
+
+    // The practice position has nowhere to go: a folder stands where jilu.ini belongs.
+    ASSERT_TRUE(QDir().mkpath(layout::jiluIniPath(program.runDir(), user)));
+    program.dialogs.clear();
+    setPaper(sampleQuestions(2), Mode::Sequential, 2);
+    ASSERT_NE(open(), nullptr);
+    exam->close();
+    processEvents();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("保存练习位置出错！")});
 }
 
 TEST_F(ExamWindowTest, ClosingOtherRunsSavesNothingAndClosesTheSheet)

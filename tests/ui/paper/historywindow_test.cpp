@@ -71,11 +71,11 @@ TEST_F(HistoryWindowTest, WithoutHistoryItSaysSoAndDrawsNothing)
 TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)
 {
     record({
-        {at("2026-03-01T09:00:00"), RunKind::Exam, 100, 90, 45, 50, 3725},
-        {at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 300, 12, 12, 100, 0},
-        {at("2026-03-02T09:00:00"), RunKind::MockPractice, 50, 50, 40, 80, 0},
-        {at("2026-03-03T09:00:00"), RunKind::Exam, 3, 3, 2, 66.6667, 59},
-        {at("2026-03-03T12:00:00"), RunKind::WrongQuestionPractice, 4, 4, 1, 25, 0},
+        {at("2026-03-01T09:00:00"), RunKind::Exam, 100, 90, 45, 50, 3725, std::nullopt}, // no learning record yet
+        {at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 300, 12, 12, 100, 0, 5},
+        {at("2026-03-02T09:00:00"), RunKind::MockPractice, 50, 50, 40, 80, 0, 9},
+        {at("2026-03-03T09:00:00"), RunKind::Exam, 3, 3, 2, 66.6667, 59, 14},
+        {at("2026-03-03T12:00:00"), RunKind::WrongQuestionPractice, 4, 4, 1, 25, 0, 14},
     });
     QWidget *w = open();
     ASSERT_NE(w, nullptr);
@@ -101,11 +101,17 @@ TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)
     EXPECT_EQ(c->mockPoints()[0].y(), 80.0);
     EXPECT_TRUE(painted(c, HistoryChart::examColor()));
     EXPECT_TRUE(painted(c, HistoryChart::mockColor()));
+    // The mastered count of every entry that recorded one, whatever its kind, on its own axis.
+    std::vector<double> mastered;
+    for (const QPointF &p : c->masteredPoints())
+        mastered.push_back(p.y());
+    EXPECT_EQ(mastered, (std::vector<double>{5, 9, 14, 14}));
+    EXPECT_TRUE(painted(c, HistoryChart::masteredColor()));
 }
 
 TEST_F(HistoryWindowTest, PracticeOnlyHistoryIsListedButNotCharted)
 {
-    record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0}});
+    record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0, std::nullopt}});
     QWidget *w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(list(w)->rowCount(), 1);

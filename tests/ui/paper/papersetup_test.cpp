@@ -514,7 +514,8 @@ TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
     BankStore::Batch holding(other); // another program holds the bank's write lock
     program.dialogs.answerNext(msg::kAnswerYes);
     click("按钮4");
-    EXPECT_EQ(program.dialogs.texts().value(1), QStringLiteral("错题清零失败，错题库没有改变，请再试一次！"));
+    EXPECT_EQ(program.dialogs.texts().value(1),
+              QStringLiteral("错题清零失败，错题库没有改变，请再试一次！\r\n未知错误：文件正被其他程序使用"));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
 }
 
@@ -657,6 +658,33 @@ TEST_F(PaperSetupTest, BrowseThenCloseLeavesBankSelectInFront)
     // The open BankSelectWindow is brought forward, not made anew.
     EXPECT_EQ(program.context->windows.find(WindowRole::BankSelect), bankSelect);
     EXPECT_EQ(QApplication::activeWindow(), bankSelect);
+}
+
+TEST_F(PaperSetupTest, DamagedCountsShowAsDamageAndNoButtonTakesThemForNone)
+{
+    // Text where a wrong-answer count belongs: read as 0, it would pass for "no wrong questions".
+    bank = program.bankPath(QStringLiteral("题库"));
+    ASSERT_TRUE(makeBank(bank, withCounts({1, 0, 2})));
+    ASSERT_TRUE(alterBank(bank, "UPDATE numbers SET c5='abc' WHERE rec=2"));
+    const QByteArray before = fileBytes(bank);
+    state().currentBankPath = bank;
+    window = qobject_cast<PaperSetupWindow *>(program.context->windows.showModeless(WindowRole::PaperSetup));
+    ASSERT_NE(window, nullptr);
+
+    const QString damaged = QStringLiteral("题库文件已损坏：记录中有无效的数据");
+    EXPECT_EQ(labelText("标签_当前题库"), QStringLiteral("当前题库：题库（") + damaged + QStringLiteral("）"));
+    EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：无法读取"));
+    // Practice, reset, export, browse and the runs all say why, and none of them starts.
+    program.dialogs.saveFileNext(program.dir.filePath(QStringLiteral("错题.xlsx")));
+    for (const char *button : {"按钮3", "按钮4", "按钮_导出错题", "按钮6", "按钮1", "按钮2", "按钮5"}) {
+        program.dialogs.clear();
+        click(button);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{damaged}) << button;
+        EXPECT_EQ(exam(), nullptr) << button;
+        EXPECT_EQ(program.context->windows.find(WindowRole::Review), nullptr) << button;
+    }
+    EXPECT_FALSE(QFileInfo::exists(program.dir.filePath(QStringLiteral("错题.xlsx"))));
+    EXPECT_EQ(fileBytes(bank), before);
 }
 
 } // namespace

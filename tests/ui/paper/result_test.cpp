@@ -81,7 +81,7 @@ protected:
     int wrongCount(const QString &bank, int record) const
     {
         BankStore fresh; // what is on disk
-        fresh.openBank(bank);
+        EXPECT_TRUE(fresh.openBank(bank));
         fresh.goToRecord(record);
         return fresh.readField(QString::fromUtf16(bankfield::wrongCount)).toInt();
     }
@@ -193,7 +193,7 @@ TEST_F(ResultWindowTest, MissingBankIsReportedAndNoOtherBankTouched)
 
     EXPECT_EQ(row(0), (QStringList{u"1"_s, u""_s, u"B"_s, u"AB"_s, u"错"_s}));
     addButton->click();
-    EXPECT_EQ(program.dialogs.texts(), QStringList{u"错题库添加失败，请再试一次！"_s});
+    EXPECT_EQ(program.dialogs.texts(), QStringList{u"错题库添加失败，请再试一次！\r\n指定文件未找到"_s});
     for (int r = 1; r <= 4; ++r)
         EXPECT_EQ(wrongCount(other, r), 0) << r;
 }

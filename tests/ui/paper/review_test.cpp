@@ -1,8 +1,10 @@
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "reviewwindow.h"
+#include "paper/learningrecord.h"
 #include "support/testsupport.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -108,7 +110,7 @@ TEST_F(ReviewTest, SelectingARowShowsTheQuestionAndItsId)
         BankStore writer;
         ASSERT_TRUE(writer.openBank(program.bankPath(QStringLiteral("题库"))));
         writer.goToRecord(2);
-        writer.writeField(QStringLiteral("ID"), qint32(12));
+        EXPECT_TRUE(writer.writeField(QStringLiteral("ID"), qint32(12)));
     }
     program.context->state.currentBankPath = program.bankPath(QStringLiteral("题库"));
     window = qobject_cast<ReviewWindow *>(program.context->windows.showModal(WindowRole::Review));
@@ -150,8 +152,57 @@ TEST_F(ReviewTest, AddThatCannotWriteIsNotConfirmed)
         BankStore::Batch holding(other); // another program holds the bank's write lock
         clickAdd();
     }
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题库添加失败，请再试一次！")});
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n未知错误：文件正被其他程序使用")});
     EXPECT_EQ(storedCount(1), 0);
+}
+
+TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)
+{
+    ASSERT_NE(open(sampleQuestions(4)), nullptr);
+    auto *star = window->findChild<QCheckBox *>(QStringLiteral("选择框_收藏"));
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->geometry(), QRect(928, 12, 72, 24));
+    EXPECT_EQ(star->text(), QStringLiteral("收藏"));
+    EXPECT_FALSE(star->isEnabled()); // no question shown yet
+
+    // The arrows move from question to question, and stop at either end.
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(list->selectedRow(), 0);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(list->selectedRow(), 2);
+    EXPECT_EQ(labelText("标签1"), QStringLiteral("共有4题，当前第3题"));
+    QTest::keyClick(list, Qt::Key_Left);
+    EXPECT_EQ(list->selectedRow(), 1);
+    QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(list->selectedRow(), 0);
+
+    clickRow(1);
+    ASSERT_TRUE(star->isEnabled());
+    EXPECT_FALSE(star->isChecked());
+    QTest::mouseClick(star, Qt::LeftButton);
+    clickRow(3);
+    QTest::mouseClick(star, Qt::LeftButton);
+    QTest::mouseClick(star, Qt::LeftButton); // and off again
+    BankStore reader;
+    ASSERT_TRUE(reader.openBank(bank));
+    EXPECT_EQ(learningrecord::starredRecords(reader).value(), std::vector<int>{2});
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Left);
+    EXPECT_TRUE(star->isChecked()); // the second question, starred
+    EXPECT_TRUE(program.dialogs.messages.isEmpty());
+
+    // A star the bank cannot take is not shown as taken.
+    {
+        BankStore::Batch holding(reader);
+        QTest::mouseClick(star, Qt::LeftButton);
+    }
+    EXPECT_TRUE(star->isChecked());
+    ASSERT_EQ(program.dialogs.messages.size(), 1);
+    EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("保存学习记录出错！")));
+    EXPECT_EQ(learningrecord::starredRecords(reader).value(), std::vector<int>{2});
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// What every write of the program tells the user when the storage fails under it (a full disk,
+// a read-only folder, a bank another program holds), and that no file changes meanwhile.
+#include "bankstore.h"
+#include "import/importrules.h"
+#include "import/wrongbookexport.h"
+#include "lastquestion.h"
+#include "layout.h"
+#include "paper/paperdraw.h"
+#include "profile.h"
+#include "scorehistory.h"
+#include "support/corefixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+
+namespace {
+
+const QString kWrong = QString::fromUtf16(bankfield::wrongCount);
+
+// The program's folder with a bank, both profile files and an earlier export.
+struct Folder {
+    explicit Folder(const QString &runDir) : runDir(runDir), bank(layout::bankPath(runDir, QString(), QStringLiteral("题库")))
+    {
+        QList<QuestionRow> rows = sampleQuestions(3);
+        rows[1].wrongCount = 2;
+        EXPECT_TRUE(QDir().mkpath(layout::bankRoot(runDir)));
+        EXPECT_TRUE(makeBank(bank, rows));
+        EXPECT_TRUE(lastquestion::save(runDir, QString(), bank, 2));
+        EXPECT_TRUE(writeProfileValue(layout::loginIniPath(runDir), QStringLiteral("张三"), QStringLiteral("密码"),
+                                      QStringLiteral("1")));
+        QFile old(exportPath());
+        EXPECT_TRUE(old.open(QIODevice::WriteOnly) && old.write("an earlier export") > 0);
+    }
+    QString exportPath() const { return runDir + QStringLiteral("/错题.xlsx"); }
+
+    QString runDir;
+    QString bank;
+};
+
+// What each action of the program tells when it fails, in the order run(): a wrong-answer count
+// raised ("添到错题库"), the wrong-question book cleared ("错题清零"), a hand-in's history entry,
+// an import over the bank, an import of a new bank, the practice position, a new user, the export.
+struct Told {
+    QString raise, reset, history;
+    QStringList importOver, importNew;
+    QString position, user, exported;
+};
+
+Told run(BankStore &store, const Folder &f)
+{
+    Told told;
+    const auto text = [&store](bool done) { return done ? QStringLiteral("done") : store.lastErrorText(); };
+    const auto cause = [](const fileops::WriteResult &r) { return r ? QStringLiteral("done") : fileops::storageCauseText(r.cause); };
+    EXPECT_TRUE(store.openBank(f.bank)) << store.lastErrorText().toStdString();
+    EXPECT_TRUE(store.goToRecord(1));
+    told.raise = text(store.writeField(kWrong, qint32(1)));
+    told.reset = text(paperdraw::resetWrongCounts(store));
+    told.history = text(scorehistory::append(store, {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), {}, 3, 3, 2, 66.7, 40}));
+    const std::vector<importrules::ImportedQuestion> questions{{1, QStringLiteral("新题"), QStringLiteral("A．是 B．否"), QStringLiteral("A")}};
+    told.importOver = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("题库"), questions).messages;
+    told.importNew = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("新题库"), questions).messages;
+    told.position = cause(lastquestion::save(f.runDir, QString(), f.bank, 3));
+    told.user = cause(writeProfileValue(layout::loginIniPath(f.runDir), QStringLiteral("李四"), QStringLiteral("密码"), QStringLiteral("2")));
+    told.exported = cause(wrongbook::writeWorkbook(f.exportPath(), {{2, QStringLiteral("题目2"), QStringLiteral("A.甲"), QStringLiteral("B"), 2}}));
+    return told;
+}
+
+void expectTold(const Told &told, const QString &cause)
+{
+    const QString unknown = QStringLiteral("未知错误：") + cause;
+    const QString tryAgain = QStringLiteral("\r\n请再导入一次试试！");
+    EXPECT_EQ(told.raise, unknown);
+    EXPECT_EQ(told.reset, unknown);
+    EXPECT_EQ(told.history, unknown);
+    EXPECT_EQ(told.importOver, QStringList{unknown + tryAgain});
+    EXPECT_EQ(told.importNew,
+              (QStringList{QStringLiteral("创建数据库失败！"), QStringLiteral("创建数据库失败：") + cause + tryAgain}));
+    EXPECT_EQ(told.position, cause);
+    EXPECT_EQ(told.user, cause);
+    EXPECT_EQ(told.exported, cause);
+}
+
+TEST(StorageFailure, AFullDiskIsNamedAndChangesNoFile)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("盘"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    SmallDisk small(disk, 256);
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const Folder f(disk);
+    small.fill(disk + QStringLiteral("/filler"));
+    const auto before = folderBytes(disk);
+    BankStore store;
+    expectTold(run(store, f), QStringLiteral("磁盘空间不足"));
+    store.closeBank(f.bank);
+    EXPECT_EQ(folderBytes(disk), before);
+}
+
+TEST(StorageFailure, AReadOnlyFolderIsNamedAndChangesNoFile)
+{
+    QTemporaryDir dir;
+    const Folder f(dir.path());
+    ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted())
+        GTEST_SKIP() << "a read-only mount is not permitted here";
+    const auto before = folderBytes(dir.path());
+    BankStore store;
+    expectTold(run(store, f), QStringLiteral("文件夹没有写入权限"));
+    store.closeBank(f.bank);
+    EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+TEST(StorageFailure, ABankAnotherProgramHoldsIsNamedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const Folder f(dir.path());
+    BankStore store;
+    ASSERT_TRUE(store.openBank(f.bank)); // opened before the other program took it
+    const QByteArray before = fileBytes(f.bank);
+    BankLockedElsewhere other(f.bank);
+    ASSERT_TRUE(other.held());
+    const Told told = run(store, f);
+    const QString inUse = QStringLiteral("未知错误：文件正被其他程序使用");
+    EXPECT_EQ(told.raise, inUse);
+    EXPECT_EQ(told.reset, inUse);
+    EXPECT_EQ(told.history, inUse);
+    EXPECT_EQ(told.importOver, QStringList{inUse + QStringLiteral("\r\n请再导入一次试试！")});
+    EXPECT_EQ(told.importNew, QStringList{QStringLiteral("OK")}); // other files are not held
+    EXPECT_EQ(told.position, QStringLiteral("done"));
+    EXPECT_EQ(fileBytes(f.bank), before);
+
+    // A bank first opened while it is held says so too, and not that it is no bank.
+    BankStore later;
+    EXPECT_FALSE(later.openBank(f.bank));
+    EXPECT_EQ(later.lastErrorText(), inUse);
+}
+
+} // namespace
+
+#endif

@@ -150,14 +150,16 @@ void PaperSetupWindow::refreshPaperSetup()
 
 void PaperSetupWindow::showLearningCounts(bool opened)
 {
+    // A bank that cannot be opened shows no counts at all (its label says why), never zeros.
     BankStore &store = m_context.store;
+    const QString unreadable = QStringLiteral("收藏：无法读取");
     if (!opened) {
-        m_starCountLabel->setText(learningrecord::starCountLine(0));
-        m_reviewLabel->setText(learning::countsLine({}));
+        m_starCountLabel->setText(unreadable);
+        m_reviewLabel->clear();
         return;
     }
     const std::optional<std::vector<int>> stars = learningrecord::starredRecords(store);
-    m_starCountLabel->setText(learningrecord::starCountLine(stars ? int(stars->size()) : 0));
+    m_starCountLabel->setText(stars ? learningrecord::starCountLine(int(stars->size())) : unreadable);
     // A learning record that cannot be used says why in place of the counts.
     const learningrecord::States read = learningrecord::readStates(store);
     m_reviewLabel->setText(read.ok() ? learning::countsLine(learning::reviewCounts(read.states, store.recordCount(),

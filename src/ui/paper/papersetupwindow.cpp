@@ -198,7 +198,10 @@ bool PaperSetupWindow::drawPaper()
             m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
             return false;
         }
-        paperdraw::drawSequentialPaper(store, paper);
+        if (!paperdraw::drawSequentialPaper(store, paper)) {
+            m_context.dialogs.message(this, store.lastErrorText());
+            return false;
+        }
     } else {
         const QString typed = m_countEdit->text();
         const int count = text::toInteger(typed);
@@ -220,7 +223,10 @@ bool PaperSetupWindow::drawPaper()
         if (paper.practiceMode == 0 && !(limit = typedTimeLimit()))
             return false;
         paperdraw::Generator generator(m_context.randomSeed());
-        paperdraw::drawRandomPaper(store, paper, count, generator);
+        if (!paperdraw::drawRandomPaper(store, paper, count, generator)) {
+            m_context.dialogs.message(this, store.lastErrorText());
+            return false;
+        }
         paper.timeLimitMinutes = *limit;
         // Remembered for the next exam on this bank; a profile that cannot be written only forgets.
         if (paper.practiceMode == 0)

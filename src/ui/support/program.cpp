@@ -109,8 +109,10 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     // One running copy per data folder: a later start asks it to come forward and ends before
     // it touches any file.
     SingleInstance instance(QCoreApplication::applicationDirPath());
-    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary)
-        return handOverToPrimary(instance, dialogs);
+    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary) {
+        if (const std::optional<int> exitCode = handOverToPrimary(instance, dialogs))
+            return *exitCode;
+    }
     QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &SingleInstance::bringForward);
     // The program-wide values, the store (no bank open) and the empty paper arrays; they are
     // released, and every open bank closed, when the context goes at the end of the run.

@@ -31,7 +31,7 @@ QString exportFileName(const QString &bankPath);
 // failure leaves any earlier file at path as it was. False when it could not be written.
 bool writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions);
 
-// The messages of an export.
+// The messages of an export; the path shown as the platform writes it (text::nativePath).
 QString exportedMessage(int count, const QString &path);
 QString exportFailedMessage(const QString &path);
 

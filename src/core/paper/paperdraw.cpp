@@ -2,6 +2,7 @@
 
 #include "bankstore.h"
 #include "layout.h"
+#include "nativepath.h"
 #include "profile.h"
 #include "textrules.h"
 
@@ -166,10 +167,18 @@ int startQuestion(const QString &typed, int recordCount)
     return int(value);
 }
 
-QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath)
+QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
+                           text::PathStyle style)
 {
-    return readProfileValue(layout::jiluIniPath(runDir, user), bankPath, QStringLiteral("上次题目"),
-                            QStringLiteral("1"));
+    // No stored value holds a line break, so this default tells a missing entry.
+    const QString missing = QStringLiteral("\n");
+    for (const QString &section : text::storedPathSpellings(bankPath, style)) {
+        const QString value =
+            readProfileValue(layout::jiluIniPath(runDir, user), section, QStringLiteral("上次题目"), missing);
+        if (value != missing)
+            return value;
+    }
+    return QStringLiteral("1");
 }
 
 } // namespace paperdraw

@@ -4,6 +4,7 @@
 // practice. Everything here works on the store's current bank; the caller opens it first.
 #include "appstate.h"
 #include "onebasedarray.h"
+#include "nativepath.h"
 
 #include <QString>
 
@@ -53,7 +54,9 @@ bool resetWrongCounts(BankStore &store);
 int startQuestion(const QString &typed, int recordCount);
 
 // The position where sequential practice on the bank last stopped, as the last-question profile
-// of the user holds it ("1" when none is saved).
-QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath);
+// of the user holds it ("1" when none is saved). The section is the bank path in any of its
+// stored spellings (text::storedPathSpellings), the one written now first.
+QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
+                           text::PathStyle style = text::kNativePathStyle);
 
 } // namespace paperdraw

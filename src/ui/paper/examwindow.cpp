@@ -4,6 +4,7 @@
 #include "formcontrols.h"
 #include "paper/grading.h"
 #include "layout.h"
+#include "nativepath.h"
 #include "profile.h"
 #include "textrules.h"
 
@@ -453,7 +454,7 @@ void ExamWindow::closeEvent(QCloseEvent *event)
         AppState &state = m_context.state;
         PaperState &paper = state.paper;
         if (mode() == RunMode::Sequential)
-            writeProfileValue(layout::jiluIniPath(m_context.runDir(), state.currentUser), state.currentBankPath,
+            writeProfileValue(layout::jiluIniPath(m_context.runDir(), state.currentUser), text::nativePath(state.currentBankPath),
                               QStringLiteral("上次题目"), text::numberText(answerrules::stoppingPoint(paper)));
         paper.practiceMode = 0;
         paper.sequentialMode = 0;

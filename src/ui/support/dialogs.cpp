@@ -10,6 +10,7 @@
 #ifdef Q_OS_WIN
 #include "systemfiledialog.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <string>
@@ -79,8 +80,13 @@ QString askForFile(QWidget *parent, const QString &filter, const QString &defaul
     const QString folder = isFolder ? initialPath : initial.absolutePath();
     const QString name = isFolder ? QString() : initial.fileName();
     void *owner = parent ? reinterpret_cast<void *>(parent->window()->winId()) : nullptr;
+    std::vector<void *> others;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->internalWinId())
+            others.push_back(reinterpret_cast<void *>(w->internalWinId()));
+    }
     const std::wstring chosen =
-        systemdialog::askForFile(owner, save, types, defaultSuffix.toStdWString(),
+        systemdialog::askForFile(owner, others, save, types, defaultSuffix.toStdWString(),
                                  QDir::toNativeSeparators(folder).toStdWString(), name.toStdWString());
     return QDir::fromNativeSeparators(QString::fromStdWString(chosen));
 }

@@ -20,7 +20,7 @@ struct Releaser {
 
 } // namespace
 
-std::wstring askForFile(void *owner, bool save, const std::vector<FileType> &types,
+std::wstring askForFile(void *owner, const std::vector<void *> &otherWindows, bool save, const std::vector<FileType> &types,
                         const std::wstring &defaultExtension, const std::wstring &folder,
                         const std::wstring &fileName)
 {
@@ -58,7 +58,19 @@ std::wstring askForFile(void *owner, bool save, const std::vector<FileType> &typ
             }
             if (!fileName.empty())
                 dialog.p->SetFileName(fileName.c_str());
-            if (SUCCEEDED(dialog.p->Show(static_cast<HWND>(owner)))) {
+            // The dialog disables its owner itself; the program's other windows wait as well.
+            std::vector<HWND> held;
+            for (void *window : otherWindows) {
+                const HWND hwnd = static_cast<HWND>(window);
+                if (hwnd && hwnd != owner && IsWindowEnabled(hwnd)) {
+                    EnableWindow(hwnd, FALSE);
+                    held.push_back(hwnd);
+                }
+            }
+            const HRESULT shown = dialog.p->Show(static_cast<HWND>(owner));
+            for (const HWND hwnd : held)
+                EnableWindow(hwnd, TRUE);
+            if (SUCCEEDED(shown)) {
                 Releaser<IShellItem> result;
                 PWSTR path = nullptr;
                 if (SUCCEEDED(dialog.p->GetResult(&result.p)) && result.p &&

@@ -75,8 +75,7 @@ bool canComeForward(const QWidget *w)
 SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
     : QObject(parent),
       m_name(serverName(dataDir)),
-      m_lockPath(QDir(dataDir).filePath(QStringLiteral("tessary.lock"))),
-      m_lock(m_lockPath)
+      m_lock(QDir(dataDir).filePath(QStringLiteral("tessary.lock")))
 {
     // A running copy keeps its lock however long it runs; a dead one is told by what the lock
     // file names and the system's own lock on the file, never by the file's age. Judging by age

@@ -84,7 +84,6 @@ private:
     void answer(QLocalSocket *socket);
 
     QString m_name;
-    QString m_lockPath;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWindow> m_lastActive;

@@ -4,15 +4,17 @@
 // USB stick on another machine): a position saved under the folder's old place is still found by
 // the bank's path inside the program folder (tiku/user/bank.edb, with either slash).
 #include "fileops.h"
+#include "nativepath.h"
 
 #include <QString>
 
 namespace lastquestion {
 
 // The saved start position as text, "1" when none is saved.
-QString read(const QString &runDir, const QString &user, const QString &bankPath);
+QString read(const QString &runDir, const QString &user, const QString &bankPath,
+             text::PathStyle style = text::kNativePathStyle);
 
-// Saves position under the bank's full path; the file's other entries keep their bytes.
+// Saves position under the bank's full path as the platform writes it (text::nativePath); the file's other entries keep their bytes.
 fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int position);
 
 // The exam time limit last used on the bank ("考试时间", minutes, beside "上次题目"), found the

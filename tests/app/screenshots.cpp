@@ -85,6 +85,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tessary_screenshots OUTDIR\n");
         return 2;
     }
+    // As the program starts: the Chinese locale, then the one face for all text.
+    useChineseLocale();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     chooseChineseFont(app);

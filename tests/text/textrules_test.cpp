@@ -1,6 +1,7 @@
 #include "textrules.h"
 
 #include "codec.h"
+#include "nativepath.h"
 
 #include <gtest/gtest.h>
 
@@ -271,3 +272,31 @@ TEST(TextRules, AboveZero)
 }
 
 } // namespace
+
+TEST(NativePath, ShownAndStoredSpellings)
+{
+    using text::PathStyle;
+    struct Case {
+        const char16_t *path;
+        PathStyle style;
+        const char16_t *shown;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {u"C:/程序 目录/tiku/小明/题库.edb", PathStyle::Backslashes, u"C:\\程序 目录\\tiku\\小明\\题库.edb",
+         {s(u"C:\\程序 目录\\tiku\\小明\\题库.edb"), s(u"C:/程序 目录/tiku/小明/题库.edb")}},
+        // Written either way, the path is found under both.
+        {u"C:\\a\\b.edb", PathStyle::Backslashes, u"C:\\a\\b.edb", {s(u"C:\\a\\b.edb"), s(u"C:/a/b.edb")}},
+        {u"//server/share/a.xlsx", PathStyle::Backslashes, u"\\\\server\\share\\a.xlsx",
+         {s(u"\\\\server\\share\\a.xlsx"), s(u"//server/share/a.xlsx")}},
+        {u"a.edb", PathStyle::Backslashes, u"a.edb", {s(u"a.edb")}},
+        // Elsewhere "\" is a character of a name.
+        {u"/home/u/Tessary/tiku/a.edb", PathStyle::Slashes, u"/home/u/Tessary/tiku/a.edb",
+         {s(u"/home/u/Tessary/tiku/a.edb")}},
+        {u"/tmp/a\\b.edb", PathStyle::Slashes, u"/tmp/a\\b.edb", {s(u"/tmp/a\\b.edb")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(text::nativePath(s(c.path), c.style), s(c.shown));
+        EXPECT_EQ(text::storedPathSpellings(s(c.path), c.style), c.stored);
+    }
+}

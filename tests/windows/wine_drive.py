@@ -2,12 +2,24 @@
 """Drives the Windows tessary.exe under Wine on an X server (run under xvfb-run), the way a user
 would: mouse clicks on the controls' places, keys, and Chinese text pasted from the clipboard.
 
-  wine_drive.py TESSARY_EXE WORKBOOK SHOTS_DIR
+  wine_drive.py TESSARY_EXE WORKBOOK EXPORT SHOTS_DIR
+
+WORKBOOK and EXPORT are Windows paths (Z:\\...): the workbook to import and where the wrong
+questions are exported to. Every step waits for what it causes (a window appearing or closing,
+a caption, the text of a box or a message read back through the clipboard, the window's picture
+changing), never for a fixed time.
 
 First run: the login window appears, the test user logs in, the bank selection window closes
 and the program ends. Second run: user 小明 is added and logs in, WORKBOOK is imported, an exam
-of 5 questions is drawn, answered and handed in, the result window appears, and every window is
-closed until the program ends. Screenshots go to SHOTS_DIR. Exit code 0 when every step was seen.
+of 5 questions is drawn, answered, handed in and its wrong answers added to the wrong-question
+book; sequential practice runs and is left on the last question; the score history opens; the wrong
+questions are exported to EXPORT and EXPORT is imported as a bank of its own. With the program
+still running, a second copy is started: it has to end and the first has to stay. Then the first
+is killed, as a crash would end it, and a third start has to come up. Screenshots go to
+SHOTS_DIR. Exit code 0 when every step was seen.
+
+With TESSARY_DRIVE_LINUX=1 (and WINE=env) the same steps drive a Linux build, to try the driver
+without a Windows build; message boxes there cannot copy their text, so it is not checked.
 """
 import os
 import subprocess
@@ -18,6 +30,10 @@ from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
 TIMEOUT = 90
+POLL = 0.1
+MARKER = "(tessary drive: nothing copied)"
+# Only Windows message boxes copy their text with Ctrl+C.
+MESSAGES_COPY = os.environ.get("TESSARY_DRIVE_LINUX") != "1"
 
 # Client sizes of the program's windows (fixed by the forms).
 LOGIN = (503, 276)
@@ -26,6 +42,7 @@ IMPORT = (900, 557)
 SETUP = (686, 440)
 EXAM = (1035, 616)
 RESULT = (1054, 563)
+HISTORY = (720, 560)
 
 
 class Driver:
@@ -33,23 +50,37 @@ class Driver:
         self.exe = exe
         self.shots = shots
         self.d = display.Display()
+        self.root = self.d.screen().root
         self.proc = None
+
+    # -- waiting
+    def wait_until(self, what, condition, timeout=TIMEOUT, program_must_run=True):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if program_must_run and self.proc.poll() is not None:
+                sys.exit(f"the program ended (code {self.proc.returncode}) while waiting for {what}")
+            result = condition()
+            if result:
+                return result
+            time.sleep(POLL)
+        sys.exit(f"timed out waiting for {what}; windows: {self.describe()}")
 
     # -- windows
     def windows(self):
-        """Viewable top-level windows: (window, title, x, y, width, height)."""
+        """Viewable top-level windows the program manages (no tooltips or balloon tips):
+        (window, title, x, y, width, height)."""
         found = []
-        root = self.d.screen().root
-        for w in root.query_tree().children:
+        for w in self.root.query_tree().children:
             try:
-                if w.get_attributes().map_state != X.IsViewable:
+                attrs = w.get_attributes()
+                if attrs.map_state != X.IsViewable or attrs.override_redirect:
                     continue
                 geo = w.get_geometry()
                 if geo.width < 50 or geo.height < 30:
                     continue
                 name = w.get_full_property(self.d.intern_atom("_NET_WM_NAME"), self.d.intern_atom("UTF8_STRING"))
                 title = name.value.decode("utf-8") if name else (w.get_wm_name() or "")
-                pos = w.translate_coords(root, 0, 0)
+                pos = w.translate_coords(self.root, 0, 0)
                 found.append((w, title, -pos.x, -pos.y, geo.width, geo.height))
             except Exception:
                 continue
@@ -58,47 +89,69 @@ class Driver:
     def describe(self):
         return [(t, x, y, wd, ht) for _, t, x, y, wd, ht in self.windows()]
 
-    def wait_for(self, what, test, timeout=TIMEOUT):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                sys.exit(f"the program ended (code {self.proc.returncode}) while waiting for {what}")
-            for entry in self.windows():
-                if test(entry):
-                    time.sleep(0.8)  # let it finish painting
-                    return entry
-            time.sleep(0.3)
-        sys.exit(f"timed out waiting for {what}; windows: {self.describe()}")
+    def find(self, test):
+        for entry in self.windows():
+            if test(entry):
+                return entry
+        return None
+
+    def snap(self, win):
+        """The window's picture as it is on the screen now."""
+        _, _, x, y, w, h = win
+        try:
+            return self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+        except Exception:
+            return None
+
+    def settle(self, win):
+        """Waits until the window has painted: its picture stays the same for a moment."""
+        last = [self.snap(win), time.time()]
+
+        def still():
+            now = self.snap(win)
+            if now != last[0]:
+                last[0], last[1] = now, time.time()
+                return False
+            return time.time() - last[1] >= 0.3
+
+        self.wait_until("the window to finish painting", still)
+        return win
+
+    def wait_for(self, what, test):
+        return self.settle(self.wait_until(what, lambda: self.find(test)))
 
     def wait_for_size(self, what, size, title=None):
         return self.wait_for(what, lambda e: (e[4], e[5]) == size and (title is None or title in e[1]))
 
     def wait_gone(self, what, size):
-        deadline = time.time() + TIMEOUT
-        while time.time() < deadline:
-            if not any((e[4], e[5]) == size for e in self.windows()):
-                return
-            time.sleep(0.3)
-        sys.exit(f"timed out waiting for {what} to close; windows: {self.describe()}")
+        self.wait_until(f"{what} to close", lambda: not any((e[4], e[5]) == size for e in self.windows()))
 
     def wait_for_new(self, what, before):
         """A window that was not there before (a message box or file dialog)."""
         known = {e[0].id for e in before}
         return self.wait_for(what, lambda e: e[0].id not in known)
 
+    def wait_title(self, what, size, title):
+        """Waits until the window of that size has exactly that caption."""
+        return self.wait_until(what, lambda: self.find(lambda e: (e[4], e[5]) == size and e[1] == title))
+
     # -- input
     def click(self, win, x, y):
         _, _, wx, wy, _, _ = win
         xtest.fake_input(self.d, X.MotionNotify, x=wx + x, y=wy + y)
-        self.d.sync()
-        time.sleep(0.2)
         xtest.fake_input(self.d, X.ButtonPress, 1)
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
-        time.sleep(0.6)
 
     def click_rect(self, win, left, top, width, height):
         self.click(win, left + width // 2, top + height // 2)
+
+    def click_changing(self, what, win, left, top, width, height):
+        """Clicks and waits until the window shows the click's effect."""
+        before = self.snap(win)
+        self.click_rect(win, left, top, width, height)
+        self.wait_until(what, lambda: self.snap(win) != before)
+        self.settle(win)
 
     def key(self, name, *modifiers):
         codes = [self.d.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
@@ -110,21 +163,72 @@ class Driver:
         for c in reversed(codes):
             xtest.fake_input(self.d, X.KeyRelease, c)
         self.d.sync()
-        time.sleep(0.3)
 
     def type_ascii(self, text):
         names = {" ": "space", ".": "period", "-": "minus"}
         for ch in text:
             self.key(names.get(ch, ch))
 
-    def paste(self, text):
-        """Replaces the focused box's text with text (any characters) through the clipboard."""
+    def focus(self, win):
+        win[0].set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.d.sync()
+
+    # -- clipboard
+    def set_clipboard(self, text):
+        # xclip serves the text until another program takes the clipboard.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode("utf-8"), check=True,
-                       stderr=subprocess.DEVNULL)  # it serves the text until the X server ends
-        time.sleep(0.5)
-        self.key("a", "Control_L")
-        self.key("v", "Control_L")
-        time.sleep(0.5)
+                       stderr=subprocess.DEVNULL)
+        self.wait_until("the clipboard to hold the text", lambda: self.clipboard() == text, timeout=10,
+                        program_must_run=False)
+
+    def clipboard(self):
+        try:
+            out = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-target", "UTF8_STRING"],
+                                 capture_output=True, timeout=5)
+            return out.stdout.decode("utf-8", "replace")
+        except subprocess.TimeoutExpired:
+            return ""
+
+    def copied(self, what, matches):
+        """Presses Ctrl+C in the focused control until what it copies matches; returns that text."""
+        self.set_clipboard(MARKER)
+
+        def attempt():
+            self.key("c", "Control_L")
+            deadline = time.time() + 2
+            while time.time() < deadline:
+                text = self.clipboard()
+                if text != MARKER and matches(text):
+                    return text
+                time.sleep(POLL)
+            return None
+
+        return self.wait_until(what, attempt)
+
+    def select_line(self):
+        """Selects the whole text of the focused one-line box (every kind of edit box knows
+        these keys)."""
+        self.key("End")
+        self.key("Home", "Shift_L")
+
+    def paste(self, text):
+        """Replaces the focused box's text with text (any characters) through the clipboard and
+        reads it back."""
+        def attempt():
+            self.set_clipboard(text)
+            self.select_line()
+            self.key("v", "Control_L")
+            self.set_clipboard(MARKER)
+            self.select_line()
+            self.key("c", "Control_L")
+            deadline = time.time() + 3
+            while time.time() < deadline:
+                if self.clipboard().replace("\r\n", "\n") == text:
+                    return True
+                time.sleep(POLL)
+            return False
+
+        self.wait_until(f"the box to hold {text!r}", attempt)
 
     def close(self, win):
         w = win[0]
@@ -134,7 +238,6 @@ class Driver:
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         w.send_event(event)
         self.d.sync()
-        time.sleep(1.0)
 
     def shot(self, name, win=None):
         path = os.path.join(self.shots, name)
@@ -145,21 +248,51 @@ class Driver:
         subprocess.run(args + [path], check=True)
         print(f"screenshot: {path}")
 
-    def accept_message(self, what, before):
+    def accept_message(self, what, before, expect=()):
+        """Waits for a message box, checks that its text (copied with Ctrl+C) holds every text in
+        expect, and closes it with Enter."""
         box = self.wait_for_new(what, before)
         self.shot(what + ".png", box)
-        box[0].set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.d.sync()
-        time.sleep(0.3)
-        self.key("Return")
+        self.focus(box)
+        if expect and MESSAGES_COPY:
+            text = self.copied(f"the text of {what}", lambda t: all(e in t for e in expect))
+            print(f"{what}: {' '.join(text.split())}")
+
+        def gone():
+            if not any(e[0].id == box[0].id for e in self.windows()):
+                return True
+            self.focus(box)
+            self.key("Return")
+            deadline = time.time() + 3
+            while time.time() < deadline:
+                if not any(e[0].id == box[0].id for e in self.windows()):
+                    return True
+                time.sleep(POLL)
+            return False
+
+        self.wait_until(f"{what} to close", gone)
         return box
+
+    def choose_file(self, what, before, path):
+        """Types path into a file dialog that is opening and confirms it."""
+        dialog = self.wait_for_new(what, before)
+        self.shot(what + ".png", dialog)
+        self.focus(dialog)
+        self.paste(path)
+        after = [e for e in self.windows() if e[0].id != dialog[0].id]
+        self.key("Return")
+        self.wait_until(f"{what} to close", lambda: not any(e[0].id == dialog[0].id for e in self.windows()))
+        return after
 
     # -- runs
     def start(self):
         self.proc = subprocess.Popen([os.environ.get("WINE", "wine64"), self.exe])
 
     def finish(self):
-        code = self.proc.wait(timeout=TIMEOUT)
+        try:
+            code = self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            sys.exit(f"the program did not end; windows: {self.describe()}")
         if code != 0:
             sys.exit(f"the program ended with code {code}")
         print("the program ended cleanly")
@@ -176,7 +309,27 @@ def test_user_run(drv):
     drv.finish()
 
 
-def user_run(drv, workbook):
+def import_workbook(drv, path, bank):
+    """From the bank selection window: imports the workbook at path and comes back to it."""
+    drv.click_rect(bank, 24, 24, 80, 88)      # 导入题库
+    imp = drv.wait_for_size("the import window", IMPORT)
+    before = drv.windows()
+    drv.click_rect(imp, 88, 24, 112, 32)      # 打开Excel题库
+    before = drv.choose_file("the file dialog", before, path)
+    drv.accept_message("open-message", before, expect=["Excel 打开成功！"])
+    # The caption names the workbook as Windows writes paths.
+    drv.wait_title("the import caption to name the workbook", IMPORT, f"数据导入（{path}）")
+    print(f"import caption: 数据导入（{path}）")
+    drv.shot("import-preview.png", imp)
+    before = drv.windows()
+    drv.click_rect(imp, 328, 24, 80, 32)      # 导入题库
+    drv.accept_message("import-message", before)
+    drv.click_rect(imp, 648, 24, 80, 40)      # 参加考试
+    drv.wait_gone("the import window", IMPORT)
+    return drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
+
+
+def user_run(drv, workbook, export):
     drv.start()
     login = drv.wait_for_size("the login window", LOGIN)
     drv.click_rect(login, 144, 32, 200, 20)   # 组合框1
@@ -185,73 +338,109 @@ def user_run(drv, workbook):
     drv.type_ascii("mm123")
     before = drv.windows()
     drv.click_rect(login, 256, 168, 80, 32)   # 添加
-    time.sleep(1.0)
-    extra = [e for e in drv.windows() if e[0].id not in {b[0].id for b in before}]
-    if extra:
-        drv.shot("add-user-message.png", extra[0])
-        sys.exit(f"adding 小明 gave a message: {[(e[1], e[4], e[5]) for e in extra]}")
-    drv.click_rect(login, 104, 168, 80, 32)   # 登录
+    drv.click_rect(login, 104, 168, 80, 32)   # 登录; a message of 添加 would hold it back
+    known = {e[0].id for e in before}
+    first = drv.wait_until("小明's bank selection window or a message",
+                           lambda: drv.find(lambda e: e[0].id not in known))
+    if (first[4], first[5]) != BANK_SELECT:
+        drv.shot("add-user-message.png", first)
+        sys.exit(f"adding 小明 gave a message: {(first[1], first[4], first[5])}")
     bank = drv.wait_for_size("小明's bank selection window", BANK_SELECT, "小明")
     print(f"小明 logged in: {bank[1]!r}")
 
-    drv.click_rect(bank, 24, 24, 80, 88)      # 导入题库
-    imp = drv.wait_for_size("the import window", IMPORT)
-    before = drv.windows()
-    drv.click_rect(imp, 88, 24, 112, 32)      # 打开Excel题库
-    dialog = drv.wait_for_new("the file dialog", before)
-    drv.shot("file-dialog.png", dialog)
-    drv.paste(workbook)
-    before = drv.windows()
-    drv.key("Return")
-    drv.wait_gone("the file dialog", (dialog[4], dialog[5]))
-    time.sleep(1.0)
-    drv.shot("import-read.png", imp)
-    drv.accept_message("open-message", [e for e in before if e[0].id != dialog[0].id])
-    drv.shot("import-preview.png", imp)
-    before = drv.windows()
-    drv.click_rect(imp, 328, 24, 80, 32)      # 导入题库
-    drv.accept_message("import-message", before)
-    drv.click_rect(imp, 648, 24, 80, 40)      # 参加考试
-    drv.wait_gone("the import window", IMPORT)
-
-    bank = drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
-    drv.click_rect(bank, 120, 48, 344, 20)    # 组合框1: the list opens
+    bank = import_workbook(drv, workbook, bank)
+    drv.click_changing("the bank list to open", bank, 120, 48, 344, 20)  # 组合框1
     drv.key("Down")
     drv.key("Return")
-    time.sleep(0.5)
+    drv.settle(bank)
     drv.shot("bank-chosen.png", bank)
     drv.click_rect(bank, 472, 24, 80, 88)     # 参加考试
     setup = drv.wait_for_size("the paper set-up window", SETUP)
     drv.click_rect(setup, 444, 50, 104, 20)   # 编辑框1
-    drv.key("a", "Control_L")
-    drv.type_ascii("5")
+    drv.paste("5")
     drv.click_rect(setup, 512, 94, 88, 32)    # 参加考试
     exam = drv.wait_for_size("the exam window", EXAM, "正在考试")
     print(f"exam window: {exam[1]!r}")
     drv.shot("exam.png", exam)
-    for _ in range(5):
-        drv.click_rect(exam, 139, 461, 40, 32)  # A
-        drv.click_rect(exam, 455, 515, 80, 32)  # 下一题
+    for question in range(5):
+        drv.click_changing("the answer A to show", exam, 139, 461, 40, 32)
+        if question < 4:
+            drv.click_changing("the next question", exam, 455, 515, 80, 32)  # 下一题
     drv.shot("exam-answered.png", exam)
     drv.click_rect(exam, 760, 515, 80, 32)      # 交卷
     result = drv.wait_for_size("the result window", RESULT)
     drv.shot("result.png", result)
-    print("result window up")
+    before = drv.windows()
+    drv.click_rect(result, 816, 8, 96, 32)      # 添加错题库
+    drv.accept_message("wrong-book-message", before, expect=["错题库已经添加！"])
     drv.close(result)
     drv.wait_gone("the exam window", EXAM)
+
+    # Sequential practice, left on its last question: jilu.ini keeps the place.
     setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.click_rect(setup, 72, 240, 80, 32)      # 顺序练习
+    exam = drv.wait_for_size("sequential practice", EXAM, "正在顺序练习")
+    drv.click_changing("the last question", exam, 556, 515, 80, 32)  # 最后一题
+    drv.close(exam)
+    drv.wait_gone("sequential practice", EXAM)
+
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.click_rect(setup, 544, 240, 112, 32)    # 成绩记录
+    history = drv.wait_for_size("the score history", HISTORY, "成绩记录")
+    print(f"score history: {history[1]!r}")
+    drv.shot("history.png", history)
+    drv.close(history)
+    drv.wait_gone("the score history", HISTORY)
+
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    before = drv.windows()
+    drv.click_rect(setup, 544, 188, 112, 32)    # 导出错题
+    before = drv.choose_file("the export dialog", before, export)
+    drv.accept_message("export-message", before, expect=["已导出", "道错题到：", export])
     drv.close(setup)
+    drv.wait_gone("the paper set-up window", SETUP)
+
+    # The exported book read back as a bank of its own.
     bank = drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
-    drv.close(bank)
+    bank = import_workbook(drv, export, bank)
+    return bank
+
+
+def single_instance(drv, bank):
+    """A second start while the program runs ends and leaves the first as it was; after the first
+    is killed, the next start comes up."""
+    second = subprocess.Popen([os.environ.get("WINE", "wine64"), drv.exe])
+    try:
+        code = second.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        sys.exit(f"the second start did not end; windows: {drv.describe()}")
+    if code != 0:
+        sys.exit(f"the second start ended with code {code} (the running copy did not answer)")
+    if drv.proc.poll() is not None:
+        sys.exit("the first copy ended when the second started")
+    drv.wait_for_size("the first copy's bank selection window", BANK_SELECT, "小明")
+    print("a second start handed over to the running copy and ended")
+
+    drv.proc.kill()
+    drv.proc.wait()
+    drv.wait_until("the killed copy's windows to go", lambda: drv.find(lambda e: (e[4], e[5]) == BANK_SELECT) is None,
+                   program_must_run=False)
+    drv.start()
+    login = drv.wait_for_size("the login window after a crash", LOGIN)
+    drv.shot("login-after-kill.png", login)
+    print("the program started again after the running copy was killed")
+    drv.close(login)
     drv.finish()
 
 
 def main():
-    exe, workbook, shots = sys.argv[1:4]
+    exe, workbook, export, shots = sys.argv[1:5]
     drv = Driver(exe, shots)
     try:
         test_user_run(drv)
-        user_run(drv, workbook)
+        bank = user_run(drv, workbook, export)
+        single_instance(drv, bank)
     finally:
         if drv.proc and drv.proc.poll() is None:
             drv.shot("at-failure.png")

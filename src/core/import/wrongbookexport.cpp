@@ -1,5 +1,6 @@
 #include "wrongbookexport.h"
 #include "codec.h"
+#include "nativepath.h"
 
 #include "paper/paperdraw.h"
 #include "bankstore.h"
@@ -89,13 +90,13 @@ fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQ
 
 QString exportedMessage(int count, const QString &path)
 {
-    return QStringLiteral("已导出") + QString::number(count) + QStringLiteral("道错题到：\r\n") + path;
+    return QStringLiteral("已导出") + QString::number(count) + QStringLiteral("道错题到：\r\n") + text::nativePath(path);
 }
 
 QString exportFailedMessage(const QString &path, fileops::StorageCause cause)
 {
     const QString message =
-        QStringLiteral("导出错题失败，文件没有写成：\r\n") + path + QStringLiteral("\r\n请换个文件名或位置再试！");
+        QStringLiteral("导出错题失败，文件没有写成：\r\n") + text::nativePath(path) + QStringLiteral("\r\n请换个文件名或位置再试！");
     return cause == fileops::StorageCause::None ? message
                                                 : message + QStringLiteral("\r\n原因：") + fileops::storageCauseText(cause);
 }

@@ -34,7 +34,8 @@ QString exportFileName(const QString &bankPath);
 // failure leaves any earlier file at path as it was; the result says why.
 fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions);
 
-// The messages of an export; a failure names its cause on a line of its own when there is one.
+// The messages of an export; the path shown as the platform writes it (text::nativePath), and a
+// failure's cause on a line of its own when there is one.
 QString exportedMessage(int count, const QString &path);
 QString exportFailedMessage(const QString &path, fileops::StorageCause cause = fileops::StorageCause::None);
 

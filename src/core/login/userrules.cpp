@@ -109,6 +109,9 @@ AddResult addUser(const QString &runDir, const QString &name, const QString &pas
         return AddResult::NoName;
     if (password.isEmpty())
         return AddResult::NoPassword;
+    // A device name is refused on every platform: the bank folder must survive a copy to Windows.
+    if (isReservedDeviceName(name))
+        return AddResult::ReservedName;
     if (!isSafeUserName(name))
         return AddResult::UnsafeName;
     if (!fitsAsFolderName(name) || !folderPathFits(runDir, name))
@@ -136,6 +139,8 @@ QString addRefusalText(AddResult result, const QString &name)
         return QStringLiteral("请输入用户名！");
     case AddResult::NoPassword:
         return QStringLiteral("请输入密码！");
+    case AddResult::ReservedName:
+        return QStringLiteral("CON、PRN、AUX、NUL、COM1、LPT1等是Windows的保留名称，不能用作用户名！");
     case AddResult::UnsafeName:
         return QStringLiteral("用户名不能包含 \\ / : * ? \" < > | [ ] 等字符，也不能以空格或“.”结尾！");
     case AddResult::NameTooLong:

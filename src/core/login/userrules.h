@@ -51,7 +51,8 @@ enum class AddResult {
     Added,
     NoName,             // the name is empty
     NoPassword,         // the password is empty
-    UnsafeName,         // isSafeUserName refuses it
+    ReservedName,       // a device name of Windows (isReservedDeviceName)
+    UnsafeName,         // isSafeUserName refuses it for another reason
     NameTooLong,        // fitsAsFolderName or folderPathFits refuses it
     UnstorablePassword, // isStorablePassword refuses it
     PasswordTooLong,    // longer than a read of login.ini returns (kProfileValueMaxBytes)
@@ -69,7 +70,7 @@ inline constexpr char16_t kUnreadableLoginIni[] = u"无法读取用户信息文�
 bool canCheckUser(const QString &loginIni, const QString &name);
 
 // Adds a user to the login.ini of the run directory, checking in this order: name given,
-// password given, name safe, name short enough for a folder, password storable and not too long,
+// password given, name not a device name, name safe, name short enough for a folder, password storable and not too long,
 // login.ini readable, name not yet present (compared exactly, so a name that differs only in letter case is added,
 // and the file then replaces the password of the existing section). Only Added changes the file.
 AddResult addUser(const QString &runDir, const QString &name, const QString &password);

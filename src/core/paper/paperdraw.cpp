@@ -193,9 +193,10 @@ int startQuestion(const QString &typed, int recordCount)
     return int(value);
 }
 
-QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath)
+QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
+                           text::PathStyle style)
 {
-    return lastquestion::read(runDir, user, bankPath);
+    return lastquestion::read(runDir, user, bankPath, style);
 }
 
 } // namespace paperdraw

@@ -4,6 +4,7 @@
 // practice. Everything here works on the store's current bank; the caller opens it first.
 #include "appstate.h"
 #include "onebasedarray.h"
+#include "nativepath.h"
 
 #include <QString>
 
@@ -63,7 +64,9 @@ std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const st
 int startQuestion(const QString &typed, int recordCount);
 
 // The position where sequential practice on the bank last stopped, as the last-question profile
-// of the user holds it ("1" when none is saved), found again after the program folder moved.
-QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath);
+// of the user holds it ("1" when none is saved): the section is the bank path in any of its
+// stored spellings (text::storedPathSpellings), or found again after the program folder moved.
+QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
+                           text::PathStyle style = text::kNativePathStyle);
 
 } // namespace paperdraw

@@ -5,6 +5,7 @@
 #include "reportlist.h"
 #include "windowmanager.h"
 #include "import/importrules.h"
+#include "nativepath.h"
 #include "previewreading.h"
 #include "workbook.h"
 
@@ -86,7 +87,7 @@ void ImportWindow::openWorkbook()
     if (path.isEmpty())
         return; // cancelled: everything stays as it was
     m_context.state.importBankName = importrules::importBankName(path);
-    setWindowTitle(QStringLiteral("数据导入（") + path + QStringLiteral("）"));
+    setWindowTitle(QStringLiteral("数据导入（") + text::nativePath(path) + QStringLiteral("）"));
     readWorkbook(path);
 }
 

@@ -1,9 +1,21 @@
 #include "dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#ifdef Q_OS_WIN
+#include "systemfiledialog.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+#endif
 
 int Dialogs::message(QWidget *parent, const QString &text, int kind, const QString &title)
 {
@@ -60,13 +72,43 @@ QString toolkitFileFilter(const QString &filter)
 
 namespace {
 
-// The file dialog modal to the program; the chosen file, or empty when cancelled.
+#ifdef Q_OS_WIN
+
+// The system's own dialog: the toolkit's would write what it remembers into the registry.
 QString askForFile(QWidget *parent, const QString &filter, const QString &defaultSuffix, const QString &initialPath,
-                   QFileDialog::AcceptMode mode)
+                   bool save)
+{
+    std::vector<systemdialog::FileType> types;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        types.push_back({parts[i].toStdWString(), parts[i + 1].toStdWString()});
+    // The initial path is a folder (open) or a folder and a file name (save).
+    const QFileInfo initial(initialPath);
+    const bool isFolder = initialPath.isEmpty() || initial.isDir();
+    const QString folder = isFolder ? initialPath : initial.absolutePath();
+    const QString name = isFolder ? QString() : initial.fileName();
+    void *owner = parent ? reinterpret_cast<void *>(parent->window()->winId()) : nullptr;
+    std::vector<void *> others;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->internalWinId())
+            others.push_back(reinterpret_cast<void *>(w->internalWinId()));
+    }
+    const std::wstring chosen =
+        systemdialog::askForFile(owner, others, save, types, defaultSuffix.toStdWString(),
+                                 QDir::toNativeSeparators(folder).toStdWString(), name.toStdWString());
+    return QDir::fromNativeSeparators(QString::fromStdWString(chosen));
+}
+
+#else
+
+// The file dialog modal to the program; the chosen file, or empty when cancelled. What it
+// remembers goes where the program put the toolkit's settings (keepToolkitSettingsIn).
+QString askForFile(QWidget *parent, const QString &filter, const QString &defaultSuffix, const QString &initialPath,
+                   bool save)
 {
     QFileDialog dialog(parent, QString(), initialPath, toolkitFileFilter(filter));
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setAcceptMode(mode);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -74,16 +116,18 @@ QString askForFile(QWidget *parent, const QString &filter, const QString &defaul
     return dialog.selectedFiles().constFirst();
 }
 
+#endif
+
 } // namespace
 
 QString QtDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                             const QString &initialDir)
 {
-    return askForFile(parent, filter, defaultSuffix, initialDir, QFileDialog::AcceptOpen);
+    return askForFile(parent, filter, defaultSuffix, initialDir, false);
 }
 
 QString QtDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                             const QString &initialPath)
 {
-    return askForFile(parent, filter, defaultSuffix, initialPath, QFileDialog::AcceptSave);
+    return askForFile(parent, filter, defaultSuffix, initialPath, true);
 }

@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 
 #include <cstdio>
@@ -59,16 +61,50 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
 
 } // namespace
 
-void chooseChineseFont(QApplication &app)
+QStringList chineseFontFamilies(bool windows)
 {
-    const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-    for (const char *wanted : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC"}) {
-        if (families.contains(QString::fromLatin1(wanted))) {
-            QFont f = app.font();
-            f.setFamilies({QString::fromLatin1(wanted)});
-            app.setFont(f);
-            return;
+    if (windows) {
+        // Wine's folder holds none of the Windows faces; it gets WenQuanYi, as Linux does.
+        return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"),
+                QStringLiteral("微软雅黑"),           QStringLiteral("SimSun"),      QStringLiteral("宋体"),
+                QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("文泉驿微米黑")};
+    }
+    return {QStringLiteral("Noto Sans CJK SC"),    QStringLiteral("Noto Sans SC"),   QStringLiteral("思源黑体"),
+            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("文泉驿微米黑"), QStringLiteral("WenQuanYi Zen Hei"),
+            QStringLiteral("文泉驿正黑")};
+}
+
+QString chineseFontFamily(const QStringList &installed, bool windows)
+{
+    for (const QString &wanted : chineseFontFamilies(windows)) {
+        for (const QString &family : installed) {
+            if (family.compare(wanted, Qt::CaseInsensitive) == 0)
+                return family;
         }
+    }
+    return QString();
+}
+
+QString chooseChineseFont(QApplication &app)
+{
+    const QString family = chineseFontFamily(QFontDatabase::families());
+    if (family.isEmpty())
+        return family;
+    QFont f = app.font();
+    f.setFamilies({family});
+    // Without a class name this also drops the system's fonts for message boxes, menus and tips,
+    // so they are set in the same face.
+    QApplication::setFont(f);
+    return family;
+}
+
+void useChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+
+void keepToolkitSettingsIn(const QString &programDir)
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, programDir);
+        QSettings::setPath(format, QSettings::SystemScope, programDir);
     }
 }
 
@@ -96,6 +132,7 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
                              "Tessary needs a graphical desktop: no display was found (DISPLAY / WAYLAND_DISPLAY not set).\n");
         return 1;
     }
+    useChineseLocale();
     g_previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     qInstallMessageHandler(g_previousHandler);
@@ -104,13 +141,16 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     app.setQuitOnLastWindowClosed(true);
     chooseChineseFont(app);
     loadQtTranslations(app, QCoreApplication::applicationDirPath());
+    keepToolkitSettingsIn(QCoreApplication::applicationDirPath());
 
     QtDialogs dialogs;
     // One running copy per data folder: a later start asks it to come forward and ends before
     // it touches any file.
     SingleInstance instance(QCoreApplication::applicationDirPath());
-    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary)
-        return handOverToPrimary(instance, dialogs);
+    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary) {
+        if (const std::optional<int> exitCode = handOverToPrimary(instance, dialogs))
+            return *exitCode;
+    }
     QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &SingleInstance::bringForward);
     // The program-wide values, the store (no bank open) and the empty paper arrays; they are
     // released, and every open bank closed, when the context goes at the end of the run.

@@ -1,4 +1,6 @@
 #pragma once
+#include <QStringList>
+
 #include <functional>
 
 class QApplication;
@@ -12,8 +14,32 @@ class WindowManager;
 // executable's folder. registerWindows tells the window manager how to make every window.
 int runProgram(int argc, char **argv, const std::function<void(WindowManager &)> &registerWindows);
 
-// Prefers a face that has the Chinese glyphs, so no text shows as boxes.
-void chooseChineseFont(QApplication &app);
+// The faces the program sets all its text in, best first: faces made for Chinese text whose
+// Latin letters and digits match their Chinese (on Windows Microsoft YaHei UI, Microsoft YaHei,
+// SimSun; elsewhere the Noto and WenQuanYi CJK faces), each under its English and its Chinese
+// name, the one a Chinese system lists.
+#ifdef Q_OS_WIN
+inline constexpr bool kWindowsFonts = true;
+#else
+inline constexpr bool kWindowsFonts = false;
+#endif
+QStringList chineseFontFamilies(bool windows = kWindowsFonts);
+
+// The first of chineseFontFamilies() the system has; empty when it has none.
+QString chineseFontFamily(const QStringList &installed, bool windows = kWindowsFonts);
+
+// Sets the program's one face (chineseFontFamily) for every window, message box and menu, at the
+// size the system gives; the windows' own sizes stay. Without any of the faces the system's own
+// choice stays. Returns the face set, or empty.
+QString chooseChineseFont(QApplication &app);
+
+// Makes everything the toolkit formats (dates, numbers) Chinese, whatever the system's locale.
+void useChineseLocale();
+
+// Gives the toolkit's own settings (what its file dialog remembers) a place in programDir instead
+// of the user's profile. On Windows, where the toolkit would write them to the registry, the file
+// dialogs are the system's own and keep nothing of the toolkit's.
+void keepToolkitSettingsIn(const QString &programDir);
 
 // Makes the toolkit's own texts (file dialog, edit box menus, standard buttons) Chinese: loads
 // qtbase_zh_CN from programDir/translations, else from the toolkit's own folder. The installed

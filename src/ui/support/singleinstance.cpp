@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutex>
+#include <QSet>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +35,35 @@ int remainingMs(const QDeadlineTimer &deadline)
     return int(std::max<qint64>(0, deadline.remainingTime()));
 }
 
+// The folders (by socket name) whose lock this process holds, so that a second SingleInstance
+// of the same process does not take a lock naming this process's own id for one left behind.
+QMutex g_heldMutex;
+QSet<QString> &heldFolders()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+bool heldByThisProcess(const QString &name)
+{
+    const QMutexLocker locker(&g_heldMutex);
+    return heldFolders().contains(name);
+}
+
+// True when a lock file's host name is this machine's. The toolkit writes the computer's name,
+// which on Windows may be the short name in capitals or the network name.
+bool isThisMachine(const QString &host)
+{
+    if (host.isEmpty() || host == QSysInfo::machineHostName())
+        return true;
+#ifdef Q_OS_WIN
+    return host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0 ||
+           host.compare(qEnvironmentVariable("COMPUTERNAME"), Qt::CaseInsensitive) == 0;
+#else
+    return false;
+#endif
+}
+
 bool canComeForward(const QWidget *w)
 {
     const Qt::WindowType type = w->windowType();
@@ -41,15 +73,23 @@ bool canComeForward(const QWidget *w)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataDir, QObject *parent)
-    : QObject(parent), m_name(serverName(dataDir)), m_lock(QDir(dataDir).filePath(QStringLiteral("tessary.lock")))
+    : QObject(parent),
+      m_name(serverName(dataDir)),
+      m_lock(QDir(dataDir).filePath(QStringLiteral("tessary.lock")))
 {
-    // A running copy keeps its lock however long it runs; a dead one is told by its process id
-    // (and the system's own lock on the file), never by the file's age. Judging by age would
-    // also make a later start write beside the lock while the running copy is alive.
+    // A running copy keeps its lock however long it runs; a dead one is told by what the lock
+    // file names and the system's own lock on the file, never by the file's age. Judging by age
+    // would also make a later start write beside the lock while the running copy is alive.
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lock.isLocked()) {
+        const QMutexLocker locker(&g_heldMutex);
+        heldFolders().remove(m_name);
+    }
+}
 
 QString SingleInstance::serverName(const QString &dataDir)
 {
@@ -65,15 +105,45 @@ QString SingleInstance::serverName(const QString &dataDir)
            QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+bool SingleInstance::lockLeftBehind() const
+{
+    if (heldByThisProcess(m_name))
+        return false;
+    qint64 pid = 0;
+    QString host, program;
+    // Unreadable: cut short by a crash while it was written, or emptied by some tool. A holder
+    // that is just writing it keeps it open, so the removal fails for it.
+    if (!m_lock.getLockInfo(&pid, &host, &program))
+        return true;
+    // The toolkit itself takes over a lock whose process has ended or runs another program.
+    return !isThisMachine(host) || pid == QCoreApplication::applicationPid();
+}
+
+bool SingleInstance::takeLock()
+{
+    if (m_lock.tryLock(0))
+        return true;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return false;
+    // The removal fails while the holder lives, since it keeps the file open and locked.
+    return lockLeftBehind() && m_lock.removeStaleLockFile() && m_lock.tryLock(0);
+}
+
 SingleInstance::Role SingleInstance::tryBecomePrimary()
 {
     if (m_lock.isLocked())
         return Role::Primary;
-    if (!m_lock.tryLock(0)) {
+    if (!takeLock()) {
         // A folder the program cannot write to keeps the program as it was: no lock, no guard.
         return m_lock.error() == QLockFile::LockFailedError ? Role::Secondary : Role::Unguarded;
     }
-    listen();
+    {
+        const QMutexLocker locker(&g_heldMutex);
+        heldFolders().insert(m_name);
+    }
+    // Later starts are answered from the event loop, so they are taken only once it runs; until
+    // then a later start sees the folder held but no socket, and waits while this copy starts.
+    QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
             if (window)
@@ -85,6 +155,8 @@ SingleInstance::Role SingleInstance::tryBecomePrimary()
 
 void SingleInstance::listen()
 {
+    if (m_server)
+        return;
     m_server = std::make_unique<QLocalServer>();
     // Only the same user's starts may ask.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -121,9 +193,10 @@ void SingleInstance::answer(QLocalSocket *socket)
     read();
 }
 
-bool SingleInstance::notifyPrimary(std::chrono::milliseconds timeout)
+SingleInstance::Handover SingleInstance::notifyPrimary(std::chrono::milliseconds startWait,
+                                                       std::chrono::milliseconds answerWait)
 {
-    const QDeadlineTimer deadline(timeout);
+    const QDeadlineTimer startDeadline(startWait);
 #ifdef Q_OS_WIN
     // The running copy may take the foreground only when this start, which has it, allows it.
     qint64 pid = 0;
@@ -131,26 +204,37 @@ bool SingleInstance::notifyPrimary(std::chrono::milliseconds timeout)
         AllowSetForegroundWindow(DWORD(pid));
 #endif
     QLocalSocket socket;
-    // The running copy takes its lock a moment before it listens: try again until the deadline.
+    // The running copy listens once its event loop runs: until then it is starting, and this
+    // start waits as long as it lives (it keeps the lock) and the start allowance lasts.
     for (;;) {
         socket.connectToServer(m_name);
-        if (socket.waitForConnected(remainingMs(deadline)))
+        if (socket.waitForConnected(remainingMs(startDeadline)))
             break;
         const auto error = socket.error();
-        if ((error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) ||
-            deadline.hasExpired())
-            return false;
-        QThread::msleep(std::min(50, remainingMs(deadline)));
+        if (error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError)
+            return Handover::NoAnswer;
+        if (tryBecomePrimary() == Role::Primary)
+            return Handover::TookOver;
+        if (startDeadline.hasExpired())
+            return Handover::NoAnswer;
+        QThread::msleep(std::min(50, remainingMs(startDeadline)));
     }
-    socket.write(kRequest);
-    if (!socket.waitForBytesWritten(remainingMs(deadline)))
-        return false;
-    // A hung copy still accepts the connection (the system does that for it), but never answers.
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
+    const QDeadlineTimer deadline(answerWait);
+    auto answered = [&] {
+        socket.write(kRequest);
+        if (!socket.waitForBytesWritten(remainingMs(deadline)))
             return false;
-    }
-    return socket.readLine(kMaxLine + 1) == kAnswer;
+        // A hung copy still accepts the connection (the system does that for it), but never answers.
+        while (!socket.canReadLine()) {
+            if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
+                return false;
+        }
+        return socket.readLine(kMaxLine + 1) == kAnswer;
+    };
+    if (answered())
+        return Handover::Answered;
+    // It may have ended just as it was asked.
+    return tryBecomePrimary() == Role::Primary ? Handover::TookOver : Handover::NoAnswer;
 }
 
 QWidget *SingleInstance::frontmostWindow() const
@@ -180,10 +264,17 @@ void SingleInstance::bringForward() const
     bringToFront(frontmostWindow());
 }
 
-int handOverToPrimary(SingleInstance &instance, Dialogs &dialogs, std::chrono::milliseconds timeout)
+std::optional<int> handOverToPrimary(SingleInstance &instance, Dialogs &dialogs,
+                                     std::chrono::milliseconds startWait, std::chrono::milliseconds answerWait)
 {
-    if (instance.notifyPrimary(timeout))
+    switch (instance.notifyPrimary(startWait, answerWait)) {
+    case SingleInstance::Handover::Answered:
         return 0;
+    case SingleInstance::Handover::TookOver:
+        return std::nullopt;
+    case SingleInstance::Handover::NoAnswer:
+        break;
+    }
     dialogs.message(nullptr, QStringLiteral("Tessary 已经在运行。"));
     return 1;
 }

@@ -1,8 +1,16 @@
 #pragma once
 // One running copy of the program per data folder. The first start takes a lock file in the
-// folder and listens on a local socket named after the folder; a later start finds the lock held,
-// asks the running copy through the socket to bring its frontmost window forward and ends
-// without touching any file. Two data folders (two installed copies) never meet.
+// folder and, once its event loop runs, listens on a local socket named after the folder; a later
+// start finds the lock held, asks the running copy through the socket to bring its frontmost
+// window forward and ends without touching any file. Two data folders (two installed copies)
+// never meet.
+//
+// A lock never outlives its holder: the holder keeps the lock file open (and locked) for as long
+// as it runs, so the system refuses to remove it while the holder lives. A lock file that names
+// no live copy on this machine is removed and taken over: one naming this very process (process
+// ids come round again, under Wine at once), one written on another machine (a portable folder
+// moved with the program still running or crashed), one whose process has ended or now runs
+// another program, and one that cannot be read.
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class Dialogs;
 class QLocalServer;
@@ -26,17 +35,30 @@ public:
         Secondary, // another live copy holds the lock
         Unguarded, // no lock can be made there (a read-only folder): runs as before, unguarded
     };
-    // How long a later start waits for the running copy's answer before calling it hung.
-    static constexpr std::chrono::milliseconds kAnswerTimeout{3000};
+    // What a later start's request came to.
+    enum class Handover {
+        Answered, // the running copy came forward
+        NoAnswer, // it is alive but does not answer (hung), or is still starting after kStartTimeout
+        TookOver, // it ended meanwhile: this start now holds the folder (Role::Primary)
+    };
+    // How long a later start waits for a running copy that is alive but has not begun to answer
+    // (it answers once its event loop runs, after its first window is built).
+    static constexpr std::chrono::milliseconds kStartTimeout{60000};
+    // How long it waits for the answer once the running copy takes requests, before calling it hung.
+    static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
 
     explicit SingleInstance(const QString &dataDir, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the folder's lock (recovering one a crashed copy left behind) and, when it is ours,
-    // starts answering later starts. Writes nothing but the lock file, and only when it gets it.
+    // Takes the folder's lock (taking over one a dead copy left behind) and, when it is ours,
+    // answers later starts from the moment the event loop runs. Writes nothing but the lock file,
+    // and only when it gets it.
     Role tryBecomePrimary();
-    // Asks the copy holding the lock to come forward; true once it has answered in time.
-    bool notifyPrimary(std::chrono::milliseconds timeout = kAnswerTimeout);
+    // Asks the copy holding the lock to come forward. Waits up to startWait while that copy is
+    // alive and not yet taking requests, then up to answerWait for its answer; takes the folder
+    // over when the copy ends meanwhile.
+    Handover notifyPrimary(std::chrono::milliseconds startWait = kStartTimeout,
+                           std::chrono::milliseconds answerWait = kAnswerTimeout);
 
     // The window a request brings forward: an open modal window (it has to stay on top), else
     // the active window, else the one last active, else any visible one; nullptr when none.
@@ -53,6 +75,11 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    // Takes the lock when it is free or left behind by a dead copy.
+    bool takeLock();
+    // True when the existing lock file names no live copy of this machine other than one in this
+    // process (see above). The system still refuses the removal of a live holder's file.
+    bool lockLeftBehind() const;
     void listen();
     void answer(QLocalSocket *socket);
 
@@ -64,6 +91,8 @@ private:
 
 // What a later start does once tryBecomePrimary() said Secondary: asks the running copy to come
 // forward and, when it does not answer, says in a message box that the program is running.
-// Returns the exit code: 0 when the running copy answered, 1 otherwise.
-int handOverToPrimary(SingleInstance &instance, Dialogs &dialogs,
-                      std::chrono::milliseconds timeout = SingleInstance::kAnswerTimeout);
+// Returns the exit code (0 when the running copy answered, 1 otherwise), or nothing when the
+// running copy ended meanwhile and this start now holds the folder and runs on as the program.
+std::optional<int> handOverToPrimary(SingleInstance &instance, Dialogs &dialogs,
+                                     std::chrono::milliseconds startWait = SingleInstance::kStartTimeout,
+                                     std::chrono::milliseconds answerWait = SingleInstance::kAnswerTimeout);

@@ -143,7 +143,12 @@ TEST(UserRules, AddUserRefusesInOrderAndWritesNothing)
         {QStringLiteral("a/b"), QString(), R::NoPassword},
         {QStringLiteral("../../x"), QStringLiteral("pw"), R::UnsafeName},
         {QStringLiteral("[x]"), QStringLiteral(" pw"), R::UnsafeName},
-        {QStringLiteral("con.txt"), QStringLiteral("pw"), R::UnsafeName},
+        {QStringLiteral("con.txt"), QStringLiteral("pw"), R::ReservedName},
+        {QStringLiteral("CON"), QStringLiteral("pw"), R::ReservedName},
+        {QStringLiteral("Lpt1"), QStringLiteral("pw"), R::ReservedName},
+        {QStringLiteral("nul .tar.gz"), QStringLiteral("pw"), R::ReservedName},
+        {QStringLiteral("com9."), QStringLiteral("pw"), R::ReservedName},
+        {QStringLiteral("aux*"), QStringLiteral("pw"), R::UnsafeName},
         {QString(256, u'a'), QStringLiteral("pw"), R::NameTooLong},
         {QStringLiteral("carol"), QStringLiteral("pw "), R::UnstorablePassword},
         {QStringLiteral("carol"), longest + u'x', R::PasswordTooLong},
@@ -159,6 +164,8 @@ TEST(UserRules, AddUserRefusesInOrderAndWritesNothing)
               QStringLiteral("用户名：alice\r\n已经存在请换个用户"));
     EXPECT_EQ(users::addRefusalText(R::UnsafeName, QStringLiteral("a/b")),
               QStringLiteral("用户名不能包含 \\ / : * ? \" < > | [ ] 等字符，也不能以空格或“.”结尾！"));
+    EXPECT_EQ(users::addRefusalText(R::ReservedName, QStringLiteral("con.txt")),
+              QStringLiteral("CON、PRN、AUX、NUL、COM1、LPT1等是Windows的保留名称，不能用作用户名！"));
     EXPECT_EQ(users::addRefusalText(R::PasswordTooLong, QStringLiteral("carol")),
               QStringLiteral("密码过长，请不要超过10239个字节（一个英文字母算一个，一个汉字算两个）！"));
 

@@ -1,6 +1,8 @@
 #include "paper/paperdraw.h"
 #include "bankstore.h"
 #include "support/corefixtures.h"
+#include "layout.h"
+#include "profile.h"
 
 #include <QTemporaryDir>
 
@@ -210,6 +212,43 @@ TEST_F(PaperDrawTest, ResetThatCannotWriteLeavesEveryCount)
     ASSERT_TRUE(holding.isActive());
     EXPECT_FALSE(paperdraw::resetWrongCounts(store));
     EXPECT_EQ(storedCounts(), (std::vector<int>{1, 2}));
+}
+
+// A jilu.ini kept on Windows names its sections with "\", as earlier versions did, or with "/":
+// the position is found under either, the "\" spelling first; elsewhere "\" is part of a name.
+TEST(PaperDrawRules, SavedStartQuestionUnderEitherSeparator)
+{
+    using text::PathStyle;
+    const QString run = QStringLiteral("C:/桌面 文件/Tessary");
+    const QString bank = layout::bankPath(run, QStringLiteral("小明"), QStringLiteral("题库"));
+    QString backslashed = bank;
+    backslashed.replace(u'/', u'\\');
+    struct Case {
+        const char *what;
+        QStringList sections; // written in this order, with values 7, 9, ...
+        PathStyle style;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"backslashes", {backslashed}, PathStyle::Backslashes, "7"},
+        {"slashes", {bank}, PathStyle::Backslashes, "7"},
+        {"both, slashes first", {bank, backslashed}, PathStyle::Backslashes, "9"},
+        {"both, backslashes first", {backslashed, bank}, PathStyle::Backslashes, "7"},
+        {"none", {}, PathStyle::Backslashes, "1"},
+        {"backslashes elsewhere", {backslashed}, PathStyle::Slashes, "1"},
+        {"slashes elsewhere", {bank}, PathStyle::Slashes, "7"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir runDir;
+        const QString ini = layout::jiluIniPath(runDir.path(), QString());
+        int value = 7;
+        for (const QString &section : c.sections) {
+            ASSERT_TRUE(writeProfileValue(ini, section, QStringLiteral("上次题目"), QString::number(value)));
+            value += 2;
+        }
+        EXPECT_EQ(paperdraw::savedStartQuestion(runDir.path(), QString(), bank, c.style), QLatin1String(c.expected))
+            << c.what;
+    }
 }
 
 } // namespace

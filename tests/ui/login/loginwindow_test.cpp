@@ -222,6 +222,7 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
     addToIni(QStringLiteral("alice"), QStringLiteral("Secret"));
     const QByteArray before = fileBytes(ini());
     const QString unsafe = QStringLiteral("用户名不能包含 \\ / : * ? \" < > | [ ] 等字符，也不能以空格或“.”结尾！");
+    const QString reserved = QStringLiteral("CON、PRN、AUX、NUL、COM1、LPT1等是Windows的保留名称，不能用作用户名！");
     struct Case {
         QString name;
         QString password;
@@ -237,7 +238,8 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
         {QStringLiteral("a\\b"), QStringLiteral("pw"), unsafe},
         {QStringLiteral("[x]"), QStringLiteral("pw"), unsafe},
         {QStringLiteral(".."), QStringLiteral("pw"), unsafe},
-        {QStringLiteral("NUL.txt"), QStringLiteral("pw"), unsafe},
+        {QStringLiteral("NUL.txt"), QStringLiteral("pw"), reserved},
+        {QStringLiteral("lpt1"), QStringLiteral("pw"), reserved},
         {QString(256, u'a'), QStringLiteral("pw"), QStringLiteral("用户名过长，无法用作文件夹名，请换个短一些的用户名！")},
         {QStringLiteral("carol"), QStringLiteral(" pw"), QStringLiteral("密码不能以空格开头或结尾，也不能包含换行！")},
         {QStringLiteral("carol"), QString(10240, u'x'),

@@ -1,15 +1,20 @@
 // A stand-in copy of the program for the single-instance tests, run as a separate process.
-//   singleinstance_helper hold <dataDir>    takes the folder and prints its role ("primary",
-//                                           "secondary", "unguarded"), then "activated" for
-//                                           every later start that asks; runs until killed
-//   singleinstance_helper notify <dataDir>  a later start: exits 0 once the copy holding the
-//                                           folder has answered, 2 when it got the folder
-//                                           itself, 3 when nobody answered
+//   singleinstance_helper hold <dataDir> [startMs]
+//       takes the folder and prints its role ("primary", "secondary", "unguarded"), spends
+//       startMs (default 0) starting without running events, as a slow start does, then prints
+//       "activated" for every later start that asks; runs until killed
+//   singleinstance_helper notify <dataDir> [answerMs]
+//       a later start: exits 0 once the copy holding the folder has answered (waiting up to
+//       answerMs, default the program's, for the answer once it takes requests), 2 when it got
+//       the folder itself, at once or because the holder ended meanwhile, 3 when nobody answered
 #include "singleinstance.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <QThread>
+
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -26,18 +31,30 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3)
+    if (args.size() != 3 && args.size() != 4)
         return 64;
+    const int ms = args.size() == 4 ? args.at(3).toInt() : -1;
     SingleInstance instance(args.at(2));
     const SingleInstance::Role role = instance.tryBecomePrimary();
     if (args.at(1) == QLatin1String("notify")) {
         if (role != SingleInstance::Role::Secondary)
             return 2;
-        return instance.notifyPrimary() ? 0 : 3;
+        const auto answerWait = ms >= 0 ? std::chrono::milliseconds(ms) : SingleInstance::kAnswerTimeout;
+        switch (instance.notifyPrimary(SingleInstance::kStartTimeout, answerWait)) {
+        case SingleInstance::Handover::Answered:
+            return 0;
+        case SingleInstance::Handover::TookOver:
+            return 2;
+        case SingleInstance::Handover::NoAnswer:
+            return 3;
+        }
+        return 3;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, [] { say("activated"); });
     say(role == SingleInstance::Role::Primary     ? "primary"
         : role == SingleInstance::Role::Secondary ? "secondary"
                                                   : "unguarded");
+    if (ms > 0)
+        QThread::msleep(ms);
     return QCoreApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -28,11 +29,14 @@ class Holder
 {
 public:
     // Starts it and returns the role it reports ("primary", ...), empty when it did not start.
-    QString start(const QString &dataDir)
+    // startMs: how long it starts before it runs events (a slow start).
+    QString start(const QString &dataDir, int startMs = 0)
     {
-        m_process.start(QStringLiteral(TESSARY_SINGLE_HELPER), {QStringLiteral("hold"), dataDir});
+        m_process.start(QStringLiteral(TESSARY_SINGLE_HELPER),
+                        {QStringLiteral("hold"), dataDir, QString::number(startMs)});
         return readLine();
     }
+    qint64 pid() const { return m_process.processId(); }
     QString readLine()
     {
         while (!m_process.canReadLine()) {
@@ -82,6 +86,18 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString lockPath(const QString &dataDir) { return dataDir + QStringLiteral("/tessary.lock"); }
+
+// A later start in a process of its own (the stand-in's notify); its exit code once it ended.
+int notifyExitCode(const QString &dataDir, int answerMs)
+{
+    QProcess later;
+    later.start(QStringLiteral(TESSARY_SINGLE_HELPER), {QStringLiteral("notify"), dataDir, QString::number(answerMs)});
+    if (!later.waitForFinished(kWaitMs) || later.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return later.exitCode();
 }
 
 } // namespace
@@ -168,10 +184,112 @@ TEST(SingleInstance, UnansweringCopyGetsTheRunningMessage)
     SingleInstance later(dir.path());
     ASSERT_EQ(later.tryBecomePrimary(), Role::Secondary);
     ScriptedDialogs dialogs;
-    EXPECT_EQ(handOverToPrimary(later, dialogs, 300ms), 1);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Tessary 已经在运行。"));
-    EXPECT_EQ(dialogs.messages[0].kind, msg::kOk);
+    // Still starting (its event loop has not run): waited for as long as the start allowance.
+    EXPECT_EQ(handOverToPrimary(later, dialogs, 300ms, 300ms), 1);
+    // Taking requests, but its events do not run.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handOverToPrimary(later, dialogs, 300ms, 300ms), 1);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    for (const auto &message : dialogs.messages) {
+        EXPECT_EQ(message.text, QStringLiteral("Tessary 已经在运行。"));
+        EXPECT_EQ(message.kind, msg::kOk);
+    }
+}
+
+// A first start slower than the answer allowance: the later start waits for it while it starts
+// and is answered once its event loop runs.
+TEST(SingleInstance, SlowFirstStartIsWaitedFor)
+{
+    QTemporaryDir dir;
+    Holder slow;
+    ASSERT_EQ(slow.start(dir.path(), 2000), QStringLiteral("primary"));
+    EXPECT_EQ(notifyExitCode(dir.path(), 300), 0);
+    EXPECT_EQ(slow.readLine(), QStringLiteral("activated"));
+}
+
+// The first copy dies while the later start waits for it: the later start takes the folder.
+TEST(SingleInstance, FirstCopyDyingWhileStartingLeavesTheFolderToTheNext)
+{
+    QTemporaryDir dir;
+    Holder slow;
+    ASSERT_EQ(slow.start(dir.path(), 600000), QStringLiteral("primary"));
+    QProcess later;
+    later.start(QStringLiteral(TESSARY_SINGLE_HELPER), {QStringLiteral("notify"), dir.path()});
+    ASSERT_TRUE(later.waitForStarted(kWaitMs));
+    slow.kill();
+    ASSERT_TRUE(later.waitForFinished(kWaitMs));
+    EXPECT_EQ(later.exitCode(), 2);
+}
+
+// Lock files no live copy holds, whatever they name, are taken over; one naming a live copy of
+// this machine is not.
+TEST(SingleInstance, ForgedLocksAreJudgedByWhatTheyName)
+{
+    QTemporaryDir dir, otherFolder;
+    // A lock this process wrote and let go: its id, its program name, this machine.
+    QByteArray ownLock;
+    {
+        QLockFile probe(dir.path() + QStringLiteral("/probe.lock"));
+        ASSERT_TRUE(probe.tryLock(0));
+        QFile file(probe.fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ownLock = file.readAll();
+    }
+    QList<QByteArray> lines = ownLock.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    Holder live; // a live copy of the stand-in, on a folder of its own
+    ASSERT_EQ(live.start(otherFolder.path()), QStringLiteral("primary"));
+    QList<QByteArray> liveLines = lines;
+    liveLines[0] = QByteArray::number(live.pid());
+    liveLines[1] = QFileInfo(QStringLiteral(TESSARY_SINGLE_HELPER)).fileName().toUtf8();
+    QList<QByteArray> otherHost = liveLines;
+    otherHost[2] = "另一台电脑";
+    for (qsizetype i = 3; i < otherHost.size(); ++i) // the toolkit's machine and boot ids
+        if (!otherHost[i].isEmpty())
+            otherHost[i] = QByteArray(otherHost[i].size(), 'f');
+
+    struct Case {
+        const char *what;
+        QByteArray content;
+        Role role;
+    };
+    const Case cases[] = {
+        {"this process's own id", ownLock, Role::Primary},
+        {"another machine's name", otherHost.join('\n'), Role::Primary},
+        {"an empty file", QByteArray(), Role::Primary},
+        {"no process id", "tessary\nhost\n", Role::Primary},
+        {"a live copy of this machine", liveLines.join('\n'), Role::Secondary},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile(lockPath(dir.path()), c.content)) << c.what;
+        SingleInstance instance(dir.path());
+        EXPECT_EQ(instance.tryBecomePrimary(), c.role) << c.what;
+        if (c.role == Role::Primary) {
+            // Taken over means rewritten by this process.
+            QLockFile check(lockPath(dir.path()));
+            qint64 pid = 0;
+            EXPECT_TRUE(check.getLockInfo(&pid, nullptr, nullptr)) << c.what;
+            EXPECT_EQ(pid, QCoreApplication::applicationPid()) << c.what;
+        }
+    }
+    // The copies this process holds are its own, though the lock names this process.
+    SingleInstance first(dir.path()), second(dir.path());
+    QFile::remove(lockPath(dir.path()));
+    ASSERT_EQ(first.tryBecomePrimary(), Role::Primary);
+    EXPECT_EQ(second.tryBecomePrimary(), Role::Secondary);
+}
+
+// Whatever a live copy's lock file is made to say, the system keeps it while the copy lives.
+TEST(SingleInstance, LiveCopysLockIsNeverTaken)
+{
+    QTemporaryDir dir;
+    Holder live;
+    ASSERT_EQ(live.start(dir.path()), QStringLiteral("primary"));
+    // On Windows the holder's file cannot be written at all.
+    if (!writeFile(lockPath(dir.path()), QByteArray::number(QCoreApplication::applicationPid()) + "\nx\nelsewhere\n"))
+        GTEST_SKIP() << "the lock file of a live copy cannot be written here";
+    SingleInstance later(dir.path());
+    EXPECT_EQ(later.tryBecomePrimary(), Role::Secondary);
 }
 
 // Where no lock file can be made the program runs as it always has: unguarded, writing nothing.

@@ -1,7 +1,13 @@
 #include "program.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QFileInfo>
 #include <QFile>
 #include <QLibraryInfo>
@@ -59,6 +65,74 @@ TEST(QtTranslations, ProgramFolderFirstThenTheToolkits)
     expectChinese();
     QCoreApplication::removeTranslator(fallback);
     delete fallback;
+}
+
+// Dates and numbers the toolkit formats are Chinese, whatever locale the system has.
+TEST(ProgramLocale, ChineseWhateverTheSystemSays)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useChineseLocale();
+    const QLocale locale;
+    EXPECT_EQ(locale.name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(locale.toString(QDate(2026, 12, 12), QLocale::LongFormat), QStringLiteral("2026年12月12日星期六"));
+    EXPECT_EQ(locale.monthName(12), QStringLiteral("十二月"));
+    EXPECT_EQ(locale.toString(1234567.5, 'f', 1), QStringLiteral("1,234,567.5"));
+    QLocale::setDefault(before);
+}
+
+// One face for all text: the first of the platform's list the system has, found under either of
+// its names; without any of them the system's choice stays.
+TEST(ProgramFont, OneChineseFaceForEverything)
+{
+    struct Case {
+        QStringList installed;
+        bool windows;
+        const char16_t *chosen;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Tahoma"), QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei UI")}, true,
+         u"Microsoft YaHei UI"},
+        {{QStringLiteral("宋体"), QStringLiteral("微软雅黑")}, true, u"微软雅黑"},
+        {{QStringLiteral("Arial"), QStringLiteral("simsun")}, true, u"simsun"},
+        // A Wine folder with only WenQuanYi, listed under its Chinese name.
+        {{QStringLiteral("Tahoma"), QStringLiteral("文泉驿微米黑")}, true, u"文泉驿微米黑"},
+        {{QStringLiteral("Tahoma"), QStringLiteral("Arial")}, true, u""},
+        {{QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")},
+         false, u"Noto Sans CJK SC"},
+        {{QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")}, false, u"WenQuanYi Micro Hei"},
+        {{QStringLiteral("Microsoft YaHei")}, false, u""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chineseFontFamily(c.installed, c.windows), QString::fromUtf16(c.chosen)) << c.installed.join(u',').toStdString();
+
+    // This system: the face is set for the whole program and is the one text is drawn in,
+    // Latin letters and digits included.
+    const QFont before = QApplication::font();
+    const QString chosen = chooseChineseFont(*qApp);
+    if (chosen.isEmpty()) {
+        QApplication::setFont(before);
+        GTEST_SKIP() << "no Chinese face installed";
+    }
+    QLabel label(QStringLiteral("Tessary 2026 题库"));
+    EXPECT_EQ(QFontInfo(label.font()).family(), chosen);
+    EXPECT_EQ(QFontInfo(QApplication::font("QMessageBox")).family(), chosen);
+    EXPECT_EQ(QApplication::font().pointSizeF(), before.pointSizeF());
+    QApplication::setFont(before);
+}
+
+// What the toolkit's file dialog remembers is kept in the program's folder, not the user's profile.
+TEST(ProgramSettings, FileDialogRemembersInTheProgramFolder)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows uses the system's file dialog, which keeps nothing of the toolkit's";
+#endif
+    QTemporaryDir program;
+    keepToolkitSettingsIn(program.path());
+    {
+        QFileDialog dialog(nullptr, QString(), program.path());
+    }
+    EXPECT_TRUE(QFile::exists(program.path() + QStringLiteral("/QtProject.conf")));
 }
 
 } // namespace

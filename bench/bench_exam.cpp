@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     if (!context.store.openBank(bank))
         return 1;
     paperdraw::Generator generator(11);
-    paperdraw::drawRandomPaper(context.store, context.state.paper, kMoves, generator);
+    bench::require(paperdraw::drawRandomPaper(context.store, context.state.paper, kMoves, generator), "drawing the paper");
 
     context.windows.registerWindow(WindowRole::Exam, [](AppContext &c) -> QWidget * { return new ExamWindow(c); });
     auto *exam = qobject_cast<ExamWindow *>(context.windows.showModeless(WindowRole::Exam));

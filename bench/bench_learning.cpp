@@ -4,10 +4,12 @@
 // - today's review: each day the due list of the learning core first (most overdue first, at
 //   most 60), then new questions in record order up to the day's 60; every answer goes through
 //   the scheduler, as the exam window's marking does;
-// - the old drills: each day the wrong-question practice of the whole book first (a question
-//   answered right there is taken out of the book, as a diligent user presses "去除错题库"),
+// - the old drills: each day the wrong-question practice of the whole book first (at most 60),
 //   then a mock paper of random questions fills the day up to 60, and its wrong answers go into
-//   the book once ("添加错题库").
+//   the book once ("添加错题库"). Nothing takes a question out of the book: once it holds 60, the
+//   learner drills those 60 every day. (Taking out each question answered right there, as
+//   "去除错题库" could, scores lower on every figure: the book then keeps changing, and under
+//   this memory model drilling the same questions daily pays.)
 // Papers are drawn by the core's own draws from a real bank file; time is a simulated clock.
 //
 // The learner's memory is not the scheduler's model: each question has a half-life h, and the
@@ -262,19 +264,8 @@ private:
     {
         int answered = 0;
         PaperState paper;
-        if (paperdraw::drawWrongPaper(m_store, paper) > 0) {
-            std::vector<int> learned;
-            answered = answerPaper(paper, m_perDay, [&](int, int record, bool right) {
-                if (right)
-                    learned.push_back(record);
-            });
-            // "去除错题库" on each question answered right.
-            BankStore::Batch batch(m_store);
-            for (const int record : learned)
-                if (m_store.goToRecord(record))
-                    m_store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(0));
-            batch.commit();
-        }
+        if (paperdraw::drawWrongPaper(m_store, paper) > 0)
+            answered = answerPaper(paper, m_perDay, [](int, int, bool) {});
         if (answered < m_perDay) {
             paperdraw::drawRandomPaper(m_store, paper, m_perDay - answered, m_draw);
             answerPaper(paper, m_perDay, [](int, int, bool) {});

@@ -39,18 +39,19 @@ void useBank(BankStore &store)
         for (const FieldDef &f : bankSchema())
             (void)store.readField(f.name);
     }
+    // A damaged bank may refuse any write: what counts here is that none crashes or corrupts.
     store.goToRecord(n);
-    store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(3));
-    store.writeField(QString::fromUtf16(bankfield::answer), QStringLiteral("ABCDEFG"));
+    (void)store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(3));
+    (void)store.writeField(QString::fromUtf16(bankfield::answer), QStringLiteral("ABCDEFG"));
     {
         BankStore::Batch batch(store);
         if (store.addBlankRecord()) {
-            store.writeField(QString::fromUtf16(bankfield::id), qint32(n + 1));
-            store.writeField(QString::fromUtf16(bankfield::stem), QStringLiteral("新题目"));
+            (void)store.writeField(QString::fromUtf16(bankfield::id), qint32(n + 1));
+            (void)store.writeField(QString::fromUtf16(bankfield::stem), QStringLiteral("新题目"));
             check(store.recordCount() == n + 1);
         }
         if (n % 2 == 0)
-            batch.commit();
+            (void)batch.commit();
     }
     check(store.recordCount() >= n);
 }

@@ -30,13 +30,13 @@ bool makeSeed(const QString &path, const Seed &seed)
     {
         BankStore::Batch batch(store);
         for (int i = 1; i <= seed.questions; ++i) {
-            store.addBlankRecord();
-            store.writeField(QString::fromUtf16(bankfield::id), qint32(i));
-            store.writeField(QString::fromUtf16(bankfield::stem),
-                             QString(QStringLiteral("第%1题：").arg(i) + QString(seed.stemRepeat, u'题')));
-            store.writeField(QString::fromUtf16(bankfield::options), QStringLiteral("A．甲\nB．乙\nC．丙\nD．丁"));
-            store.writeField(QString::fromUtf16(bankfield::answer), i % 2 ? QStringLiteral("A") : QStringLiteral("BD"));
-            store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(i % 3));
+            if (!store.addBlankRecord() || !store.writeField(QString::fromUtf16(bankfield::id), qint32(i))
+                || !store.writeField(QString::fromUtf16(bankfield::stem),
+                                     QString(QStringLiteral("第%1题：").arg(i) + QString(seed.stemRepeat, u'题')))
+                || !store.writeField(QString::fromUtf16(bankfield::options), QStringLiteral("A．甲\nB．乙\nC．丙\nD．丁"))
+                || !store.writeField(QString::fromUtf16(bankfield::answer), i % 2 ? QStringLiteral("A") : QStringLiteral("BD"))
+                || !store.writeField(QString::fromUtf16(bankfield::wrongCount), qint32(i % 3)))
+                return false;
         }
         if (!batch.commit())
             return false;

@@ -313,35 +313,31 @@ struct OpenBank {
         return StoreError::None;
     }
 
-    // Every stored value must be of its field's kind: a text in a number field (or a number out
-    // of range) would read as some other count, and a window would show it as such. SQLite
-    // judges a value's kind from the record header, so this reads no text itself.
+    // Every stored number must be a whole number in range: a text in a number field (a count of
+    // 'abc') would read as some other count, and a window would show it as such. Only the narrow
+    // numbers table is read for it, so opening a large bank stays quick; a text field can hold no
+    // other kind but a blob, which the read that meets it refuses.
     StoreError checkValues()
     {
-        for (const FieldType type : {FieldType::Integer, FieldType::Text}) {
-            QByteArray wrong;
-            for (int i = 0; i < fields.size(); ++i) {
-                if (fields[i].type != type)
-                    continue;
-                const QByteArray c = columnName(i);
-                if (!wrong.isEmpty())
-                    wrong += " OR ";
-                if (type == FieldType::Integer)
-                    wrong += "typeof(" + c + ")<>'integer' OR " + c + " NOT BETWEEN -2147483648 AND 2147483647";
-                else
-                    wrong += "typeof(" + c + ")<>'text'";
-            }
-            if (wrong.isEmpty())
+        QByteArray wrong;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i].type != FieldType::Integer)
                 continue;
-            Statement s(db, "SELECT EXISTS(SELECT 1 FROM " + tableFor(type) + " WHERE " + wrong + ")");
-            if (!s.isValid())
-                return StoreError::DamagedStructure;
-            const int rc = sqlite3_step(s.get());
-            if (rc != SQLITE_ROW)
-                return stepFailure(rc);
-            if (sqlite3_column_int(s.get(), 0) != 0)
-                return StoreError::DamagedValue;
+            const QByteArray c = columnName(i);
+            if (!wrong.isEmpty())
+                wrong += " OR ";
+            wrong += "typeof(" + c + ")<>'integer' OR " + c + " NOT BETWEEN -2147483648 AND 2147483647";
         }
+        if (wrong.isEmpty())
+            return StoreError::None;
+        Statement s(db, "SELECT EXISTS(SELECT 1 FROM numbers WHERE " + wrong + ")");
+        if (!s.isValid())
+            return StoreError::DamagedStructure;
+        const int rc = sqlite3_step(s.get());
+        if (rc != SQLITE_ROW)
+            return stepFailure(rc);
+        if (sqlite3_column_int(s.get(), 0) != 0)
+            return StoreError::DamagedValue;
         return StoreError::None;
     }
 };

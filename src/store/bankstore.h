@@ -7,9 +7,9 @@
 // Batch makes many writes one atomic, durable commit.
 //
 // A bank is checked as it opens: its format must be one this program can read (bankschema.h), its
-// tables and field list the store's own, its records numbered 1..n in both tables and every value
-// of its field's kind, or it is refused with the reason. Damage that only reading the texts would
-// find (an unreadable page) fails the read that meets it.
+// tables and field list the store's own, its records numbered 1..n in both tables and every number
+// a whole number in range, or it is refused with the reason. Damage that only reading the texts
+// would find (an unreadable page, a text field holding a blob) fails the read that meets it.
 //
 // Every write says whether it happened ([[nodiscard]]); when it did not, lastErrorText names the
 // failure and, where the system tells it, the cause ("未知错误：磁盘空间不足").

@@ -56,9 +56,9 @@ bool fileExists(const QString &path);          // a plain file
 bool directoryExists(const QString &path);
 bool pathExists(const QString &path);          // a file or a directory
 bool createDirectory(const QString &path);     // one level; false when it exists or fails
-bool deleteFile(const QString &path);          // a plain file only
+[[nodiscard]] bool deleteFile(const QString &path); // a plain file only
 // Deletes a bank file; refuses (false) while the store has that bank open.
-bool deleteBankFile(const BankStore &store, const QString &path);
+[[nodiscard]] bool deleteBankFile(const BankStore &store, const QString &path);
 // Names (not paths) of the plain files in folder matching a wildcard such as "*.edb", in the
 // order the file system lists them. A missing folder gives an empty list.
 QStringList listFiles(const QString &folder, const QString &pattern);

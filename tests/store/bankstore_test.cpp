@@ -294,7 +294,7 @@ TEST_F(BankStoreTest, ValuesOfTheWrongKindAreRefusedAsTheBankOpens)
 {
     const QString a = path(QStringLiteral("a.edb"));
     for (const char *damage : {"UPDATE numbers SET c5='abc' WHERE rec=2", "UPDATE numbers SET c5=5000000000 WHERE rec=2",
-                               "UPDATE numbers SET c1=2.5 WHERE rec=1", "UPDATE records SET c4=x'4142' WHERE rec=3"}) {
+                               "UPDATE numbers SET c1=2.5 WHERE rec=1"}) {
         ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
         alterBank(a, damage);
         EXPECT_FALSE(store.openBank(a)) << damage;

@@ -144,7 +144,12 @@ Drawn drawStarredPaper(BankStore &store, PaperState &paper)
         drawn.error = readFailure(store);
         return drawn;
     }
-    drawn.count = paperdraw::drawListedPaper(store, paper, *stars);
+    const std::optional<int> k = paperdraw::drawListedPaper(store, paper, *stars);
+    if (!k) {
+        drawn.error = store.lastErrorText();
+        return drawn;
+    }
+    drawn.count = *k;
     if (drawn.count > 0) {
         paper.practiceMode = 1;
         paper.starredRun = true;
@@ -160,7 +165,13 @@ Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now,
         drawn.error = read.error;
         return drawn;
     }
-    drawn.count = paperdraw::drawListedPaper(store, paper, learning::dueRecords(read.states, store.recordCount(), now, cap));
+    const std::optional<int> k =
+        paperdraw::drawListedPaper(store, paper, learning::dueRecords(read.states, store.recordCount(), now, cap));
+    if (!k) {
+        drawn.error = store.lastErrorText();
+        return drawn;
+    }
+    drawn.count = *k;
     if (drawn.count > 0) {
         paper.practiceMode = 1;
         paper.reviewRun = true;

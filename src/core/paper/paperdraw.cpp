@@ -17,26 +17,28 @@ QString field(const char16_t *name)
 
 // The "答案" texts of the first `count` records named in `records`, exactly as stored. A paper
 // that takes a good part of the bank reads the whole column at once; a small one reads only
-// its own records.
-OneBasedArray<QString> answersOf(BankStore &store, const OneBasedArray<int> &records, int count)
+// its own records. nullopt when one cannot be read: a blank answer would mark every reply wrong.
+std::optional<OneBasedArray<QString>> answersOf(BankStore &store, const OneBasedArray<int> &records, int count)
 {
     OneBasedArray<QString> answers(count);
     const int n = store.recordCount();
     const QString answerField = field(bankfield::answer);
     if (qint64(count) * 4 >= n) {
         const QList<FieldValue> column = store.readColumn(answerField);
-        if (column.size() == n) {
-            for (int k = 1; k <= count; ++k) {
-                const int rec = records[k];
-                if (rec >= 1 && rec <= n)
-                    answers[k] = column[rec - 1].toText();
-            }
-            return answers;
+        if (store.lastError() != StoreError::None)
+            return std::nullopt;
+        for (int k = 1; k <= count; ++k) {
+            const int rec = records[k];
+            if (rec >= 1 && rec <= n)
+                answers[k] = column[rec - 1].toText();
         }
+        return answers;
     }
     for (int k = 1; k <= count; ++k) {
         store.goToRecord(records[k]);
         answers[k] = store.readField(answerField).toText();
+        if (store.lastError() != StoreError::None)
+            return std::nullopt;
     }
     return answers;
 }
@@ -87,22 +89,28 @@ void shuffleRecords(OneBasedArray<int> &records, Generator &generator)
     }
 }
 
-void drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator)
+bool drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator)
 {
     const int n = store.recordCount();
     questionCount = std::clamp(questionCount, 0, n);
     OneBasedArray<int> records = recordsInOrder(n);
     shuffleRecords(records, generator);
-    OneBasedArray<QString> answers = answersOf(store, records, questionCount);
-    setPaper(paper, questionCount, std::move(records), std::move(answers));
+    auto answers = answersOf(store, records, questionCount);
+    if (!answers)
+        return false;
+    setPaper(paper, questionCount, std::move(records), std::move(*answers));
+    return true;
 }
 
-void drawSequentialPaper(BankStore &store, PaperState &paper)
+bool drawSequentialPaper(BankStore &store, PaperState &paper)
 {
     const int n = store.recordCount();
     OneBasedArray<int> records = recordsInOrder(n);
-    OneBasedArray<QString> answers = answersOf(store, records, n);
-    setPaper(paper, n, std::move(records), std::move(answers));
+    auto answers = answersOf(store, records, n);
+    if (!answers)
+        return false;
+    setPaper(paper, n, std::move(records), std::move(*answers));
+    return true;
 }
 
 std::optional<std::vector<int>> wrongRecords(BankStore &store)
@@ -124,7 +132,7 @@ std::optional<int> countWrongQuestions(BankStore &store)
     return wrong ? std::optional<int>(int(wrong->size())) : std::nullopt;
 }
 
-int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records)
+std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records)
 {
     const int n = store.recordCount();
     OneBasedArray<int> paperRecords(n, 0);
@@ -134,8 +142,10 @@ int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> 
             paperRecords[++k] = record;
     if (k == 0)
         return 0;
-    OneBasedArray<QString> answers = answersOf(store, paperRecords, k);
-    setPaper(paper, k, std::move(paperRecords), std::move(answers));
+    auto answers = answersOf(store, paperRecords, k);
+    if (!answers)
+        return std::nullopt;
+    setPaper(paper, k, std::move(paperRecords), std::move(*answers));
     return k;
 }
 
@@ -145,8 +155,8 @@ std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper)
     const auto read = wrongRecords(store);
     if (!read)
         return std::nullopt;
-    const int k = drawListedPaper(store, paper, *read);
-    if (k > 0)
+    const std::optional<int> k = drawListedPaper(store, paper, *read);
+    if (k && *k > 0)
         paper.wrongQuestionRun = true;
     return k;
 }

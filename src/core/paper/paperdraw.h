@@ -31,11 +31,12 @@ CountCheck checkQuestionCount(int requested, int recordCount);
 void shuffleRecords(OneBasedArray<int> &records, Generator &generator);
 
 // A paper of questionCount questions (1..n) drawn at random from the n records of the bank:
-// questionRecords is a shuffled 1..n whose first questionCount entries are the paper.
-void drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator);
+// questionRecords is a shuffled 1..n whose first questionCount entries are the paper. False, the
+// paper untouched, when the answers cannot be read (the store's lastErrorText says why).
+[[nodiscard]] bool drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator);
 
-// The whole bank in record order (questionCount = n).
-void drawSequentialPaper(BankStore &store, PaperState &paper);
+// The whole bank in record order (questionCount = n); false as drawRandomPaper.
+[[nodiscard]] bool drawSequentialPaper(BankStore &store, PaperState &paper);
 
 // The record numbers whose wrong-answer count is above zero, in record order; nullopt when the
 // counts cannot be read (the store's lastErrorText says why).
@@ -43,15 +44,15 @@ std::optional<std::vector<int>> wrongRecords(BankStore &store);
 std::optional<int> countWrongQuestions(BankStore &store);
 
 // The wrong questions in record order: questionRecords has n entries, the k wrong records first
-// and 0 after them; questionCount = k. Returns k; with k = 0 or nullopt (counts unreadable) the
-// paper is left untouched.
+// and 0 after them; questionCount = k. Returns k; with k = 0 or nullopt (counts or answers
+// unreadable) the paper is left untouched.
 std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper);
 
 // A practice paper of the listed records in the given order (today's review, a starred practice):
 // like the wrong-question paper, questionRecords has the bank's n entries, the k listed records
 // first and 0 after them; questionCount = k. Records outside 1..n are left out. Returns k; with
-// k = 0 the paper is left untouched.
-int drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records);
+// k = 0 the paper is left untouched; nullopt, the paper untouched, when the answers cannot be read.
+std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records);
 
 // Sets every wrong-answer count of the bank to 0 in one durable commit. False, with every count
 // as it was, when the bank could not be read or written.

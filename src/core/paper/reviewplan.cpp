@@ -55,6 +55,7 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
         bool operator<(const Due &o) const { return when != o.when ? when < o.when : record < o.record; }
     };
     std::vector<Due> due;
+    due.reserve(states.size());
     forEachUsable(states, recordCount, now, [&](int record, const State &, bool isDue, qint64 when) {
         if (isDue)
             due.push_back({when, record});

@@ -61,8 +61,8 @@ bool isValid(const State &s)
         return false;
     if (s.lastReview < kEarliestTime || s.lastReview > kLatestTime || s.due < kEarliestTime || s.due > kLatestTime)
         return false;
-    // Due lies on a later review day than the last review; a day and a half of slack covers a
-    // change of UTC offset between the two (time zones span 26 hours).
+    // Due lies on a later review day than the last review, at most the longest interval on; two
+    // days of slack cover the review day's boundary and a change of UTC offset in between.
     return s.due > s.lastReview && s.due - s.lastReview <= (qint64(kMaxIntervalDays) + 2) * kSecondsPerDay;
 }
 
@@ -85,8 +85,9 @@ int Scheduler::intervalDays(double stability) const
 {
     const double days = stability / m_factor * (std::pow(m_settings.desiredRetention, 1.0 / m_decay) - 1.0);
     // Half-way cases go to the even day, as the reference implementations round.
-    const double rounded = std::nearbyint(std::min(days, double(m_settings.maximumIntervalDays)));
-    return std::max(int(rounded), 1);
+    if (!(days >= 1.0)) // NaN included
+        return 1;
+    return int(std::nearbyint(std::min(days, double(m_settings.maximumIntervalDays))));
 }
 
 double Scheduler::initialDifficulty(Grade grade) const

@@ -150,14 +150,16 @@ void PaperSetupWindow::refreshPaperSetup()
 
 void PaperSetupWindow::showLearningCounts(bool opened)
 {
+    // A bank that cannot be opened shows no counts at all (its label says why), never zeros.
     BankStore &store = m_context.store;
+    const QString unreadable = QStringLiteral("收藏：无法读取");
     if (!opened) {
-        m_starCountLabel->setText(learningrecord::starCountLine(0));
-        m_reviewLabel->setText(learning::countsLine({}));
+        m_starCountLabel->setText(unreadable);
+        m_reviewLabel->clear();
         return;
     }
     const std::optional<std::vector<int>> stars = learningrecord::starredRecords(store);
-    m_starCountLabel->setText(learningrecord::starCountLine(stars ? int(stars->size()) : 0));
+    m_starCountLabel->setText(stars ? learningrecord::starCountLine(int(stars->size())) : unreadable);
     // A learning record that cannot be used says why in place of the counts.
     const learningrecord::States read = learningrecord::readStates(store);
     m_reviewLabel->setText(read.ok() ? learning::countsLine(learning::reviewCounts(read.states, store.recordCount(),
@@ -196,7 +198,10 @@ bool PaperSetupWindow::drawPaper()
             m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
             return false;
         }
-        paperdraw::drawSequentialPaper(store, paper);
+        if (!paperdraw::drawSequentialPaper(store, paper)) {
+            m_context.dialogs.message(this, store.lastErrorText());
+            return false;
+        }
     } else {
         const QString typed = m_countEdit->text();
         const int count = text::toInteger(typed);
@@ -218,7 +223,10 @@ bool PaperSetupWindow::drawPaper()
         if (paper.practiceMode == 0 && !(limit = typedTimeLimit()))
             return false;
         paperdraw::Generator generator(m_context.randomSeed());
-        paperdraw::drawRandomPaper(store, paper, count, generator);
+        if (!paperdraw::drawRandomPaper(store, paper, count, generator)) {
+            m_context.dialogs.message(this, store.lastErrorText());
+            return false;
+        }
         paper.timeLimitMinutes = *limit;
         // Remembered for the next exam on this bank; a profile that cannot be written only forgets.
         if (paper.practiceMode == 0)

@@ -108,7 +108,7 @@ TEST_F(PaperDrawTest, RandomPaperSizesAndAnswers)
 {
     open(sampleQuestions(20));
     paperdraw::Generator generator(1);
-    paperdraw::drawRandomPaper(store, paper, 5, generator);
+    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, 5, generator));
     EXPECT_EQ(paper.questionCount, 5);
     ASSERT_EQ(paper.questionRecords.size(), 20);
     EXPECT_EQ(paper.correctAnswers.size(), 5);
@@ -125,7 +125,7 @@ TEST_F(PaperDrawTest, RandomPaperSizesAndAnswers)
     }
 
     // A paper of the whole bank reads every answer at once; the answers still follow the order.
-    paperdraw::drawRandomPaper(store, paper, 20, generator);
+    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, 20, generator));
     ASSERT_EQ(paper.correctAnswers.size(), 20);
     for (int k = 1; k <= 20; ++k)
         EXPECT_EQ(paper.correctAnswers[k], QString::fromUtf16(letters[(paper.questionRecords[k] - 1) % 4]));
@@ -136,8 +136,20 @@ TEST_F(PaperDrawTest, AnswersAreTakenExactlyAsStored)
     QList<QuestionRow> rows = sampleQuestions(2);
     rows[1].answer = QStringLiteral(" A C");
     open(rows);
-    paperdraw::drawSequentialPaper(store, paper);
+    ASSERT_TRUE(paperdraw::drawSequentialPaper(store, paper));
     EXPECT_EQ(paper.correctAnswers[2], QStringLiteral(" A C"));
+}
+
+TEST_F(PaperDrawTest, AnAnswerThatCannotBeReadDrawsNoPaper)
+{
+    // A blank answer would mark every reply wrong: the draw fails and the paper stays as it was.
+    open(withCounts({0, 1, 0}));
+    ASSERT_TRUE(alterBank(path, "UPDATE records SET c4=x'00' WHERE rec=2")); // damaged since it opened
+    paper.questionCount = 7;
+    EXPECT_FALSE(paperdraw::drawSequentialPaper(store, paper));
+    EXPECT_EQ(store.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据"));
+    EXPECT_FALSE(paperdraw::drawWrongPaper(store, paper).has_value());
+    EXPECT_EQ(paper.questionCount, 7);
 }
 
 TEST_F(PaperDrawTest, WrongPaperListsWrongRecordsInOrder)

@@ -136,15 +136,13 @@ std::optional<int> masteredForHistory(BankStore &store)
     return learningstore::countWithStability(store, learning::kMasteredStability);
 }
 
-Drawn drawStarredPaper(BankStore &store, PaperState &paper)
+namespace {
+
+// A practice of the listed records in their order, marked at once; kind names the run.
+Drawn drawPracticeOf(BankStore &store, PaperState &paper, const std::vector<int> &records, bool PaperState::*kind)
 {
     Drawn drawn;
-    const std::optional<std::vector<int>> stars = learningstore::starred(store);
-    if (!stars) {
-        drawn.error = readFailure(store);
-        return drawn;
-    }
-    const std::optional<int> k = paperdraw::drawListedPaper(store, paper, *stars);
+    const std::optional<int> k = paperdraw::drawListedPaper(store, paper, records);
     if (!k) {
         drawn.error = store.lastErrorText();
         return drawn;
@@ -152,31 +150,34 @@ Drawn drawStarredPaper(BankStore &store, PaperState &paper)
     drawn.count = *k;
     if (drawn.count > 0) {
         paper.practiceMode = 1;
-        paper.starredRun = true;
+        paper.*kind = true;
     }
     return drawn;
 }
 
+} // namespace
+
+Drawn drawStarredPaper(BankStore &store, PaperState &paper)
+{
+    const std::optional<std::vector<int>> stars = learningstore::starred(store);
+    if (!stars) {
+        Drawn drawn;
+        drawn.error = readFailure(store);
+        return drawn;
+    }
+    return drawPracticeOf(store, paper, *stars, &PaperState::starredRun);
+}
+
 Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap)
 {
-    Drawn drawn;
     const States read = readStates(store);
     if (!read.ok()) {
+        Drawn drawn;
         drawn.error = read.error;
         return drawn;
     }
-    const std::optional<int> k =
-        paperdraw::drawListedPaper(store, paper, learning::dueRecords(read.states, store.recordCount(), now, cap));
-    if (!k) {
-        drawn.error = store.lastErrorText();
-        return drawn;
-    }
-    drawn.count = *k;
-    if (drawn.count > 0) {
-        paper.practiceMode = 1;
-        paper.reviewRun = true;
-    }
-    return drawn;
+    return drawPracticeOf(store, paper, learning::dueRecords(read.states, store.recordCount(), now, cap),
+                          &PaperState::reviewRun);
 }
 
 QString noStarsMessage() { return QStringLiteral("还没有收藏的题目！"); }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -83,9 +84,22 @@ bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
 
 fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions)
 {
-    // libxlsxwriter writes by file name: it writes the fresh file, which then takes the target's
-    // place whole.
-    return fileops::replaceFile(path, [&questions](const QString &fresh) { return writeXlsx(fresh, questions); });
+    // libxlsxwriter opens its file by a narrow name, which on Windows cannot hold every folder
+    // name a user has: it writes a scratch file in the temporary folder, whose bytes then take the
+    // target's place whole.
+    QTemporaryFile scratch;
+    if (!scratch.open())
+        return {false, fileops::StorageCause::None};
+    scratch.close();
+    if (!writeXlsx(scratch.fileName(), questions))
+        return {false, fileops::StorageCause::None};
+    QFile written(scratch.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return {false, fileops::StorageCause::None};
+    const QByteArray bytes = written.readAll();
+    if (bytes.isEmpty())
+        return {false, fileops::StorageCause::None};
+    return fileops::replaceFile(path, QByteArrayView(bytes));
 }
 
 QString exportedMessage(int count, const QString &path)

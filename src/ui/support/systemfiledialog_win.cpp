@@ -18,6 +18,11 @@ struct Releaser {
     }
 };
 
+// The name-and-patterns pair IFileDialog::SetFileTypes takes, as the method declares it.
+template <typename Dialog, typename Filter>
+Filter filterOf(HRESULT (STDMETHODCALLTYPE Dialog::*)(UINT, const Filter *));
+using FileTypeFilter = decltype(filterOf(&IFileDialog::SetFileTypes));
+
 } // namespace
 
 std::wstring askForFile(void *owner, const std::vector<void *> &otherWindows, bool save, const std::vector<FileType> &types,
@@ -35,12 +40,12 @@ std::wstring askForFile(void *owner, const std::vector<void *> &otherWindows, bo
                  : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                     reinterpret_cast<void **>(&dialog.p));
         if (SUCCEEDED(made) && dialog.p) {
-            std::vector<COMDLG_FILTERSPEC> specs;
-            specs.reserve(types.size());
+            std::vector<FileTypeFilter> filters;
+            filters.reserve(types.size());
             for (const FileType &type : types)
-                specs.push_back({type.name.c_str(), type.patterns.c_str()});
-            if (!specs.empty()) {
-                dialog.p->SetFileTypes(UINT(specs.size()), specs.data());
+                filters.push_back({type.name.c_str(), type.patterns.c_str()});
+            if (!filters.empty()) {
+                dialog.p->SetFileTypes(UINT(filters.size()), filters.data());
                 dialog.p->SetFileTypeIndex(1);
             }
             if (!defaultExtension.empty())

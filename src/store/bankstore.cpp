@@ -89,6 +89,24 @@ void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
     }
 }
 
+// Whether a stored value of that SQLite type is one the store writes into an integer field.
+bool isFieldInteger(int stored, sqlite3_int64 v)
+{
+    return stored == SQLITE_INTEGER && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+
+// SQL function: 1 when any argument is no value of an integer field. One call per row costs a
+// fraction of an SQL test per value, and the check at open reads every row.
+void anyWrongInteger(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    bool wrong = false;
+    for (int i = 0; i < argc && !wrong; ++i) {
+        const int stored = sqlite3_value_type(argv[i]); // before the value is read as a number
+        wrong = !isFieldInteger(stored, sqlite3_value_int64(argv[i]));
+    }
+    sqlite3_result_int(context, wrong ? 1 : 0);
+}
+
 // The value of a column as a field of this type holds it. False when the file holds something
 // the store never writes there: a text field holds a text, an integer field a 32-bit integer.
 bool columnValue(sqlite3_stmt *stmt, int col, FieldType type, FieldValue &value)
@@ -96,7 +114,7 @@ bool columnValue(sqlite3_stmt *stmt, int col, FieldType type, FieldValue &value)
     const int stored = sqlite3_column_type(stmt, col);
     if (type == FieldType::Integer) {
         const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-        if (stored != SQLITE_INTEGER || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        if (!isFieldInteger(stored, v))
             return false;
         value = FieldValue(qint32(v));
         return true;
@@ -319,18 +337,18 @@ struct OpenBank {
     // other kind but a blob, which the read that meets it refuses.
     StoreError checkValues()
     {
-        QByteArray wrong;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].type != FieldType::Integer)
-                continue;
-            const QByteArray c = columnName(i);
-            if (!wrong.isEmpty())
-                wrong += " OR ";
-            wrong += "typeof(" + c + ")<>'integer' OR " + c + " NOT BETWEEN -2147483648 AND 2147483647";
-        }
-        if (wrong.isEmpty())
+        QByteArray columns;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].type == FieldType::Integer)
+                columns += (columns.isEmpty() ? "" : ", ") + columnName(i);
+        if (columns.isEmpty())
             return StoreError::None;
-        Statement s(db, "SELECT EXISTS(SELECT 1 FROM numbers WHERE " + wrong + ")");
+        // Only statements of this program call it, never the file's own schema.
+        if (sqlite3_create_function_v2(db, "tessary_wrong_integer", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                       nullptr, anyWrongInteger, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return StoreError::Unknown;
+        Statement s(db, "SELECT EXISTS(SELECT 1 FROM numbers WHERE tessary_wrong_integer(" + columns + "))");
         if (!s.isValid())
             return StoreError::DamagedStructure;
         const int rc = sqlite3_step(s.get());

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace {
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -293,13 +295,21 @@ TEST_F(BankStoreTest, DamagedBanksAreRefusedWithTheirReason)
 TEST_F(BankStoreTest, ValuesOfTheWrongKindAreRefusedAsTheBankOpens)
 {
     const QString a = path(QStringLiteral("a.edb"));
-    for (const char *damage : {"UPDATE numbers SET c5='abc' WHERE rec=2", "UPDATE numbers SET c5=5000000000 WHERE rec=2",
+    for (const char *damage : {"UPDATE numbers SET c5='abc' WHERE rec=2", "UPDATE numbers SET c5=x'01' WHERE rec=3",
+                               "UPDATE numbers SET c5=5000000000 WHERE rec=2", "UPDATE numbers SET c5=-2147483649 WHERE rec=4",
                                "UPDATE numbers SET c1=2.5 WHERE rec=1"}) {
         ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
         alterBank(a, damage);
         EXPECT_FALSE(store.openBank(a)) << damage;
         EXPECT_EQ(store.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据")) << damage;
     }
+    // The ends of the range are counts like any other.
+    ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
+    alterBank(a, "UPDATE numbers SET c5=-2147483648 WHERE rec=1; UPDATE numbers SET c1=2147483647 WHERE rec=4");
+    ASSERT_TRUE(store.openBank(a)) << store.lastErrorText().toStdString();
+    EXPECT_EQ(store.readField(kWrong).toInt(), std::numeric_limits<qint32>::min());
+    ASSERT_TRUE(store.goToRecord(4));
+    EXPECT_EQ(store.readField(kId).toInt(), std::numeric_limits<qint32>::max());
 }
 
 TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)

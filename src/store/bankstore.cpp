@@ -14,23 +14,22 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <map>
 #include <optional>
 #include <utility>
 
 using storedetail::exec;
+using storedetail::isInt32;
 using storedetail::Statement;
+using storedetail::stepFailure;
 
-namespace {
-
-// The failure a step that did not finish stands for: a page SQLite finds broken is damage.
-StoreError stepFailure(int rc)
+StoreError storedetail::stepFailure(int rc)
 {
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::DamagedPages : StoreError::Unknown;
 }
+
+namespace {
 
 // What stopped a write to the bank at path, as SQLite or else the file system tells it.
 fileops::StorageCause causeOf(sqlite3 *db, const QString &path)
@@ -89,12 +88,6 @@ void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
     }
 }
 
-// Whether a stored value of that SQLite type is one the store writes into an integer field.
-bool isFieldInteger(int stored, sqlite3_int64 v)
-{
-    return stored == SQLITE_INTEGER && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
-}
-
 // SQL function: 1 when any argument is no value of an integer field. One call per row costs a
 // fraction of an SQL test per value, and the check at open reads every row.
 void anyWrongInteger(sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -102,7 +95,7 @@ void anyWrongInteger(sqlite3_context *context, int argc, sqlite3_value **argv)
     bool wrong = false;
     for (int i = 0; i < argc && !wrong; ++i) {
         const int stored = sqlite3_value_type(argv[i]); // before the value is read as a number
-        wrong = !isFieldInteger(stored, sqlite3_value_int64(argv[i]));
+        wrong = !isInt32(stored, sqlite3_value_int64(argv[i]));
     }
     sqlite3_result_int(context, wrong ? 1 : 0);
 }
@@ -114,7 +107,7 @@ bool columnValue(sqlite3_stmt *stmt, int col, FieldType type, FieldValue &value)
     const int stored = sqlite3_column_type(stmt, col);
     if (type == FieldType::Integer) {
         const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-        if (!isFieldInteger(stored, v))
+        if (!isInt32(stored, v))
             return false;
         value = FieldValue(qint32(v));
         return true;

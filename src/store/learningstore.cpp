@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <limits>
 
 namespace learningstore {
 
@@ -15,21 +14,12 @@ namespace {
 
 using storedetail::exec;
 using storedetail::Statement;
-
-// The failure a read that did not finish stands for: a page SQLite finds broken is damage.
-StoreError readFailure(int rc)
-{
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::DamagedPages : StoreError::Unknown;
-}
-
-bool holdsTables(const BankStore &store) { return store.currentFormat() >= bankschema::kLearningFormat; }
+using storedetail::stepFailure;
 
 bool isInt32(sqlite3_stmt *stmt, int col)
 {
-    const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-    return sqlite3_column_type(stmt, col) == SQLITE_INTEGER && v >= std::numeric_limits<qint32>::min()
-           && v <= std::numeric_limits<qint32>::max();
+    const int type = sqlite3_column_type(stmt, col);
+    return storedetail::isInt32(type, sqlite3_column_int64(stmt, col));
 }
 
 bool isReal(sqlite3_stmt *stmt, int col)
@@ -110,7 +100,7 @@ bool insertStars(sqlite3 *db, const std::vector<int> &records)
 
 } // namespace
 
-bool holdsRecord(const BankStore &store) { return holdsTables(store); }
+bool holdsRecord(const BankStore &store) { return store.currentFormat() >= bankschema::kLearningFormat; }
 
 std::optional<std::vector<Row>> readAll(BankStore &store)
 {
@@ -120,7 +110,7 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
         return std::nullopt;
     }
     std::vector<Row> rows;
-    if (!holdsTables(store))
+    if (!holdsRecord(store))
         return rows;
     const int count = store.recordCount();
     const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
@@ -146,7 +136,7 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
         rows.push_back(rowOf(s));
     }
     if (rc != SQLITE_DONE) {
-        store.failedRead(readFailure(rc));
+        store.failedRead(stepFailure(rc));
         return std::nullopt;
     }
     return rows;
@@ -158,7 +148,7 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
     sqlite3 *db = store.currentConnection();
     if (!db)
         return store.failedRead(StoreError::NoCurrentBank);
-    if (!holdsTables(store) || record < 1 || record > store.recordCount())
+    if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return true;
     const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
                                "tessary_learning WHERE rec = ?");
@@ -170,7 +160,7 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
     if (rc == SQLITE_DONE)
         return true;
     if (rc != SQLITE_ROW)
-        return store.failedRead(readFailure(rc));
+        return store.failedRead(stepFailure(rc));
     if (!validKinds(s))
         return store.failedRead(StoreError::DamagedValue);
     row = rowOf(s);
@@ -198,7 +188,7 @@ std::optional<std::vector<int>> starred(BankStore &store)
         return std::nullopt;
     }
     std::vector<int> records;
-    if (!holdsTables(store))
+    if (!holdsRecord(store))
         return records;
     const Statement select(db, "SELECT rec FROM tessary_stars WHERE rec <= ? ORDER BY rec");
     if (!select.isValid()) {
@@ -216,7 +206,7 @@ std::optional<std::vector<int>> starred(BankStore &store)
         records.push_back(int(rec));
     }
     if (rc != SQLITE_DONE) {
-        store.failedRead(readFailure(rc));
+        store.failedRead(stepFailure(rc));
         return std::nullopt;
     }
     return records;
@@ -229,7 +219,7 @@ std::optional<bool> isStarred(BankStore &store, int record)
         store.failedRead(StoreError::NoCurrentBank);
         return std::nullopt;
     }
-    if (!holdsTables(store) || record < 1 || record > store.recordCount())
+    if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return false;
     const Statement select(db, "SELECT EXISTS(SELECT 1 FROM tessary_stars WHERE rec = ?)");
     if (!select.isValid()) {
@@ -239,7 +229,7 @@ std::optional<bool> isStarred(BankStore &store, int record)
     sqlite3_bind_int(select.get(), 1, record);
     const int rc = sqlite3_step(select.get());
     if (rc != SQLITE_ROW) {
-        store.failedRead(readFailure(rc));
+        store.failedRead(stepFailure(rc));
         return std::nullopt;
     }
     return sqlite3_column_int(select.get(), 0) != 0;
@@ -252,7 +242,7 @@ bool setStarred(BankStore &store, int record, bool starred)
         return false;
     if (record < 1 || record > count)
         return store.failedRead(StoreError::NoCurrentRecord);
-    if (!starred && !holdsTables(store))
+    if (!starred && !holdsRecord(store))
         return true; // nothing is starred yet: no migration for nothing
     return atomically(store, [&](sqlite3 *db) {
         if (starred)
@@ -272,7 +262,7 @@ std::optional<int> countWithStability(BankStore &store, double atLeast)
         store.failedRead(StoreError::NoCurrentBank);
         return std::nullopt;
     }
-    if (!holdsTables(store))
+    if (!holdsRecord(store))
         return 0;
     const Statement select(db, "SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");
     if (!select.isValid()) {
@@ -283,7 +273,7 @@ std::optional<int> countWithStability(BankStore &store, double atLeast)
     sqlite3_bind_double(select.get(), 2, atLeast);
     const int rc = sqlite3_step(select.get());
     if (rc != SQLITE_ROW) {
-        store.failedRead(readFailure(rc));
+        store.failedRead(stepFailure(rc));
         return std::nullopt;
     }
     return sqlite3_column_int(select.get(), 0);
@@ -300,7 +290,7 @@ bool replaceAll(BankStore &store, const std::vector<Row> &rows, const std::vecto
     for (const int record : stars)
         if (record < 1 || record > count)
             return store.failedRead(StoreError::NoCurrentRecord);
-    if (rows.empty() && stars.empty() && !holdsTables(store))
+    if (rows.empty() && stars.empty() && !holdsRecord(store))
         return true;
     return atomically(store, [&](sqlite3 *db) {
         return exec(db, "DELETE FROM tessary_learning") && exec(db, "DELETE FROM tessary_stars") && insertRows(db, rows)

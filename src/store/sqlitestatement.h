@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <limits>
 #include <utility>
+
+enum class StoreError; // bankstore.h
 
 namespace storedetail {
 
@@ -41,5 +45,16 @@ private:
 };
 
 inline bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// The failure a step that did not finish stands for: a page SQLite finds broken is damage.
+StoreError stepFailure(int rc);
+
+// Whether a value SQLite holds as `type` is a whole number within 32 bits, as the store keeps its
+// counts. The type must be asked before the value is read as a number, which may convert it.
+inline bool isInt32(int type, sqlite3_int64 v)
+{
+    return type == SQLITE_INTEGER && v >= std::numeric_limits<std::int32_t>::min()
+           && v <= std::numeric_limits<std::int32_t>::max();
+}
 
 } // namespace storedetail

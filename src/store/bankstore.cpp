@@ -434,16 +434,27 @@ bool BankStore::failedWrite()
 
 int BankStore::currentFormat() const { return m_current ? m_current->marks.version : 0; }
 
-bool BankStore::upgradeCurrent(int format)
+OpenBank *BankStore::flushedCurrent()
 {
     ok();
-    if (!m_current)
-        return fail(StoreError::NoCurrentBank);
-    OpenBank &b = *m_current;
-    if (!b.flushPending())
-        return failOn(b, StoreError::Unknown);
-    if (!bankschema::upgrade(b.db, b.fields, b.marks, format))
-        return failOn(b, StoreError::Unknown);
+    if (!m_current) {
+        fail(StoreError::NoCurrentBank);
+        return nullptr;
+    }
+    if (!m_current->flushPending()) {
+        failOn(*m_current, StoreError::Unknown);
+        return nullptr;
+    }
+    return m_current;
+}
+
+bool BankStore::upgradeCurrent(int format)
+{
+    OpenBank *b = flushedCurrent();
+    if (!b)
+        return false;
+    if (!bankschema::upgrade(b->db, b->fields, b->marks, format))
+        return failOn(*b, StoreError::Unknown);
     return true;
 }
 
@@ -742,12 +753,9 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
 
 bool BankStore::addBlankRecord()
 {
-    ok();
-    if (!m_current)
-        return fail(StoreError::NoCurrentBank);
+    if (!flushedCurrent())
+        return false;
     OpenBank &b = *m_current;
-    if (!b.flushPending())
-        return failOn(b, StoreError::Unknown);
     if (b.count == std::numeric_limits<int>::max())
         return failOn(b, StoreError::Unknown);
     // The cached row's storage is reused: a batch adds records by the hundred thousand.
@@ -774,14 +782,11 @@ bool BankStore::addBlankRecord()
 
 bool BankStore::clearRecords()
 {
-    ok();
-    if (!m_current)
-        return fail(StoreError::NoCurrentBank);
-    OpenBank &b = *m_current;
     // A record added in a batch goes into the file first, so that a failed clear leaves the
     // records the count says there are.
-    if (!b.flushPending())
-        return failOn(b, StoreError::Unknown);
+    if (!flushedCurrent())
+        return false;
+    OpenBank &b = *m_current;
     if (!atomically(b.db, [&] { return exec(b.db, "DELETE FROM records") && exec(b.db, "DELETE FROM numbers"); }))
         return failOn(b, StoreError::Unknown); // rolled back: records, caches and count stay valid
     b.forgetCaches();

@@ -141,6 +141,9 @@ private:
     friend class Batch;
     storedetail::OpenBank *findBank(const QString &fullPath) const;
     bool holds(const storedetail::OpenBank *bank) const;
+    // The current bank, a record added in its batch written out first, for a step that changes
+    // the file; nullptr, the failure recorded, when there is none or that write failed.
+    storedetail::OpenBank *flushedCurrent();
     bool fail(StoreError e, fileops::StorageCause cause = fileops::StorageCause::None);
     // A failure on bank: an unexplained one takes its cause from SQLite or the file system.
     bool failOn(const storedetail::OpenBank &bank, StoreError e);

@@ -43,6 +43,15 @@ Row rowOf(sqlite3_stmt *s)
             sqlite3_column_int(s, 6)};
 }
 
+// The current bank's connection for a read; nullptr, the store saying so, when none is current.
+sqlite3 *readConnection(BankStore &store)
+{
+    sqlite3 *db = store.currentConnection();
+    if (!db)
+        store.failedRead(StoreError::NoCurrentBank);
+    return db;
+}
+
 // Runs work in one savepoint: its own durable transaction outside a batch, part of one inside.
 template <typename Work>
 bool atomically(BankStore &store, Work &&work)
@@ -104,11 +113,9 @@ bool holdsRecord(const BankStore &store) { return store.currentFormat() >= banks
 
 std::optional<std::vector<Row>> readAll(BankStore &store)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db) {
-        store.failedRead(StoreError::NoCurrentBank);
+    sqlite3 *db = readConnection(store);
+    if (!db)
         return std::nullopt;
-    }
     std::vector<Row> rows;
     if (!holdsRecord(store))
         return rows;
@@ -145,9 +152,9 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
 bool readOne(BankStore &store, int record, std::optional<Row> &row)
 {
     row.reset();
-    sqlite3 *db = store.currentConnection();
+    sqlite3 *db = readConnection(store);
     if (!db)
-        return store.failedRead(StoreError::NoCurrentBank);
+        return false;
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return true;
     const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
@@ -182,11 +189,9 @@ bool write(BankStore &store, const Row &row) { return write(store, std::vector<R
 
 std::optional<std::vector<int>> starred(BankStore &store)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db) {
-        store.failedRead(StoreError::NoCurrentBank);
+    sqlite3 *db = readConnection(store);
+    if (!db)
         return std::nullopt;
-    }
     std::vector<int> records;
     if (!holdsRecord(store))
         return records;
@@ -214,11 +219,9 @@ std::optional<std::vector<int>> starred(BankStore &store)
 
 std::optional<bool> isStarred(BankStore &store, int record)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db) {
-        store.failedRead(StoreError::NoCurrentBank);
+    sqlite3 *db = readConnection(store);
+    if (!db)
         return std::nullopt;
-    }
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return false;
     const Statement select(db, "SELECT EXISTS(SELECT 1 FROM tessary_stars WHERE rec = ?)");
@@ -257,11 +260,9 @@ bool setStarred(BankStore &store, int record, bool starred)
 
 std::optional<int> countWithStability(BankStore &store, double atLeast)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db) {
-        store.failedRead(StoreError::NoCurrentBank);
+    sqlite3 *db = readConnection(store);
+    if (!db)
         return std::nullopt;
-    }
     if (!holdsRecord(store))
         return 0;
     const Statement select(db, "SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");

@@ -47,12 +47,6 @@ scorehistory::Entry anEntry()
     return {QDateTime(QDate(2026, 3, 1), QTime(9, 15)), scorehistory::RunKind::Exam, 2, 2, 1, 50, 30, std::nullopt};
 }
 
-// The program knows formats up to `format` while it lives, as an older release does.
-struct OlderRelease {
-    explicit OlderRelease(int format) { bankschematest::setKnownFormat(format); }
-    ~OlderRelease() { bankschematest::setKnownFormat(0); }
-};
-
 class BankFormat : public ::testing::Test
 {
 protected:

@@ -238,15 +238,6 @@ TEST_F(BankStoreTest, FilesThatAreNotBanksAreRefused)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("empty.edb-journal"))));
 }
 
-// Changes a bank file behind the store's back, as a hand edit or a damaged disk would.
-void alterBank(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << ": " << sql;
-    sqlite3_close(db);
-}
-
 TEST_F(BankStoreTest, DamagedBanksAreRefusedWithTheirReason)
 {
     const QString good = path(QStringLiteral("good.edb"));
@@ -283,7 +274,7 @@ TEST_F(BankStoreTest, DamagedBanksAreRefusedWithTheirReason)
         SCOPED_TRACE(c.sql);
         const QString file = path(QStringLiteral("damaged%1.edb").arg(++n));
         ASSERT_TRUE(makeBank(file, sampleQuestions(4)));
-        alterBank(file, c.sql);
+        ASSERT_TRUE(alterBank(file, c.sql));
         EXPECT_FALSE(store.openBank(file));
         EXPECT_EQ(store.lastErrorText(), c.expected);
         EXPECT_FALSE(store.isBankOpen(file));
@@ -299,13 +290,13 @@ TEST_F(BankStoreTest, ValuesOfTheWrongKindAreRefusedAsTheBankOpens)
                                "UPDATE numbers SET c5=5000000000 WHERE rec=2", "UPDATE numbers SET c5=-2147483649 WHERE rec=4",
                                "UPDATE numbers SET c1=2.5 WHERE rec=1"}) {
         ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
-        alterBank(a, damage);
+        ASSERT_TRUE(alterBank(a, damage)) << damage;
         EXPECT_FALSE(store.openBank(a)) << damage;
         EXPECT_EQ(store.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据")) << damage;
     }
     // The ends of the range are counts like any other.
     ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
-    alterBank(a, "UPDATE numbers SET c5=-2147483648 WHERE rec=1; UPDATE numbers SET c1=2147483647 WHERE rec=4");
+    ASSERT_TRUE(alterBank(a, "UPDATE numbers SET c5=-2147483648 WHERE rec=1; UPDATE numbers SET c1=2147483647 WHERE rec=4"));
     ASSERT_TRUE(store.openBank(a)) << store.lastErrorText().toStdString();
     EXPECT_EQ(store.readField(kWrong).toInt(), std::numeric_limits<qint32>::min());
     ASSERT_TRUE(store.goToRecord(4));
@@ -318,8 +309,8 @@ TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)
     const QString a = path(QStringLiteral("a.edb"));
     ASSERT_TRUE(makeBank(a, sampleQuestions(4)));
     ASSERT_TRUE(store.openBank(a));
-    alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=7 WHERE rec=1;"
-                 "UPDATE records SET c4=x'4142' WHERE rec=3");
+    ASSERT_TRUE(alterBank(a, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=7 WHERE rec=1;"
+                             "UPDATE records SET c4=x'4142' WHERE rec=3"));
     const QString badValue = QStringLiteral("题库文件已损坏：记录中有无效的数据");
     EXPECT_TRUE(store.readColumn(kWrong).isEmpty());
     EXPECT_EQ(store.lastErrorText(), badValue);
@@ -338,7 +329,7 @@ TEST_F(BankStoreTest, DamageMetWhileReadingOrWritingFailsThatStep)
     store.goToRecord(1);
     EXPECT_EQ(store.readField(kAnswer).toText(), QStringLiteral("A"));
 
-    alterBank(a, "DELETE FROM records WHERE rec=4; DELETE FROM numbers WHERE rec=4");
+    ASSERT_TRUE(alterBank(a, "DELETE FROM records WHERE rec=4; DELETE FROM numbers WHERE rec=4"));
     const QString numbering = QStringLiteral("题库文件已损坏：记录编号不连续或有缺失");
     store.goToRecord(4);
     EXPECT_FALSE(store.writeField(kStem, QStringLiteral("新题目")));

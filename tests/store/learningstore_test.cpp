@@ -9,30 +9,15 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using learningstore::Row;
 
 namespace {
 
-bool execOn(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    const bool done = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                      && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
-
 Row row(int record, double stability)
 {
     return {record, stability, 5.5, 1767225600 + record * 86400, 1767139200, 2, 1};
 }
-
-struct OlderRelease {
-    explicit OlderRelease(int format) { bankschematest::setKnownFormat(format); }
-    ~OlderRelease() { bankschematest::setKnownFormat(0); }
-};
 
 class LearningStore : public ::testing::Test
 {
@@ -158,7 +143,7 @@ TEST_F(LearningStore, ValuesOfTheWrongKindAreRefusedAsDamage)
             ASSERT_TRUE(learningstore::write(writer, {row(1, 2), row(2, 3)}));
             ASSERT_TRUE(learningstore::setStarred(writer, 1, true));
         }
-        ASSERT_TRUE(execOn(path, sql)) << sql;
+        ASSERT_TRUE(alterBank(path, sql)) << sql;
         BankStore reader;
         ASSERT_TRUE(reader.openBank(path)) << sql;
         const bool stars = QByteArray(sql).contains("tessary_stars");

@@ -7,20 +7,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace scorehistory;
 
 namespace {
-
-bool execOn(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    bool done = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
 
 Entry entry(const char *when, RunKind kind, int questions, int answered, int right, double rate, int seconds)
 {
@@ -69,12 +59,12 @@ TEST(ScoreHistory, ABankGainsItsHistoryOnTheFirstEntryAndReadsItNewestFirst)
 
     // A history table in a bank not marked for it is not the store's own schema.
     again.closeBank(path);
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='2' WHERE key='version'"));
+    ASSERT_TRUE(alterBank(path, "UPDATE tessary_meta SET value='2' WHERE key='version'"));
     EXPECT_FALSE(again.openBank(path));
     EXPECT_EQ(again.lastError(), StoreError::DamagedStructure);
 
     // A history that cannot be read whole is damage, never the part that was read.
-    ASSERT_TRUE(execOn(path, "UPDATE tessary_meta SET value='" + QByteArray::number(bankschema::knownFormat())
+    ASSERT_TRUE(alterBank(path, "UPDATE tessary_meta SET value='" + QByteArray::number(bankschema::knownFormat())
                                  + "' WHERE key='version'; UPDATE tessary_history SET questions='abc' WHERE id=1"));
     ASSERT_TRUE(again.openBank(path));
     EXPECT_FALSE(entries(again).has_value());

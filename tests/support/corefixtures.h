@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that need no window: bank fixtures, a temporary run folder, the corpus and
 // source folders. Qt Core only.
+#include "bankschema.h"
 #include "bankstore.h"
 
 #include <QList>
@@ -22,6 +23,14 @@ bool makeBank(const QString &path, const QList<QuestionRow> &questions);
 bool alterBank(const QString &path, const QByteArray &sql);
 // A file's bytes (empty when it cannot be read), for comparing a file before and after.
 QByteArray fileBytes(const QString &path);
+
+// While it lives, the program knows bank formats up to `format` only, as an older release does.
+struct OlderRelease {
+    explicit OlderRelease(int format) { bankschematest::setKnownFormat(format); }
+    ~OlderRelease() { bankschematest::setKnownFormat(0); }
+    OlderRelease(const OlderRelease &) = delete;
+    OlderRelease &operator=(const OlderRelease &) = delete;
+};
 
 // n questions "题目k" / "A.甲 B.乙 C.丙 D.丁" / answer cycling through A, B, C, D.
 QList<QuestionRow> sampleQuestions(int n);

@@ -10,7 +10,8 @@
 // (a text where a number belongs, a record number below 1) as damage.
 //
 // Every write is one durable commit outside a BankStore::Batch and part of the batch inside one;
-// false, nothing written and lastErrorText telling why, when it cannot be made.
+// false, nothing of it written and lastErrorText telling why, when it cannot be made (the bank
+// may have gained the format that holds the record, in a step of its own before it).
 #include <QtGlobal>
 
 #include <optional>

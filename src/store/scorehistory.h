@@ -38,10 +38,11 @@ struct Entry {
     std::optional<int> mastered;
 };
 
-// Appends an entry to the history of the store's current bank, bringing the bank to the format
-// with the history first when it is older (to the one with the learning record when the entry
-// carries a mastered count); both in one durable commit. False, the bank unchanged
-// and the store's lastErrorText telling why, when it cannot be written.
+// Appends an entry to the history of the store's current bank in one durable commit. A bank of an
+// older format is first brought to the one with the history (to the one with the learning record
+// when the entry carries a mastered count), in a step of its own that stays even when the entry
+// then fails. False, no entry written and the store's lastErrorText telling why, when it cannot
+// be written.
 [[nodiscard]] bool append(BankStore &store, const Entry &entry);
 
 // Every entry of the current bank's history, newest first (the order they were recorded in,

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <deque>
+#include <map>
 
 namespace importrules {
 
@@ -47,26 +48,14 @@ public:
         std::optional<std::vector<int>> stars = learningstore::starred(store);
         if (!stars && store.lastError() != StoreError::DamagedValue)
             return false;
-        std::vector<std::pair<int, Kept>> byRecord; // in record order
+        std::map<int, Kept> byRecord; // in record order
         if (rows)
             for (const learningstore::Row &r : *rows)
                 if (learning::isValid({r.stability, r.difficulty, r.due, r.lastReview, r.reviews, r.lapses}))
-                    byRecord.push_back({r.record, {r, false}});
-        if (stars) {
-            std::vector<std::pair<int, Kept>> merged;
-            merged.reserve(byRecord.size() + stars->size());
-            auto row = byRecord.begin();
-            for (const int star : *stars) {
-                for (; row != byRecord.end() && row->first < star; ++row)
-                    merged.push_back(*row);
-                if (row != byRecord.end() && row->first == star)
-                    merged.push_back({star, {(row++)->second.row, true}});
-                else
-                    merged.push_back({star, {std::nullopt, true}});
-            }
-            merged.insert(merged.end(), row, byRecord.end());
-            byRecord = std::move(merged);
-        }
+                    byRecord[r.record].row = r;
+        if (stars)
+            for (const int star : *stars)
+                byRecord[star].starred = true;
         if (byRecord.empty())
             return true;
         const QList<FieldValue> stems = store.readColumn(kStem);

@@ -276,6 +276,25 @@ TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordOfUnchangedQuestionsOnly)
     EXPECT_TRUE(learningrecord::starredRecords(store)->empty());
 }
 
+TEST_F(ImportRulesTest, ReimportKeepsTheStarOfAQuestionNeverAnswered)
+{
+    const std::vector<ImportedQuestion> first = questions(3);
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), first).recordCount, 3);
+    ASSERT_TRUE(learningrecord::setStarred(store, 3, true)); // never answered
+    ASSERT_TRUE(learningrecord::setStarred(store, 1, true));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 1, true, QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())));
+
+    std::vector<ImportedQuestion> reversed = {first[2], first[1], first[0]};
+    for (std::size_t i = 0; i < reversed.size(); ++i)
+        reversed[i].id = qint32(i + 1);
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), reversed).messages,
+              QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(learningrecord::starredRecords(store).value(), (std::vector<int>{1, 3}));
+    const std::vector<learning::RecordState> states = learningrecord::readStates(store).states;
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].record, 3);
+}
+
 TEST_F(ImportRulesTest, TextsAreKeptWholeAndATextBeyondTheBoundKeepsTheOldBank)
 {
     // Longer than the fields' declared 512, 300 and 6 bytes: stored whole.

@@ -269,13 +269,12 @@ ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QSt
 
     const QString target = importTargetPath(runDir, user, bankName);
     outcome.targetPath = target;
-    // A bank whose file was deleted from outside may still be open in the store (the deleted
-    // file lives on behind its handle): it is closed, and made anew like any missing bank.
-    if (!fileops::fileExists(target))
-        store.closeBank(target);
     bool open = false;
     QString reason;
     if (!fileops::fileExists(target)) {
+        // A bank whose file was deleted from outside may still be open in the store (the deleted
+        // file lives on behind its handle): it is closed, and made anew like any missing bank.
+        store.closeBank(target);
         if (!store.createBank(target, bankSchema()))
             outcome.messages.append(QString::fromUtf16(kCreateFailed));
         else if (!(open = store.openBank(target)))
@@ -296,11 +295,10 @@ ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QSt
         reason = store.lastErrorText();
 
     QString writeFailure;
-    if (open && store.setCurrentBank(target))
+    if (open && store.setCurrentBank(target)) {
         writeFailure = replaceRecords(store, questions);
-
-    if (open && store.setCurrentBank(target))
         outcome.recordCount = store.recordCount();
+    }
     if (reason.isEmpty())
         reason = writeFailure.isEmpty() ? store.lastErrorText() : writeFailure;
     // Only a bank written now is reported imported.

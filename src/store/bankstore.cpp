@@ -523,10 +523,9 @@ bool BankStore::openBank(const QString &path)
         const int rc = probe.isValid() ? sqlite3_step(probe.get()) : sqlite3_errcode(db);
         if (rc != SQLITE_ROW) {
             const int primary = rc & 0xff;
-            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-                return fail(StoreError::Unknown, fileops::StorageCause::InUse);
-            return fail(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? StoreError::NotABank : StoreError::Unknown,
-                        primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? fileops::StorageCause::None : causeOf(db, full));
+            if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+                return fail(StoreError::NotABank);
+            return fail(StoreError::Unknown, causeOf(db, full)); // a lock held elsewhere: InUse
         }
     }
     // Whether a file is a bank is decided by its marks: the application id and the format.

@@ -167,8 +167,7 @@ scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when)
     entry.answered = grade.answered;
     entry.right = grade.right;
     entry.rate = text::toReal(rateText(grade.answered, grade.right));
-    const ExamClock &clock = state.clock;
-    entry.seconds = (clock.elapsedHours * 60 + clock.elapsedMinutes) * 60 + clock.elapsedSeconds;
+    entry.seconds = answerrules::elapsedSeconds(state.clock);
     return entry;
 }
 

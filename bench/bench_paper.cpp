@@ -71,7 +71,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    bench::AnsweringDialogs dialogs;
+    // "是" to the reset's question, so the reset is measured and not its refusal.
+    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
     AppContext context(runDir, dialogs);
     const QDateTime now = QDateTime::currentDateTime();
     context.now = [now] { return now; };

@@ -119,6 +119,15 @@ QStringList paperStems(BankStore &store, const PaperState &paper)
     return stems;
 }
 
+bool raiseCurrentWrongCount(BankStore &store)
+{
+    const QString field = QString::fromUtf16(bankfield::wrongCount);
+    // A count that cannot be read is not taken for 0 and written over.
+    const FieldValue wrong = store.readField(field);
+    return store.lastError() == StoreError::None
+           && store.writeField(field, answerrules::raisedWrongCount(wrong.toReal()));
+}
+
 bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vector<int> &positions)
 {
     if (positions.empty())
@@ -127,15 +136,12 @@ bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vect
     if (!batch.isActive())
         return false;
     const int count = store.recordCount();
-    const QString field = QString::fromUtf16(bankfield::wrongCount);
     for (int position : positions) {
         const int record = recordAt(paper, position);
         // Never let a record number outside the bank land on a neighbouring record.
         if (record < 1 || record > count || !store.goToRecord(record))
             continue;
-        // A count that cannot be read is not taken for 0 and written over.
-        const FieldValue wrong = store.readField(field);
-        if (store.lastError() != StoreError::None || !store.writeField(field, answerrules::raisedWrongCount(wrong.toInt())))
+        if (!raiseCurrentWrongCount(store))
             return false; // the batch rolls back
     }
     return batch.commit();
@@ -161,8 +167,7 @@ scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when)
     entry.answered = grade.answered;
     entry.right = grade.right;
     entry.rate = text::toReal(rateText(grade.answered, grade.right));
-    const ExamClock &clock = state.clock;
-    entry.seconds = (clock.elapsedHours * 60 + clock.elapsedMinutes) * 60 + clock.elapsedSeconds;
+    entry.seconds = answerrules::elapsedSeconds(state.clock);
     return entry;
 }
 

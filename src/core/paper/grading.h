@@ -62,6 +62,11 @@ int recordAt(const PaperState &paper, int position);
 // whole column at once when the paper covers much of the bank and record by record otherwise.
 QStringList paperStems(BankStore &store, const PaperState &paper);
 
+// Raises the wrong-answer count of the store's current record by one, held at the top of its
+// range: the one step behind "添到错题库" and both "添加错题库" buttons. False when the count cannot
+// be read (it is not taken for 0 and written over) or the write is refused.
+[[nodiscard]] bool raiseCurrentWrongCount(BankStore &store);
+
 // Raises the wrong-answer count of every record at the given positions by one, in one durable
 // commit. False, with the bank unchanged, when the commit cannot be made.
 [[nodiscard]] bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vector<int> &positions);

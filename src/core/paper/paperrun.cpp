@@ -313,16 +313,8 @@ PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)
     if (!selectShownRecord())
         return WriteResult::NotWritten;
     const QString field = QString::fromUtf16(bankfield::wrongCount);
-    qint32 count = 0;
-    if (raise) {
-        const FieldValue current = m_store.readField(field);
-        // A count that cannot be read is not taken for 0 and written over.
-        if (m_store.lastError() != StoreError::None)
-            return WriteResult::Failed;
-        count = answerrules::raisedWrongCount(current.toReal());
-    }
     // A refused write leaves the count line as it was.
-    if (!m_store.writeField(field, count))
+    if (!(raise ? grading::raiseCurrentWrongCount(m_store) : m_store.writeField(field, qint32(0))))
         return WriteResult::Failed;
     // What the bank holds now, read back rather than assumed.
     m_wrongCount = m_store.readField(field).toInt();
@@ -339,7 +331,6 @@ PaperRun::WriteResult PaperRun::removeFromWrongBook()
 {
     return m_removeShown ? writeWrongCount(false) : WriteResult::NotWritten;
 }
-
 
 int PaperRun::secondsLeft() const
 {

@@ -95,9 +95,8 @@ public:
     explicit Scheduler(const SchedulerSettings &settings);
 
     // The state after one graded answer at `now`. An empty previous state is a first answer, and
-    // so is one that isValid refuses. A
-    // `now` before the last review (a clock set backwards) counts as no time elapsed; the new due
-    // day is always at least the review day after `now`'s.
+    // so is one that isValid refuses. A `now` before the last review (a clock set backwards)
+    // counts as no time elapsed; the new due day is always at least the review day after `now`'s.
     State review(const std::optional<State> &previous, Grade grade, const QDateTime &now) const;
     State review(const std::optional<State> &previous, Grade grade, qint64 nowSeconds, int utcOffsetSeconds) const;
 

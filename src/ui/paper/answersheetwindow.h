@@ -40,9 +40,8 @@ private:
     AppContext &m_context;
     const PaperRun &m_run;
     ReportList *m_list = nullptr;
-    // What the list was built from. The stems of a running paper never change, so a refill only
-    // has to touch the answers that did.
-    // The list shows these, row by row.
+    // What the list was built from, and shows row by row. The stems of a running paper never
+    // change, so a refill only has to touch the answers that did.
     QString m_bankPath;
     std::vector<int> m_records;
     QStringList m_stems;

@@ -307,13 +307,14 @@ void ExamWindow::closeEvent(QCloseEvent *event)
 
 bool ExamWindow::handleKey(QKeyEvent *event)
 {
-    if (PaperRun::keyPress(event->key(), event->modifiers()).press == PaperRun::Press::None)
+    const PaperRun::Press press = PaperRun::keyPress(event->key(), event->modifiers()).press;
+    if (press == PaperRun::Press::None)
         return false;
     // Keys never act under a message box (one shown by the window itself, say).
     if (m_context.dialogs.messageShowing())
         return true;
     const PaperRun::KeyResult result = m_run.pressKey(event->key(), event->modifiers());
-    switch (PaperRun::keyPress(event->key(), event->modifiers()).press) {
+    switch (press) {
     case PaperRun::Press::AddToWrongBook:
     case PaperRun::Press::RemoveFromWrongBook:
         wrongBookWritten(result.write); // told as its button tells it

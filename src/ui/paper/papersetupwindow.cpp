@@ -271,17 +271,12 @@ void PaperSetupWindow::wrongQuestionPractice()
         return;
     // Counted again rather than taken from the last refresh: a run since may have added some.
     const std::optional<int> k = paperdraw::drawWrongPaper(m_context.store, state.paper);
-    if (!k) {
-        m_context.dialogs.message(this, m_context.store.lastErrorText());
-        return;
+    if (k && *k > 0) {
+        showWrongQuestionCount(k);
+        state.paper.practiceMode = 1;
     }
-    if (*k == 0) {
-        m_context.dialogs.message(this, QStringLiteral("还没有错题库！"));
-        return;
-    }
-    showWrongQuestionCount(k);
-    state.paper.practiceMode = 1;
-    openExam();
+    openPractice(k ? learningrecord::Drawn{*k, QString()} : learningrecord::Drawn{0, m_context.store.lastErrorText()},
+                 QStringLiteral("还没有错题库！"));
 }
 
 void PaperSetupWindow::starredPractice()
@@ -291,17 +286,10 @@ void PaperSetupWindow::starredPractice()
     if (!openBankOrSay())
         return;
     const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(m_context.store, m_context.state.paper);
-    if (!drawn.error.isEmpty()) {
-        m_context.dialogs.message(this, drawn.error);
-        return;
-    }
     // Counted again rather than taken from the last refresh, as for the wrong questions.
-    m_starCountLabel->setText(learningrecord::starCountLine(drawn.count));
-    if (drawn.count == 0) {
-        m_context.dialogs.message(this, learningrecord::noStarsMessage());
-        return;
-    }
-    openExam();
+    if (drawn.error.isEmpty())
+        m_starCountLabel->setText(learningrecord::starCountLine(drawn.count));
+    openPractice(drawn, learningrecord::noStarsMessage());
 }
 
 void PaperSetupWindow::reviewPractice()
@@ -319,17 +307,18 @@ void PaperSetupWindow::reviewPractice()
         m_countEdit->setText(QString::number(n));
         return;
     }
-    const learningrecord::Drawn drawn =
-        learningrecord::drawReviewPaper(store, m_context.state.paper, m_context.now(), count);
-    if (!drawn.error.isEmpty()) {
+    openPractice(learningrecord::drawReviewPaper(store, m_context.state.paper, m_context.now(), count),
+                 learningrecord::nothingDueMessage());
+}
+
+void PaperSetupWindow::openPractice(const learningrecord::Drawn &drawn, const QString &nothingDrawn)
+{
+    if (!drawn.error.isEmpty())
         m_context.dialogs.message(this, drawn.error);
-        return;
-    }
-    if (drawn.count == 0) {
-        m_context.dialogs.message(this, learningrecord::nothingDueMessage());
-        return;
-    }
-    openExam();
+    else if (drawn.count == 0)
+        m_context.dialogs.message(this, nothingDrawn);
+    else
+        openExam();
 }
 
 void PaperSetupWindow::resetWrongQuestions()

@@ -3,6 +3,10 @@
 
 #include <optional>
 
+namespace learningrecord {
+struct Drawn;
+}
+
 class AppContext;
 class QLabel;
 class QLineEdit;
@@ -54,6 +58,9 @@ private:
     bool openBankOrSay();
     void showWrongQuestionCount(std::optional<int> count);
     void openExam();
+    // Opens the exam window on the practice paper just drawn, or says why there is none: the
+    // draw's error, or `nothingDrawn` when it found no question.
+    void openPractice(const learningrecord::Drawn &drawn, const QString &nothingDrawn);
 
     AppContext &m_context;
     QString m_bankPath; // the bank on show, and the one every button acts on

@@ -1,6 +1,6 @@
 #include "reviewwindow.h"
 
-#include "paper/answerrules.h"
+#include "paper/grading.h"
 #include "paper/learningrecord.h"
 #include "appcontext.h"
 #include "formcontrols.h"
@@ -129,10 +129,7 @@ void ReviewWindow::addToWrongQuestions()
     if (row < 0 || !openBank())
         return;
     BankStore &store = m_context.store;
-    const QString wrongField = field(bankfield::wrongCount);
-    bool written = store.goToRecord(recordOfRow(row));
-    if (written)
-        written = store.writeField(wrongField, answerrules::raisedWrongCount(store.readField(wrongField).toInt()));
+    const bool written = store.goToRecord(recordOfRow(row)) && grading::raiseCurrentWrongCount(store);
     // Only a count that reached the bank is confirmed; a failure names its cause.
     const QString reason = store.lastErrorText();
     m_context.dialogs.message(this, written ? QStringLiteral("错题库已经添加！")

@@ -32,7 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-
     bool openBank();
     // The record a list row stands for (its first column).
     int recordOfRow(int row) const;

@@ -194,6 +194,20 @@ TEST_F(GradingBank, CountAtTheTopOfItsRangeStaysThere)
     EXPECT_EQ(wrongCount(1), top);
 }
 
+TEST_F(GradingBank, CountDamagedSinceTheBankOpenedIsNeverRaisedFromZero)
+{
+    // Another program wrote a count no whole number of the field can hold: read as 0 and raised,
+    // it would be written over with 1.
+    ASSERT_TRUE(alterBank(path, "UPDATE numbers SET c5=5000000000 WHERE rec=2; UPDATE numbers SET c5=3 WHERE rec=1"));
+    const QByteArray before = fileBytes(path);
+    const PaperState paper = paperOf({u"A"_s, u"A"_s}, {u"B"_s, u"B"_s}, 20);
+    EXPECT_FALSE(grading::raiseWrongCounts(store(), paper, {1, 2}));
+    EXPECT_EQ(fileBytes(path), before); // record 1's raise rolled back with the rest
+    ASSERT_TRUE(store().goToRecord(2));
+    EXPECT_FALSE(grading::raiseCurrentWrongCount(store()));
+    EXPECT_EQ(fileBytes(path), before);
+}
+
 TEST_F(GradingBank, NoBatchNoWrites)
 {
     BankStore::Batch outer(store()); // a batch already running on the bank

@@ -11,20 +11,10 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
 const QDateTime kMonday(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
-
-bool execOn(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    const bool done = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                      && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
 
 std::vector<int> paperRecords(const PaperState &paper)
 {
@@ -107,7 +97,7 @@ TEST_F(LearningRecord, StoredValuesOutOfRangeAreRefusedAsDamageAndANewAnswerStar
         ASSERT_TRUE(learningrecord::recordAnswer(store, 4, true, kMonday));
         ASSERT_TRUE(learningrecord::recordAnswer(store, 4, true, kMonday.addDays(5)));
         store.closeBank(path);
-        ASSERT_TRUE(execOn(path, sql)) << sql;
+        ASSERT_TRUE(alterBank(path, sql)) << sql;
         ASSERT_TRUE(store.openBank(path));
         const learningrecord::States read = learningrecord::readStates(store);
         EXPECT_FALSE(read.ok()) << sql;

@@ -462,6 +462,31 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     EXPECT_EQ(exam(), nullptr);
 }
 
+TEST_F(PaperSetupTest, LearningCountsThatCannotBeReadSayWhyNeverZero)
+{
+    ASSERT_NE(open(sampleQuestions(3)), nullptr);
+    BankStore &store = program.context->store;
+    ASSERT_TRUE(store.openBank(bank));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 2, true, QDateTime(QDate(2026, 3, 2), QTime(9, 0))));
+    store.closeBank(bank);
+    ASSERT_TRUE(alterBank(bank, "UPDATE tessary_learning SET difficulty=11 WHERE rec=2"));
+    window->refreshPaperSetup();
+    const QString damaged = QStringLiteral("题库文件已损坏：学习记录中有无效的数据");
+    EXPECT_EQ(labelText("标签_今日复习"), damaged);
+    EXPECT_EQ(labelText("标签_收藏"), QStringLiteral("收藏：0题")); // the stars are kept apart
+    program.dialogs.clear();
+    click("按钮_今日复习");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{damaged});
+    EXPECT_EQ(exam(), nullptr);
+
+    // A bank that cannot be opened shows no counts at all.
+    store.closeBank(bank);
+    ASSERT_TRUE(QFile::remove(bank));
+    window->refreshPaperSetup();
+    EXPECT_EQ(labelText("标签_收藏"), QStringLiteral("收藏：无法读取"));
+    EXPECT_EQ(labelText("标签_今日复习"), QString());
+}
+
 TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
 {
     ASSERT_NE(open(sampleQuestions(10)), nullptr);

@@ -157,6 +157,19 @@ TEST_F(ReviewTest, AddThatCannotWriteIsNotConfirmed)
     EXPECT_EQ(storedCount(1), 0);
 }
 
+TEST_F(ReviewTest, AddOnACountThatCannotBeReadWritesNothing)
+{
+    ASSERT_NE(open(sampleQuestions(2)), nullptr);
+    // Damaged by another program after the list was read: not taken for 0 and written over.
+    ASSERT_TRUE(alterBank(bank, "UPDATE numbers SET c5=5000000000 WHERE rec=2"));
+    const QByteArray before = fileBytes(bank);
+    clickRow(1);
+    clickAdd();
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n题库文件已损坏：记录中有无效的数据")});
+    EXPECT_EQ(fileBytes(bank), before);
+}
+
 TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)
 {
     ASSERT_NE(open(sampleQuestions(4)), nullptr);

@@ -14,7 +14,6 @@ Usage (a developer's check, not run by ./scripts/bench, which needs no X server)
 "bench_import WORKDIR" leaves its 100,000-question workbook at WORKDIR/bench_import/bench_100k.xlsx;
 any workbook in the bank layout serves."""
 import os
-import subprocess
 import sys
 import time
 
@@ -62,12 +61,9 @@ def peak_mb(pid):
 
 def main():
     program, workbook = sys.argv[1], sys.argv[2]
-    env = dict(os.environ)
-    env.pop("QT_QPA_PLATFORM", None)
-    proc = subprocess.Popen([program], env=env)
-    try:
+    with xprogram.started(program) as (proc, _):
         d = display.Display()
-        login, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == (503, 276))
+        login, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == xprogram.LOGIN_SIZE)
         xprogram.focus(d, login)
         press(d, "Tab")
         press(d, "Return")  # the test user
@@ -89,10 +85,6 @@ def main():
         press(d, "Return")
         time.sleep(2)
         print(f"installed.peak_after_reading_mb: {peak_mb(proc.pid):.0f} MB")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
 
 
 if __name__ == "__main__":

@@ -82,12 +82,9 @@ def second_start(program, env, proc, d, login):
 
 def main():
     program = sys.argv[1]
-    env = dict(os.environ)
-    env.pop("QT_QPA_PLATFORM", None)  # a real X server this time
-    proc = subprocess.Popen([program], env=env)
-    try:
+    with xprogram.started(program) as (proc, env):
         d = display.Display()
-        w, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == (503, 276))
+        w, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == xprogram.LOGIN_SIZE)
         second_start(program, env, proc, d, w)
         xprogram.focus(d, w)
         press(d, "Tab")     # from the user name to the password box
@@ -99,10 +96,6 @@ def main():
         if code != 0:
             sys.exit(f"the program ended with code {code}")
         print("the program ended cleanly")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
 
 
 if __name__ == "__main__":

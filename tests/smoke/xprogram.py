@@ -1,10 +1,32 @@
 """The installed program's windows on a real X server, for the scripts that drive it (the smoke
 test, the peak-memory check): its top-level windows, waiting for one of them, focus and keys."""
+import contextlib
+import os
+import subprocess
 import sys
 import time
 
 from Xlib import X, XK
 from Xlib.ext import xtest
+
+
+# The login window's size, by which the program's start is told.
+LOGIN_SIZE = (503, 276)
+
+
+@contextlib.contextmanager
+def started(program):
+    """Starts the program on the real X server (not the offscreen platform the tests use) and
+    yields its process and environment; a program still running at the end is killed."""
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    proc = subprocess.Popen([program], env=env)
+    try:
+        yield proc, env
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 def windows(d):

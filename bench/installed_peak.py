@@ -14,58 +14,25 @@ Usage (a developer's check, not run by ./scripts/bench, which needs no X server)
 "bench_import WORKDIR" leaves its 100,000-question workbook at WORKDIR/bench_import/bench_100k.xlsx;
 any workbook in the bank layout serves."""
 import os
-import subprocess
 import sys
 import time
 
-from Xlib import X, XK, display
+from Xlib import X, display
 from Xlib.ext import xtest
+
+# The X helpers the smoke test drives the installed program with.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "smoke"))
+import xprogram  # noqa: E402
 
 TIMEOUT = 300
 
 
-def windows(d):
-    """Mapped top-level windows of the program: (window, title, width, height)."""
-    found = []
-    for w in d.screen().root.query_tree().children:
-        try:
-            attrs = w.get_attributes()
-            wm_class = w.get_wm_class() or ()
-            if attrs.map_state != X.IsViewable or "tessary" not in [c.lower() for c in wm_class]:
-                continue
-            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
-            title = name.value.decode("utf-8") if name else (w.get_wm_name() or "")
-            geo = w.get_geometry()
-            found.append((w, title, geo.width, geo.height))
-        except Exception:
-            continue
-    return found
-
-
 def wait_for(d, proc, what, test):
-    deadline = time.time() + TIMEOUT
-    while time.time() < deadline:
-        if proc.poll() is not None:
-            sys.exit(f"the program ended (code {proc.returncode}) while waiting for {what}")
-        for entry in windows(d):
-            if test(entry):
-                return entry
-        time.sleep(0.1)
-    sys.exit(f"timed out waiting for {what}; windows: {[(t, w, h) for _, t, w, h in windows(d)]}")
-
-
-def focus(d, w):
-    w.set_input_focus(X.RevertToParent, X.CurrentTime)
-    d.sync()
-    time.sleep(0.5)
+    return xprogram.wait_for(d, proc, what, test, TIMEOUT)
 
 
 def press(d, keysym_name):
-    code = d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
-    xtest.fake_input(d, X.KeyPress, code)
-    xtest.fake_input(d, X.KeyRelease, code)
-    d.sync()
-    time.sleep(0.05)
+    xprogram.press(d, keysym_name, 0.05)
 
 
 def type_text(d, text):
@@ -94,13 +61,10 @@ def peak_mb(pid):
 
 def main():
     program, workbook = sys.argv[1], sys.argv[2]
-    env = dict(os.environ)
-    env.pop("QT_QPA_PLATFORM", None)
-    proc = subprocess.Popen([program], env=env)
-    try:
+    with xprogram.started(program) as (proc, _):
         d = display.Display()
-        login, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == (503, 276))
-        focus(d, login)
+        login, _, _, _ = wait_for(d, proc, "the login window", lambda e: (e[2], e[3]) == xprogram.LOGIN_SIZE)
+        xprogram.focus(d, login)
         press(d, "Tab")
         press(d, "Return")  # the test user
         bank, _, _, _ = wait_for(d, proc, "the bank selection window", lambda e: (e[2], e[3]) == (567, 244))
@@ -109,22 +73,18 @@ def main():
         print(f"installed.idle_import_window_mb: {peak_mb(proc.pid):.0f} MB")
         click(d, window, 144, 40)  # 打开Excel题库
         chooser, _, _, _ = wait_for(d, proc, "the file dialog", lambda e: e[0] not in (login, bank, window) and e[2] > 300)
-        focus(d, chooser)
+        xprogram.focus(d, chooser)
         type_text(d, workbook)
         started = time.time()
         press(d, "Return")
         wait_for(d, proc, "the count message", lambda e: e[1] == "信息：")
         print(f"installed.read_to_message_s: {time.time() - started:.1f} s")
         print(f"installed.peak_at_count_message_mb: {peak_mb(proc.pid):.0f} MB")
-        message = [e for e in windows(d) if e[1] == "信息："][0][0]
-        focus(d, message)
+        message = [e for e in xprogram.windows(d) if e[1] == "信息："][0][0]
+        xprogram.focus(d, message)
         press(d, "Return")
         time.sleep(2)
         print(f"installed.peak_after_reading_mb: {peak_mb(proc.pid):.0f} MB")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
 
 
 if __name__ == "__main__":

@@ -80,7 +80,6 @@ std::string_view SheetCells::utf8(int row, int column) const
     return std::string_view(store.constData() + pos, s.len);
 }
 
-
 QString SheetCells::text(int row, int column) const
 {
     if (row >= 1 && std::size_t(row) <= m_rows.size() && column >= 1 && column <= 2) {

@@ -56,13 +56,16 @@ public:
 
     // The cell's text (empty for empty or absent cells).
     QString text(int row, int column) const;
-    std::string_view utf8(int row, int column) const;
     // The last row that holds text in A or B, 0 when none.
     int lastRow() const;
 
     void clear();
 
 private:
+    // The UTF-8 of a cell kept as bytes (own text, or a shared string of the byte store); empty
+    // for a cell whose shared string is kept as text.
+    std::string_view utf8(int row, int column) const;
+
     static constexpr std::uint32_t kOwnBit = 0x80000000u;
     static constexpr qsizetype kMaxOwnBytes = qsizetype(256) << 20;
     static constexpr qint64 kMaxSharedTextBytes = qint64(512) << 20;

@@ -1,7 +1,7 @@
 #include "workbook.h"
-#include "codec.h"
 
 #include "biffreader.h"
+#include "codec.h"
 #include "compoundfile.h"
 #include "sheetcells.h"
 #include "xlsxreader.h"

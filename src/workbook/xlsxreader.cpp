@@ -1,8 +1,8 @@
 #include "xlsxreader.h"
-#include "codec.h"
 
 #include "bytes.h"
 #include "cellformat.h"
+#include "codec.h"
 #include "xmlscanner.h"
 
 

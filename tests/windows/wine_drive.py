@@ -402,11 +402,10 @@ def user_run(drv, workbook, export):
 
     # The exported book read back as a bank of its own.
     bank = drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
-    bank = import_workbook(drv, export, bank)
-    return bank
+    import_workbook(drv, export, bank)
 
 
-def single_instance(drv, bank):
+def single_instance(drv):
     """A second start while the program runs ends and leaves the first as it was; after the first
     is killed, the next start comes up."""
     second = subprocess.Popen([os.environ.get("WINE", "wine64"), drv.exe])
@@ -439,8 +438,8 @@ def main():
     drv = Driver(exe, shots)
     try:
         test_user_run(drv)
-        bank = user_run(drv, workbook, export)
-        single_instance(drv, bank)
+        user_run(drv, workbook, export)
+        single_instance(drv)
     finally:
         if drv.proc and drv.proc.poll() is None:
             drv.shot("at-failure.png")

@@ -2,7 +2,6 @@
 // less common turns, and hostile archives.
 #include "workbook.h"
 #include "codec.h"
-#include "fileops.h"
 #include "xlsxreader.h"
 #include "workbook_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "userrules.h"
-#include "codec.h"
 
+#include "codec.h"
 #include "fileops.h"
 #include "layout.h"
 #include "profile.h"

@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
-
 TEST(UserRules, SafeUserNames)
 {
     struct Case {

@@ -140,6 +140,29 @@ TEST_F(ReportListTest, ColumnsAndCells)
     EXPECT_EQ(list->rowCount(), 0);
 }
 
+// Kept rows share one block of cells: a row or a cell past the widest so far widens every row,
+// and each keeps what it held.
+TEST_F(ReportListTest, RowsWiderThanTheColumnsKeepEveryCell)
+{
+    list->appendRow({u"1"_s, u"A"_s});
+    list->appendRow({u"2"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}); // five cells under three columns
+    list->appendRow({u"3"_s});
+    list->setCellText(0, 6, u"G"_s);
+    const QStringList rows[] = {{u"1"_s, u"A"_s, {}, {}, {}, {}, u"G"_s},
+                                {u"2"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, {}, {}},
+                                {u"3"_s, {}, {}, {}, {}, {}, {}}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(list->cellText(r, c), rows[r][c]) << r << ',' << c;
+        EXPECT_EQ(list->cellText(r, 7), QString()) << r;
+    }
+
+    list->setRows({{u"a"_s}, {u"b"_s, u"c"_s, u"d"_s, u"e"_s}});
+    EXPECT_EQ(list->cellText(0, 0), u"a"_s);
+    EXPECT_EQ(list->cellText(0, 3), QString());
+    EXPECT_EQ(list->cellText(1, 3), u"e"_s);
+}
+
 TEST_F(ReportListTest, SelectionAndSignals)
 {
     fill(5);

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-
 #include <QThread>
 
 #include <chrono>

@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
-#include <QLocale>
-#include <QFileInfo>
-#include <QFile>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTranslator>
 

@@ -1,10 +1,14 @@
 // Takes the README's screenshots: the exam window on a seven-option question, the result and
-// the review windows on a four-option question whose stem wraps. Run under an X server, once per
-// scale (QT_SCALE_FACTOR=1 and 2): make-screenshots.sh does both.
+// the review windows on a four-option question whose stem wraps, the score history, the paper
+// set-up with its stars, today's review and time limit, and an exam against a time limit on a
+// starred question. Run under an X server, once per scale (QT_SCALE_FACTOR=1 and 2):
+// make-screenshots.sh does both.
 //
-// Usage: tessary_screenshots OUTDIR   (writes exam-<scale>.png, result-<scale>.png, review-<scale>.png)
+// Usage: tessary_screenshots OUTDIR   (writes exam-<scale>.png, result-<scale>.png, review-<scale>.png,
+//                                      history-<scale>.png, setup-<scale>.png, exam-timed-<scale>.png)
 #include "showcase.h"
 
+#include "examwindow.h"
 #include "program.h"
 
 #include <QApplication>
@@ -99,16 +103,23 @@ int main(int argc, char **argv)
     bool ok = true;
     const struct {
         WindowRole role;
-        int position; // record 1 has seven options, record 2 a wrapping stem
+        int position; // record 1 has seven options, record 2 a wrapping stem (and a star)
         const char *name;
+        int timeLimitMinutes = 0; // an exam against this limit, 1234 seconds into it
     } shots[] = {
         {WindowRole::Exam, 1, "exam"},
         {WindowRole::Result, 2, "result"},
         {WindowRole::Review, 2, "review"},
         {WindowRole::History, 1, "history"},
+        {WindowRole::PaperSetup, 1, "setup"},
+        {WindowRole::Exam, 2, "exam-timed", 90},
     };
     for (const auto &shot : shots) {
+        program.context->state.paper.timeLimitMinutes = shot.timeLimitMinutes;
         QWidget *window = showcase::open(program, shot.role, shot.position);
+        if (auto *exam = qobject_cast<ExamWindow *>(window); exam && shot.timeLimitMinutes > 0)
+            for (int second = 0; second < 1234; ++second)
+                exam->tickClock();
         ok = window && save(window, out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), scale)) && ok;
         program.context->windows.close(shot.role);
         processEvents();

@@ -4,11 +4,16 @@
 #include "windowcatalog.h"
 #include "examwindow.h"
 #include "paper/grading.h"
+#include "paper/learningrecord.h"
+#include "paper/reviewplan.h"
+#include "paper/timelimit.h"
 #include "bankstore.h"
 #include "scorehistory.h"
 #include "textrules.h"
 
 #include <QWidget>
+
+#include <cstdint>
 
 namespace showcase {
 
@@ -61,7 +66,41 @@ QList<QuestionRow> questions()
     return rows;
 }
 
-// Six weeks of runs on the bank: exams and mock practice improving, and a few practice runs.
+// The moment the showcase's windows are looked at: the evening after the history's last run.
+const QDateTime kNow(QDate(2026, 4, 29), QTime(20, 0));
+
+// Records 1 to 34 are practised, the rest never; stars on a few of the practised ones.
+constexpr int kPractised = 34;
+constexpr int kStarred[] = {2, 6, 11, 23};
+
+// Whether record r is answered right in a run whose rate is `percent`: a fixed scatter over the
+// records and runs (every showcase is the same), some records known better than others.
+bool answeredRight(int r, int run, int percent)
+{
+    const int roll = int((std::uint32_t(r) * 2654435761u ^ std::uint32_t(run) * 40503u) % 100);
+    return roll < percent + (r * 29) % 40 - 10;
+}
+
+// One run on the learning record at `when`: every practised question that is new or due is
+// answered, about `percent` of them right.
+void practise(BankStore &store, const QDateTime &when, int percent, int run)
+{
+    const learningrecord::States read = learningrecord::readStates(store);
+    std::vector<bool> graded(kPractised + 1, false);
+    for (const learning::RecordState &s : read.states)
+        graded[s.record] = s.record <= kPractised;
+    std::vector<int> records = learning::dueRecords(read.states, kPractised, when, kPractised);
+    for (int r = 1; r <= kPractised; ++r)
+        if (!graded[r])
+            records.push_back(r);
+    std::vector<learningrecord::Answer> answers;
+    for (int r : records)
+        answers.push_back({r, answeredRight(r, run, percent)});
+    (void)learningrecord::recordAnswers(store, answers, when);
+}
+
+// Eight weeks of runs on the bank: exams and mock practice improving, a few practice runs, and
+// the learning record they leave (the history carries its mastered count).
 void recordHistory(const QString &bank)
 {
     using scorehistory::RunKind;
@@ -71,6 +110,13 @@ void recordHistory(const QString &bank)
     const QDateTime start(QDate(2026, 3, 2), QTime(19, 30));
     const int examRights[] = {52, 58, 55, 63, 70, 68, 77, 84};
     const int mockRights[] = {40, 47, 45, 56, 61, 66, 72, 79};
+    int run = 0;
+    // Answers the run's questions, then records it with the mastered count it leaves.
+    auto append = [&](scorehistory::Entry e) {
+        practise(store, e.when, int(e.rate), ++run);
+        e.mastered = learningrecord::masteredForHistory(store);
+        return scorehistory::append(store, e);
+    };
     for (int week = 0; week < 8; ++week) {
         const QDateTime monday = start.addDays(7 * week);
         const int rights[] = {mockRights[week], examRights[week]};
@@ -79,15 +125,17 @@ void recordHistory(const QString &bank)
                                   rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0,
                                   std::nullopt};
             e.rate = text::toReal(grading::rateText(e.answered, e.right));
-            if (!scorehistory::append(store, e))
+            if (!append(e))
                 return; // the screenshots then show the history as far as it was written
         }
-        if (week % 3 == 1
-            && !scorehistory::append(store, {monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0}))
+        if (week % 3 == 1 && !append({monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0, std::nullopt}))
             return;
     }
-    if (!scorehistory::append(store, {start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0}))
+    if (!append({start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0, std::nullopt}))
         return;
+    for (int record : kStarred)
+        if (!learningrecord::setStarred(store, record, true))
+            return;
 }
 
 } // namespace
@@ -113,7 +161,10 @@ void prepare(TestProgram &program, int positions)
     const QList<QuestionRow> rows = questions();
     state.currentBankPath = program.bankPath(QStringLiteral("安全生产题库"));
     makeBank(state.currentBankPath, rows);
+    program.context->now = [] { return kNow; };
     recordHistory(state.currentBankPath);
+    // The time limit of the last exam, as the set-up window offers it again.
+    (void)timelimit::save(program.runDir(), state.currentUser, state.currentBankPath, 90);
     registerProgramWindows(program.context->windows);
 
     // Record 1 answered partly, record 2 rightly, the others wrongly.

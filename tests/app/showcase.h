@@ -17,6 +17,9 @@ QString longDetail();
 // A bank of 40 questions at the program's bank path (a seven-option question with a long stem,
 // a four-option question whose stem wraps, and two short ones, repeated) and a handed-in exam
 // paper over it of `positions` questions, every one answered, record r at positions r, r+4, ...
+// The bank has eight weeks of score history and the learning record those runs left (records
+// 35 to 40 never practised, some questions due at the program's fixed clock), stars on records
+// 2, 6, 11 and 23, and a 90-minute time limit remembered for its exams.
 void prepare(TestProgram &program, int positions);
 
 // Opens a window of the program as the user would see it at that point: the exam on the paper

@@ -7,16 +7,21 @@ would: mouse clicks on the controls' places, keys, and Chinese text pasted from 
 WORKBOOK and EXPORT are Windows paths (Z:\\...): the workbook to import and where the wrong
 questions are exported to. Every step waits for what it causes (a window appearing or closing,
 a caption, the text of a box or a message read back through the clipboard, the window's picture
-changing), never for a fixed time.
+changing), never for a fixed time (but for the last minutes before 04:00, when a review day ends).
 
 First run: the login window appears, the test user logs in, the bank selection window closes
-and the program ends. Second run: user 小明 is added and logs in, WORKBOOK is imported, an exam
-of 5 questions is drawn, answered, handed in and its wrong answers added to the wrong-question
-book; sequential practice runs and is left on the last question; the score history opens; the wrong
-questions are exported to EXPORT and EXPORT is imported as a bank of its own. With the program
-still running, a second copy is started: it has to end and the first has to stay. Then the first
-is killed, as a crash would end it, and a third start has to come up. Screenshots go to
-SHOTS_DIR. Exit code 0 when every step was seen.
+and the program ends. Second run: user 小明 is added and logs in, WORKBOOK is imported; on the
+fresh bank "收藏练习" and "今日复习" say there is nothing to practise; an exam of 5 questions is
+drawn, its first question answered with the keyboard (a letter ticks, Enter goes on, Backspace
+comes back to the answer kept), its second starred with "收藏", all answered, handed in and its
+wrong answers added to the wrong-question book; the set-up window's star count and today's review
+line change; "收藏练习" practises the starred question (its box ticked) and marks an answer;
+"今日复习" then has nothing due (every graded question was answered today); sequential practice
+runs and is left on the last question; the score history opens; the wrong questions are exported
+to EXPORT and EXPORT is imported as a bank of its own. With the program still running, a second
+copy is started: it has to end and the first has to stay. Then the first is killed, as a crash
+would end it, and a third start has to come up. Screenshots go to SHOTS_DIR. Exit code 0 when
+every step was seen.
 
 With TESSARY_DRIVE_LINUX=1 (and WINE=env) the same steps drive a Linux build, to try the driver
 without a Windows build; message boxes there cannot copy their text, so it is not checked.
@@ -43,6 +48,14 @@ SETUP = (686, 440)
 EXAM = (1035, 616)
 RESULT = (1054, 563)
 HISTORY = (720, 560)
+
+# Places (form coordinates) whose pictures are compared.
+STAR_COUNT = (16, 292, 120, 24)       # the set-up window's "收藏：N题"
+REVIEW_LINE = (16, 352, 632, 24)      # the set-up window's "今日到期：N题 · …"
+STAR_BOX = (861, 515, 80, 32)         # the exam window's "收藏"
+ANSWER_ROW = (0, 96, 760, 32)         # the exam window's position and "你的答案：", left of the clock
+OPTION_ROW = (60, 445, 600, 60)       # the exam window's option boxes
+EXAM_EMPTY = (1000, 590)              # a point of the exam window with no control
 
 
 class Driver:
@@ -103,6 +116,14 @@ class Driver:
         except Exception:
             return None
 
+    def snap_part(self, win, left, top, width, height):
+        """A part of the window's picture (form coordinates), as it is on the screen now."""
+        _, _, x, y, _, _ = win
+        try:
+            return self.root.get_image(x + left, y + top, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        except Exception:
+            return None
+
     def settle(self, win):
         """Waits until the window has painted: its picture stays the same for a moment."""
         last = [self.snap(win), time.time()]
@@ -143,6 +164,12 @@ class Driver:
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
 
+    def point(self, win, x, y):
+        """Moves the pointer there without clicking (off a control, so none is drawn hovered)."""
+        _, _, wx, wy, _, _ = win
+        xtest.fake_input(self.d, X.MotionNotify, x=wx + x, y=wy + y)
+        self.d.sync()
+
     def click_rect(self, win, left, top, width, height):
         self.click(win, left + width // 2, top + height // 2)
 
@@ -150,6 +177,13 @@ class Driver:
         """Clicks and waits until the window shows the click's effect."""
         before = self.snap(win)
         self.click_rect(win, left, top, width, height)
+        self.wait_until(what, lambda: self.snap(win) != before)
+        self.settle(win)
+
+    def key_changing(self, what, win, name):
+        """Presses a key and waits until the window shows its effect."""
+        before = self.snap(win)
+        self.key(name)
         self.wait_until(what, lambda: self.snap(win) != before)
         self.settle(win)
 
@@ -329,6 +363,45 @@ def import_workbook(drv, path, bank):
     return drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
 
 
+def clear_of_day_start():
+    """Today's review counts in review days that start at 04:00 local time: a question answered
+    just before that hour is due just after it. A run that could cross it waits for it first."""
+    now = time.localtime()
+    left = (4 * 60 - (now.tm_hour * 60 + now.tm_min)) * 60 - now.tm_sec
+    if 0 < left <= 10 * 60:
+        print(f"waiting {left} s for the review day that starts at 04:00")
+        time.sleep(left + 5)
+
+
+def answer_shown(drv, exam):
+    """The exam window's question number, "你的答案：" and option boxes as they are drawn now."""
+    return drv.snap_part(exam, *ANSWER_ROW), drv.snap_part(exam, *OPTION_ROW)
+
+
+def keyboard_answer(drv, exam):
+    """Answers the first question with keys: B ticks its box; Enter shows the next question, which
+    an exam does only from an answered one; Backspace comes back and shows the answer kept. Ends
+    on the second question."""
+    drv.focus(exam)
+    drv.key_changing("the key B to tick B", exam, "b")
+    ticked = answer_shown(drv, exam)
+    drv.shot("exam-key-b.png", exam)
+    drv.key_changing("Enter to show the second question", exam, "Return")
+    drv.key_changing("Backspace to show the first question again", exam, "BackSpace")
+    if answer_shown(drv, exam) != ticked:
+        drv.shot("exam-key-answer-lost.png", exam)
+        sys.exit("the answer given with the key B was not kept")
+    drv.key_changing("Enter to show the second question", exam, "Return")
+    print("the first question was answered with the keyboard: B, Enter, Backspace shows B kept")
+
+
+def star_shown(drv, exam):
+    """The exam window's "收藏" box as drawn with the pointer away from it."""
+    drv.point(exam, *EXAM_EMPTY)
+    drv.settle(exam)
+    return drv.snap_part(exam, *STAR_BOX)
+
+
 def user_run(drv, workbook, export):
     drv.start()
     login = drv.wait_for_size("the login window", LOGIN)
@@ -356,13 +429,29 @@ def user_run(drv, workbook, export):
     drv.shot("bank-chosen.png", bank)
     drv.click_rect(bank, 472, 24, 80, 88)     # 参加考试
     setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.shot("setup.png", setup)
+    # A fresh bank: no star, nothing graded.
+    stars_before = drv.snap_part(setup, *STAR_COUNT)
+    review_before = drv.snap_part(setup, *REVIEW_LINE)
+    before = drv.windows()
+    drv.click_rect(setup, 142, 288, 88, 32)   # 收藏练习
+    drv.accept_message("no-stars-message", before, expect=["还没有收藏的题目！"])
+    before = drv.windows()
+    drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
+    drv.accept_message("nothing-due-message", before, expect=["今天没有需要复习的题目！"])
+
     drv.click_rect(setup, 444, 50, 104, 20)   # 编辑框1
     drv.paste("5")
+    clear_of_day_start()
     drv.click_rect(setup, 512, 94, 88, 32)    # 参加考试
     exam = drv.wait_for_size("the exam window", EXAM, "正在考试")
     print(f"exam window: {exam[1]!r}")
     drv.shot("exam.png", exam)
-    for question in range(5):
+    keyboard_answer(drv, exam)
+    drv.click_changing("the 收藏 box to tick", exam, *STAR_BOX)
+    starred = star_shown(drv, exam)
+    drv.shot("exam-starred.png", exam)
+    for question in range(1, 5):
         drv.click_changing("the answer A to show", exam, 139, 461, 40, 32)
         if question < 4:
             drv.click_changing("the next question", exam, 455, 515, 80, 32)  # 下一题
@@ -375,6 +464,30 @@ def user_run(drv, workbook, export):
     drv.accept_message("wrong-book-message", before, expect=["错题库已经添加！"])
     drv.close(result)
     drv.wait_gone("the exam window", EXAM)
+
+    # The star and the exam's graded answers show in the set-up window.
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.wait_until("收藏：1题 in place of 收藏：0题", lambda: drv.snap_part(setup, *STAR_COUNT) != stars_before)
+    drv.wait_until("today's review line to count the exam's answers",
+                   lambda: drv.snap_part(setup, *REVIEW_LINE) != review_before)
+    drv.shot("setup-after-exam.png", setup)
+    print("the set-up window's star count and today's review line changed")
+    drv.click_rect(setup, 142, 288, 88, 32)   # 收藏练习
+    practice = drv.wait_for_size("the practice of the starred question", EXAM, "正在模拟练习")
+    if star_shown(drv, practice) != starred:
+        drv.shot("starred-practice-unstarred.png", practice)
+        sys.exit("the starred practice does not show its question starred")
+    drv.click_changing("the answer A to show", practice, 139, 461, 40, 32)
+    drv.click_changing("the answer to be marked", practice, 455, 515, 80, 32)  # 下一题
+    drv.shot("starred-practice.png", practice)
+    print("收藏练习 practised the starred question and marked its answer")
+    drv.close(practice)
+    drv.wait_gone("the practice of the starred question", EXAM)
+    # Every graded question was answered today: none is due before tomorrow.
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    before = drv.windows()
+    drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
+    drv.accept_message("review-message", before, expect=["今天没有需要复习的题目！"])
 
     # Sequential practice, left on its last question: jilu.ini keeps the place.
     setup = drv.wait_for_size("the paper set-up window", SETUP)

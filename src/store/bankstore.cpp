@@ -187,6 +187,10 @@ struct OpenBank {
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
     // The damage a whole-column read met, so that it is not read again for every record.
     std::vector<StoreError> integerColumnDamage;
+    // The columns read by the check at open stand until their first use, which first asks whether
+    // another program changed the file in between (its data version then differs).
+    bool columnsFromOpen = false;
+    sqlite3_int64 versionAtOpen = 0;
 
     ~OpenBank()
     {
@@ -208,6 +212,7 @@ struct OpenBank {
 
     void forgetCaches()
     {
+        columnsFromOpen = false;
         cachedRec = 0;
         cachedRow.clear();
         pendingInsert = false;
@@ -280,6 +285,13 @@ struct OpenBank {
     // Every record's value of an integer field, read once and kept (see integerColumns).
     StoreError integerColumn(int field, const std::vector<qint32> *&values)
     {
+        if (columnsFromOpen) {
+            columnsFromOpen = false;
+            const sqlite3_int64 now = dataVersion();
+            if (now < 0 || now != versionAtOpen)
+                for (auto &column : integerColumns)
+                    column.reset();
+        }
         if (integerColumnDamage[field] != StoreError::None)
             return integerColumnDamage[field];
         if (!integerColumns[field]) {
@@ -383,7 +395,18 @@ struct OpenBank {
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i].type == FieldType::Integer)
                 integerFields.push_back(i);
-        return readIntegerColumns(integerFields);
+        const StoreError error = readIntegerColumns(integerFields);
+        versionAtOpen = dataVersion();
+        columnsFromOpen = true;
+        return error;
+    }
+
+    // A number that changes whenever another connection commits a change to the file; -1 when
+    // it cannot be read.
+    sqlite3_int64 dataVersion() const
+    {
+        const Statement s(db, "PRAGMA data_version");
+        return s.isValid() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
     }
 };
 

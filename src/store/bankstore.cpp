@@ -23,6 +23,48 @@ using storedetail::isInt32;
 using storedetail::Statement;
 using storedetail::stepFailure;
 
+namespace {
+
+// What the row-taking SQL function works for: the taker, and the reason it refused a row.
+struct RowTaking {
+    const storedetail::RowTaker &take;
+    StoreError refused = StoreError::None;
+};
+constexpr char kRowTakingType[] = "tessary_row_taking";
+
+// SQL function (taking, columns...): 0 when the row was taken, 1 when it was refused.
+void takeRowFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    auto *taking = argc > 0 ? static_cast<RowTaking *>(sqlite3_value_pointer(argv[0], kRowTakingType)) : nullptr;
+    if (taking)
+        taking->refused = taking->take(argv + 1);
+    sqlite3_result_int(context, taking && taking->refused == StoreError::None ? 0 : 1);
+}
+
+} // namespace
+
+StoreError storedetail::takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &columns,
+                                     const QByteArray &condition, const RowTaker &take)
+{
+    // Only statements of this program call it, never the file's own schema.
+    if (sqlite3_create_function_v2(db, "tessary_take_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   takeRowFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return StoreError::Unknown;
+    // No row comes back unless one is refused: the function takes each one as the scan meets it.
+    const Statement select(db, "SELECT 1 FROM " + table + " WHERE " + (condition.isEmpty() ? "1" : condition)
+                                   + " AND tessary_take_row(?1, " + columns + ") ORDER BY rec LIMIT 1");
+    if (!select.isValid())
+        return StoreError::DamagedStructure;
+    RowTaking taking{take};
+    sqlite3_bind_pointer(select.get(), 1, &taking, kRowTakingType, nullptr);
+    const MappedReads mapped(db);
+    const int rc = sqlite3_step(select.get());
+    if (rc == SQLITE_ROW)
+        return taking.refused == StoreError::None ? StoreError::Unknown : taking.refused;
+    return rc == SQLITE_DONE ? StoreError::None : stepFailure(rc);
+}
+
 StoreError storedetail::stepFailure(int rc)
 {
     const int primary = rc & 0xff;
@@ -88,18 +130,6 @@ void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
     }
 }
 
-// SQL function: 1 when any argument is no value of an integer field. One call per row costs a
-// fraction of an SQL test per value, and the check at open reads every row.
-void anyWrongInteger(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    bool wrong = false;
-    for (int i = 0; i < argc && !wrong; ++i) {
-        const int stored = sqlite3_value_type(argv[i]); // before the value is read as a number
-        wrong = !isInt32(stored, sqlite3_value_int64(argv[i]));
-    }
-    sqlite3_result_int(context, wrong ? 1 : 0);
-}
-
 // The value of a column as a field of this type holds it. False when the file holds something
 // the store never writes there: a text field holds a text, an integer field a 32-bit integer.
 bool columnValue(sqlite3_stmt *stmt, int col, FieldType type, FieldValue &value)
@@ -157,6 +187,10 @@ struct OpenBank {
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
     // The damage a whole-column read met, so that it is not read again for every record.
     std::vector<StoreError> integerColumnDamage;
+    // The columns read by the check at open stand until their first use, which first asks whether
+    // another program changed the file in between (its data version then differs).
+    bool columnsFromOpen = false;
+    sqlite3_int64 versionAtOpen = 0;
 
     ~OpenBank()
     {
@@ -178,6 +212,7 @@ struct OpenBank {
 
     void forgetCaches()
     {
+        columnsFromOpen = false;
         cachedRec = 0;
         cachedRow.clear();
         pendingInsert = false;
@@ -250,39 +285,65 @@ struct OpenBank {
     // Every record's value of an integer field, read once and kept (see integerColumns).
     StoreError integerColumn(int field, const std::vector<qint32> *&values)
     {
-        auto &column = integerColumns[field];
+        if (columnsFromOpen) {
+            columnsFromOpen = false;
+            const sqlite3_int64 now = dataVersion();
+            if (now < 0 || now != versionAtOpen)
+                for (auto &column : integerColumns)
+                    column.reset();
+        }
         if (integerColumnDamage[field] != StoreError::None)
             return integerColumnDamage[field];
-        if (!column) {
-            if (!flushPending())
-                return StoreError::Unknown;
-            Statement s(db, "SELECT rec, " + columnName(field) + " FROM numbers ORDER BY rec");
-            if (!s.isValid())
-                return StoreError::Unknown;
-            std::vector<qint32> read;
-            read.reserve(std::size_t(count));
-            int rc;
-            FieldValue v;
-            StoreError damage = StoreError::None;
-            while (damage == StoreError::None && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-                // Each record in its place, so that no count can ever land on another record.
-                if (sqlite3_column_int64(s.get(), 0) != sqlite3_int64(read.size()) + 1 || read.size() >= std::size_t(count))
-                    damage = StoreError::DamagedNumbering;
-                else if (!columnValue(s.get(), 1, FieldType::Integer, v))
-                    damage = StoreError::DamagedValue;
-                else
-                    read.push_back(v.toInt());
-            }
-            if (damage == StoreError::None && rc != SQLITE_DONE)
-                damage = stepFailure(rc);
-            if (damage == StoreError::None && read.size() != std::size_t(count))
-                damage = StoreError::DamagedNumbering;
-            // Damage is remembered; a read that failed for the moment (a lock) is tried again.
-            if (damage != StoreError::None)
-                return damage == StoreError::Unknown ? damage : integerColumnDamage[field] = damage;
-            column = std::move(read);
+        if (!integerColumns[field]) {
+            if (const StoreError error = readIntegerColumns({field}); error != StoreError::None)
+                return error;
         }
-        values = &*column;
+        values = &*integerColumns[field];
+        return StoreError::None;
+    }
+
+    // Reads these integer fields of every record in one pass over the numbers table and keeps
+    // them. Each value must be a whole number in range and each record in its place, so that no
+    // count can ever land on another record.
+    StoreError readIntegerColumns(const std::vector<int> &wanted)
+    {
+        if (wanted.empty())
+            return StoreError::None;
+        if (!flushPending())
+            return StoreError::Unknown;
+        QByteArray columns = "rec";
+        for (const int field : wanted)
+            columns += ", " + columnName(field);
+        std::vector<std::vector<qint32>> read(wanted.size());
+        for (auto &column : read)
+            column.reserve(std::size_t(count));
+        const int width = int(wanted.size());
+        std::size_t rows = 0;
+        StoreError damage = takeEveryRow(db, "numbers", columns, QByteArray(), [&](sqlite3_value **values) {
+            if (sqlite3_value_int64(values[0]) != sqlite3_int64(rows) + 1 || rows >= std::size_t(count))
+                return StoreError::DamagedNumbering;
+            for (int k = 0; k < width; ++k) {
+                sqlite3_value *value = values[k + 1];
+                const int stored = sqlite3_value_type(value); // before it is read as a number
+                const sqlite3_int64 v = sqlite3_value_int64(value);
+                if (!isInt32(stored, v))
+                    return StoreError::DamagedValue;
+                read[std::size_t(k)].push_back(qint32(v));
+            }
+            ++rows;
+            return StoreError::None;
+        });
+        if (damage == StoreError::None && rows != std::size_t(count))
+            damage = StoreError::DamagedNumbering;
+        if (damage != StoreError::None) {
+            // Damage is remembered; a read that failed for the moment (a lock) is tried again.
+            if (damage != StoreError::Unknown)
+                for (const int field : wanted)
+                    integerColumnDamage[field] = damage;
+            return damage;
+        }
+        for (int k = 0; k < width; ++k)
+            integerColumns[wanted[std::size_t(k)]] = std::move(read[std::size_t(k)]);
         return StoreError::None;
     }
 
@@ -309,9 +370,8 @@ struct OpenBank {
         for (int i = 0; i < 4 && error == StoreError::None; ++i)
             error = single(endQueries[i], ends[i]);
         if (error == StoreError::None) {
-            exec(db, "PRAGMA mmap_size=1073741824");
+            const MappedReads mapped(db);
             error = single("SELECT count(*) FROM records", textRows);
-            exec(db, "PRAGMA mmap_size=0");
         }
         if (error != StoreError::None)
             return error;
@@ -326,30 +386,27 @@ struct OpenBank {
 
     // Every stored number must be a whole number in range: a text in a number field (a count of
     // 'abc') would read as some other count, and a window would show it as such. Only the narrow
-    // numbers table is read for it, so opening a large bank stays quick; a text field can hold no
-    // other kind but a blob, which the read that meets it refuses.
+    // numbers table is read for it, so opening a large bank stays quick, and what it holds is
+    // kept: the wrong-question count right after the bank opens needs no second read. A text
+    // field can hold no other kind but a blob, which the read that meets it refuses.
     StoreError checkValues()
     {
-        QByteArray columns;
+        std::vector<int> integerFields;
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i].type == FieldType::Integer)
-                columns += (columns.isEmpty() ? "" : ", ") + columnName(i);
-        if (columns.isEmpty())
-            return StoreError::None;
-        // Only statements of this program call it, never the file's own schema.
-        if (sqlite3_create_function_v2(db, "tessary_wrong_integer", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                       nullptr, anyWrongInteger, nullptr, nullptr, nullptr)
-            != SQLITE_OK)
-            return StoreError::Unknown;
-        Statement s(db, "SELECT EXISTS(SELECT 1 FROM numbers WHERE tessary_wrong_integer(" + columns + "))");
-        if (!s.isValid())
-            return StoreError::DamagedStructure;
-        const int rc = sqlite3_step(s.get());
-        if (rc != SQLITE_ROW)
-            return stepFailure(rc);
-        if (sqlite3_column_int(s.get(), 0) != 0)
-            return StoreError::DamagedValue;
-        return StoreError::None;
+                integerFields.push_back(i);
+        const StoreError error = readIntegerColumns(integerFields);
+        versionAtOpen = dataVersion();
+        columnsFromOpen = true;
+        return error;
+    }
+
+    // A number that changes whenever another connection commits a change to the file; -1 when
+    // it cannot be read.
+    sqlite3_int64 dataVersion() const
+    {
+        const Statement s(db, "PRAGMA data_version");
+        return s.isValid() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
     }
 };
 
@@ -593,13 +650,13 @@ bool BankStore::openBank(const QString &path)
     bank->selectRow = Statement(db, "SELECT " + selected + " FROM records r JOIN numbers n ON n.rec = r.rec WHERE r.rec=?");
     if (!bank->insertText.isValid() || !bank->insertNumbers.isValid() || !bank->selectRow.isValid())
         return fail(StoreError::DamagedStructure);
+    bank->updateField.resize(bank->fields.size());
+    bank->integerColumns.resize(bank->fields.size());
+    bank->integerColumnDamage.resize(bank->fields.size(), StoreError::None);
     if (const StoreError numbering = bank->readNumbering(); numbering != StoreError::None)
         return fail(numbering);
     if (const StoreError values = bank->checkValues(); values != StoreError::None)
         return fail(values);
-    bank->updateField.resize(bank->fields.size());
-    bank->integerColumns.resize(bank->fields.size());
-    bank->integerColumnDamage.resize(bank->fields.size(), StoreError::None);
     bank->current = bank->count > 0 ? 1 : 0;
 
     m_current = bank.get();

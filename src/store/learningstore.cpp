@@ -15,32 +15,35 @@ namespace {
 using storedetail::exec;
 using storedetail::Statement;
 using storedetail::stepFailure;
+using storedetail::takeEveryRow;
 
-bool isInt32(sqlite3_stmt *stmt, int col)
+bool isInt32(sqlite3_value *v)
 {
-    const int type = sqlite3_column_type(stmt, col);
-    return storedetail::isInt32(type, sqlite3_column_int64(stmt, col));
+    const int type = sqlite3_value_type(v); // before the value is read as a number
+    return storedetail::isInt32(type, sqlite3_value_int64(v));
 }
 
-bool isReal(sqlite3_stmt *stmt, int col)
+bool isReal(sqlite3_value *v)
 {
     // A REAL column keeps a whole number as a real, and gives back no other kind of number.
-    return sqlite3_column_type(stmt, col) == SQLITE_FLOAT && std::isfinite(sqlite3_column_double(stmt, col));
+    return sqlite3_value_type(v) == SQLITE_FLOAT && std::isfinite(sqlite3_value_double(v));
 }
 
-// A row of tessary_learning as the store writes it: a record number of 1 or more, finite reals,
-// whole numbers (the counts within 32 bits).
-bool validKinds(sqlite3_stmt *s)
-{
-    return sqlite3_column_int64(s, 0) >= 1 && isReal(s, 1) && isReal(s, 2) && sqlite3_column_type(s, 3) == SQLITE_INTEGER
-           && sqlite3_column_type(s, 4) == SQLITE_INTEGER && isInt32(s, 5) && isInt32(s, 6);
-}
+// tessary_learning's columns, in the order rowOf takes them.
+constexpr char kColumns[] = "rec, stability, difficulty, due, last_review, reviews, lapses";
+constexpr int kColumnCount = 7;
 
-Row rowOf(sqlite3_stmt *s)
+// A row of tessary_learning (its kColumnCount values in that order) as the store writes it: a record
+// number of 1 or more, finite reals, whole numbers (the counts within 32 bits). nullopt otherwise.
+std::optional<Row> rowOf(sqlite3_value **v)
 {
-    return {sqlite3_column_int(s, 0),   sqlite3_column_double(s, 1), sqlite3_column_double(s, 2),
-            sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4),  sqlite3_column_int(s, 5),
-            sqlite3_column_int(s, 6)};
+    if (!isInt32(v[0]) || sqlite3_value_int(v[0]) < 1 || !isReal(v[1]) || !isReal(v[2])
+        || sqlite3_value_type(v[3]) != SQLITE_INTEGER || sqlite3_value_type(v[4]) != SQLITE_INTEGER || !isInt32(v[5])
+        || !isInt32(v[6]))
+        return std::nullopt;
+    return Row{sqlite3_value_int(v[0]),   sqlite3_value_double(v[1]), sqlite3_value_double(v[2]),
+               sqlite3_value_int64(v[3]), sqlite3_value_int64(v[4]),  sqlite3_value_int(v[5]),
+               sqlite3_value_int(v[6])};
 }
 
 // The current bank's connection for a read; nullptr, the store saying so, when none is current.
@@ -120,30 +123,16 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
     if (!holdsRecord(store))
         return rows;
     const int count = store.recordCount();
-    const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
-                               "tessary_learning WHERE rec <= ? ORDER BY rec");
-    if (!select.isValid()) {
-        store.failedRead(StoreError::DamagedStructure);
-        return std::nullopt;
-    }
-    // The whole table is read: through a memory map its pages cost no system call each.
-    exec(db, "PRAGMA mmap_size=1073741824");
-    struct Unmap {
-        sqlite3 *db;
-        ~Unmap() { exec(db, "PRAGMA mmap_size=0"); }
-    } unmap{db};
-    sqlite3_stmt *s = select.get();
-    sqlite3_bind_int(s, 1, count);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (!validKinds(s)) {
-            store.failedRead(StoreError::DamagedValue);
-            return std::nullopt;
-        }
-        rows.push_back(rowOf(s));
-    }
-    if (rc != SQLITE_DONE) {
-        store.failedRead(stepFailure(rc));
+    const StoreError error = takeEveryRow(db, "tessary_learning", kColumns, "rec <= " + QByteArray::number(count),
+                                          [&rows](sqlite3_value **values) {
+                                              const std::optional<Row> row = rowOf(values);
+                                              if (!row)
+                                                  return StoreError::DamagedValue;
+                                              rows.push_back(*row);
+                                              return StoreError::None;
+                                          });
+    if (error != StoreError::None) {
+        store.failedRead(error);
         return std::nullopt;
     }
     return rows;
@@ -157,8 +146,7 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
         return false;
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return true;
-    const Statement select(db, "SELECT rec, stability, difficulty, due, last_review, reviews, lapses FROM "
-                               "tessary_learning WHERE rec = ?");
+    const Statement select(db, QByteArray("SELECT ") + kColumns + " FROM tessary_learning WHERE rec = ?");
     if (!select.isValid())
         return store.failedRead(StoreError::DamagedStructure);
     sqlite3_stmt *s = select.get();
@@ -168,10 +156,11 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
         return true;
     if (rc != SQLITE_ROW)
         return store.failedRead(stepFailure(rc));
-    if (!validKinds(s))
-        return store.failedRead(StoreError::DamagedValue);
-    row = rowOf(s);
-    return true;
+    sqlite3_value *values[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i)
+        values[i] = sqlite3_column_value(s, i);
+    row = rowOf(values);
+    return row ? true : store.failedRead(StoreError::DamagedValue);
 }
 
 bool write(BankStore &store, const std::vector<Row> &rows)

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -56,5 +57,32 @@ inline bool isInt32(int type, sqlite3_int64 v)
     return type == SQLITE_INTEGER && v >= std::numeric_limits<std::int32_t>::min()
            && v <= std::numeric_limits<std::int32_t>::max();
 }
+
+// Reads of a whole table go through a memory map while one lives: its pages then cost no system
+// call each. A long-lived map would hold a bank's file mapped for as long as it is open.
+class MappedReads
+{
+public:
+    explicit MappedReads(sqlite3 *db) : m_db(db) { exec(m_db, "PRAGMA mmap_size=1073741824"); }
+    ~MappedReads() { exec(m_db, "PRAGMA mmap_size=0"); }
+    MappedReads(const MappedReads &) = delete;
+    MappedReads &operator=(const MappedReads &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+// Takes one row's values, as `columns` of takeEveryRow name them: StoreError::None, or why the
+// row is refused.
+using RowTaker = std::function<StoreError(sqlite3_value **values)>;
+
+// Hands `columns` of every row of `table` that meets `condition` (SQL of this program, never of
+// the file) to `take`, in record order, through a memory map. Each row is taken inside SQLite as
+// the scan meets it, with one call: far cheaper than asking a statement for each column of each
+// row of a large bank. Returns StoreError::None when every row was taken, the reason `take` gave
+// for the row it refused (the scan ends there), DamagedStructure when the table is not as the
+// store makes it, or the failure of the read.
+StoreError takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &columns, const QByteArray &condition,
+                        const RowTaker &take);
 
 } // namespace storedetail

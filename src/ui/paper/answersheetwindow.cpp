@@ -41,26 +41,26 @@ void AnswerSheetWindow::rebuild()
 {
     const PaperState &paper = m_run.paper();
     const int n = std::max(paper.questionCount, 0);
-    const bool open = m_context.store.openBank(m_run.bankPath());
-    // Without the paper's bank no stems are shown rather than those of another bank.
-    m_stems = open ? grading::paperStems(m_context.store, paper) : QStringList();
-
     m_bankPath = m_run.bankPath();
+    // Without the paper's bank no stems are shown rather than those of another bank.
+    m_stems.emplace(m_context.store, m_bankPath, QStringList{QString::fromUtf16(bankfield::stem)});
     m_records.assign(std::size_t(n), 0);
     m_answers.assign(std::size_t(n), QString());
     for (int i = 1; i <= n; ++i) {
         m_records[std::size_t(i - 1)] = grading::recordAt(paper, i);
         m_answers[std::size_t(i - 1)] = m_run.answerAt(i);
     }
-    // The list asks for the rows it shows: a position's number is written only when seen.
+    // The list asks for the rows it shows: a position's number and stem are made only when seen.
     m_list->setRowSource(n, [this](int row, int column) {
+        if (row < 0 || row >= int(m_records.size()))
+            return QString();
         switch (column) {
         case 0:
             return text::numberText(row + 1);
         case 1:
-            return m_stems.value(row);
+            return m_stems->text(m_records[std::size_t(row)], 0);
         case 2:
-            return row < int(m_answers.size()) ? m_answers[std::size_t(row)] : QString();
+            return m_answers[std::size_t(row)];
         default:
             return QString();
         }

@@ -2,10 +2,12 @@
 // The whole running paper at a glance: every question with its stem and the answer given so
 // far, as the run shows them. A double click takes ExamWindow to that question and closes the
 // sheet.
+#include "paper/recordtexts.h"
+
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -40,10 +42,10 @@ private:
     AppContext &m_context;
     const PaperRun &m_run;
     ReportList *m_list = nullptr;
-    // What the list was built from, and shows row by row. The stems of a running paper never
-    // change, so a refill only has to touch the answers that did.
+    // What the list was built from. The stems of a running paper never change, so a refill only
+    // has to touch the answers that did. The stems are read as their rows come into view.
     QString m_bankPath;
     std::vector<int> m_records;
-    QStringList m_stems;
+    std::optional<RecordTexts> m_stems;
     std::vector<QString> m_answers;
 };

@@ -70,8 +70,7 @@ int ReviewWindow::recordOfRow(int row) const
 void ReviewWindow::fillList()
 {
     m_list->clearRows();
-    m_stems.clear();
-    m_answers.clear();
+    m_texts.reset();
     BankStore &store = m_context.store;
     if (!openBank()) {
         // A bank that cannot be read says why instead of listing nothing.
@@ -79,25 +78,21 @@ void ReviewWindow::fillList()
         return;
     }
     const int n = store.recordCount();
-    // Two column reads instead of a walk record by record: a large bank opens at once.
-    QList<FieldValue> stems = store.readColumn(field(bankfield::stem));
-    const QString stemDamage = store.lastErrorText();
-    QList<FieldValue> answers = store.readColumn(field(bankfield::answer));
-    const QString damage = stemDamage.isEmpty() ? store.lastErrorText() : stemDamage;
-    if (!damage.isEmpty()) {
-        m_positionLabel->setText(damage);
-        return;
-    }
-    if (stems.size() == n && answers.size() == n) {
-        m_stems = std::move(stems);
-        m_answers = std::move(answers);
-    }
-    // The list asks for the rows it shows; a row's number and texts are made only then.
+    m_damageShown = false;
+    m_texts.emplace(store, m_context.state.currentBankPath,
+                    QStringList{field(bankfield::stem), field(bankfield::answer)});
+    // The list asks for the rows it shows; a row's number and texts are read and made only then.
     m_list->setRowSource(n, [this](int row, int column) {
-        const QList<FieldValue> *texts = column == 1 ? &m_stems : column == 2 ? &m_answers : nullptr;
         if (column == 0)
             return QString::number(row + 1);
-        return texts && row < texts->size() ? texts->at(row).toText() : QString();
+        const QString text = m_texts->text(row + 1, column - 1);
+        if (!m_texts->failure().isEmpty() && !m_damageShown) {
+            // Damage met while painting is told once it is done, in place of the position.
+            m_damageShown = true;
+            QMetaObject::invokeMethod(this, [this] { m_positionLabel->setText(m_texts->failure()); },
+                                      Qt::QueuedConnection);
+        }
+        return text;
     });
     m_positionLabel->setText(positionLine(n, QStringLiteral("1")));
 }

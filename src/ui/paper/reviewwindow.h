@@ -1,8 +1,9 @@
 #pragma once
-#include "fieldvalue.h"
+#include "paper/recordtexts.h"
 
-#include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class AppContext;
 class QCheckBox;
@@ -40,9 +41,9 @@ private:
     QLabel *m_positionLabel;
     ReportList *m_list;
     TextView *m_detailLabel;
-    // The bank's stems and answers in record order, as the list shows them.
-    QList<FieldValue> m_stems;
-    QList<FieldValue> m_answers;
+    // The stems and answers of the records the list shows, read as they come into view.
+    std::optional<RecordTexts> m_texts;
+    bool m_damageShown = false;
     QCheckBox *m_star;
     int m_shownRecord = 0; // the record whose detail is shown, 0 before any
 };

@@ -100,6 +100,25 @@ TEST_F(ReviewTest, WindowListsEveryQuestionWithItsAnswer)
     EXPECT_EQ(list->selectedRow(), -1);
 }
 
+TEST_F(ReviewTest, ADamagedTextShowsTheRestAndSaysWhyOnceItIsReached)
+{
+    QList<QuestionRow> rows = sampleQuestions(3);
+    rows[1].stem = QStringLiteral("坏");
+    bank = program.bankPath(QStringLiteral("题库"));
+    ASSERT_TRUE(makeBank(bank, rows));
+    ASSERT_TRUE(alterBank(bank, "UPDATE records SET c2=x'00' WHERE rec=2"));
+    program.context->state.currentBankPath = bank;
+    window = qobject_cast<ReviewWindow *>(program.context->windows.showModal(WindowRole::Review));
+    ASSERT_NE(window, nullptr);
+    list = window->findChild<ReportList *>(QStringLiteral("成绩表格"));
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->cellText(0, 1), QStringLiteral("题目1"));
+    EXPECT_EQ(list->cellText(1, 1), QString());
+    EXPECT_EQ(list->cellText(2, 2), QStringLiteral("C"));
+    processEvents();
+    EXPECT_EQ(labelText("标签1"), QStringLiteral("题库文件已损坏：记录中有无效的数据"));
+}
+
 TEST_F(ReviewTest, SelectingARowShowsTheQuestionAndItsId)
 {
     QList<QuestionRow> rows = sampleQuestions(3);

@@ -20,6 +20,7 @@
 
 using storedetail::exec;
 using storedetail::isInt32;
+using storedetail::MemoryMapScope;
 using storedetail::Statement;
 using storedetail::stepFailure;
 
@@ -309,9 +310,8 @@ struct OpenBank {
         for (int i = 0; i < 4 && error == StoreError::None; ++i)
             error = single(endQueries[i], ends[i]);
         if (error == StoreError::None) {
-            exec(db, "PRAGMA mmap_size=1073741824");
+            const MemoryMapScope mapped(db);
             error = single("SELECT count(*) FROM records", textRows);
-            exec(db, "PRAGMA mmap_size=0");
         }
         if (error != StoreError::None)
             return error;

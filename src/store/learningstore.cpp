@@ -13,6 +13,7 @@ namespace learningstore {
 namespace {
 
 using storedetail::exec;
+using storedetail::MemoryMapScope;
 using storedetail::Statement;
 using storedetail::stepFailure;
 
@@ -127,11 +128,7 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
         return std::nullopt;
     }
     // The whole table is read: through a memory map its pages cost no system call each.
-    exec(db, "PRAGMA mmap_size=1073741824");
-    struct Unmap {
-        sqlite3 *db;
-        ~Unmap() { exec(db, "PRAGMA mmap_size=0"); }
-    } unmap{db};
+    const MemoryMapScope mapped(db);
     sqlite3_stmt *s = select.get();
     sqlite3_bind_int(s, 1, count);
     int rc;

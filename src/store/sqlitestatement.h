@@ -1,6 +1,6 @@
 #pragma once
-// The store's own small SQLite helpers, shared by the bank store and the score history; no other
-// module talks to SQLite.
+// The store's own small SQLite helpers, shared by the bank store, the learning record and the
+// score history; no other module talks to SQLite.
 #include <QByteArray>
 
 #include <sqlite3.h>
@@ -56,5 +56,20 @@ inline bool isInt32(int type, sqlite3_int64 v)
     return type == SQLITE_INTEGER && v >= std::numeric_limits<std::int32_t>::min()
            && v <= std::numeric_limits<std::int32_t>::max();
 }
+
+// While it lives, the connection reads the file's pages through a memory map (up to 1 GiB), so a
+// read that walks a whole table costs no system call per page; after, the connection reads
+// without a map again, as it does everywhere else.
+class MemoryMapScope
+{
+public:
+    explicit MemoryMapScope(sqlite3 *db) : m_db(db) { exec(m_db, "PRAGMA mmap_size=1073741824"); }
+    ~MemoryMapScope() { exec(m_db, "PRAGMA mmap_size=0"); }
+    MemoryMapScope(const MemoryMapScope &) = delete;
+    MemoryMapScope &operator=(const MemoryMapScope &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
 
 } // namespace storedetail

@@ -1,31 +1,40 @@
 // Does today's review teach a whole bank with fewer answers than the old drills? A simulated
-// learner answers a bank of 1,000 questions for 30 days, 60 answers a day, once under each policy,
-// with the same random seed and the same memory model:
+// learner answers a bank of 1,000 questions, 60 answers a day, once under each policy, with the
+// same random seed and the same memory model:
 // - today's review: each day the due list of the learning core first (most overdue first, at
 //   most 60), then new questions in record order up to the day's 60; every answer goes through
 //   the scheduler, as the exam window's marking does;
 // - the old drills: each day the wrong-question practice of the whole book first (at most 60),
 //   then a mock paper of random questions fills the day up to 60, and its wrong answers go into
-//   the book once ("添加错题库"). Nothing takes a question out of the book: once it holds 60, the
-//   learner drills those 60 every day. (Taking out each question answered right there, as
-//   "去除错题库" could, scores lower on every figure: the book then keeps changing, and under
-//   this memory model drilling the same questions daily pays.)
+//   the book once ("添加错题库"). Nothing takes a question out of the book: once it holds 60 (on
+//   the fifth day with this seed), the learner drills those 60 every day and no other question
+//   again, so the old drills never get 90 % of the bank known. (Taking out each question
+//   answered right there, as "去除错题库" could, scores lower on every figure: the book then
+//   keeps changing, and under this memory model drilling the same questions daily pays.)
 // Papers are drawn by the core's own draws from a real bank file; time is a simulated clock.
 //
 // The learner's memory is not the scheduler's model: each question has a half-life h, and the
 // chance of a right answer t days after its last answer is 2^(-t/h) (1 in 4 for a question never
 // seen: a guess). A first right answer sets h to 1 day, each later right answer multiplies h by
-// the question's own factor (drawn once, between 1.5 and 3.5), a wrong answer sets h to half a
+// the question's own factor f (drawn once, between 1.5 and 3.5), a wrong answer sets h to half a
 // day.
 //
-// Figures per policy, taken just before each day's session and once more a day after the 30th
-// session began: the bank's mean chance of recall, the share of questions recalled with 90 % or
-// more, and the answers given until 90 % of the bank first reached that share. 30 days of 60
-// answers are too few for that under this memory model whatever the policy (a question needs three
-// right answers at the very least, most need four or five, before it is recalled with 90 % a day
-// later: more than 1,800 for 900 questions), so today's review also runs on until it gets there. Then the
-// in-memory speed of the learning core on 100,000 questions: one update after an answer, today's
-// due list and the counts.
+// Figures per policy: the bank's mean chance of recall and the share of questions known (recalled
+// with 90 % or more) on day 30, the answers given until 90 % of the bank is first known, the known
+// share on day 365, and the answers and days until 90 % known in a run of at most five years.
+// The figures of day D are taken a day after the session of day D began, just before the next.
+//
+// In 30 days no policy can get 90 % of the bank known. Every answer lies at least 23 h 01 min
+// (0.959 days) before the figures are taken, and 2^(-t/h) >= 0.9 needs h >= t / log2(1/0.9) =
+// 6.58 t >= 6.31 days. A wrong answer sets h to 0.5 and a right one to 1 or to h * f <= 3.5 h, so
+// after r right answers h <= 3.5^(r-1): a known question has had at least three right answers,
+// and 900 of them at least 2,700 answers, more than the 1,800 of 30 days (with the drawn factors
+// the cheapest 900 need 3,172 answers, all right). Taken right after each session instead, the
+// figures would count that session's 60 questions as known (a wrong answer 59 minutes old is
+// still recalled with 94 %), and the bound would be 60 + 840 * 3 = 2,580 answers: still too many.
+//
+// Then the in-memory speed of the learning core on 100,000 questions: one update after an answer,
+// today's due list and the counts.
 //
 // Usage: bench_learning WORKDIR [--explore]   (prints "name: value unit" lines; --explore adds a
 // developer's table of schedule settings and daily answer counts)
@@ -40,10 +49,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimeZone>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,11 +63,22 @@ namespace {
 
 constexpr int kQuestions = 1000;
 constexpr int kDays = 30;
+constexpr int kYearDays = 365;
+constexpr int kLongDays = 5 * 365; // the long run stops here when 90 % of the bank is not known by then
 constexpr int kAnswersPerDay = 60;
 constexpr unsigned kSeed = 20240601;
 constexpr qint64 kDay = 86400;
 constexpr double kRecallGoal = 0.9; // a question counts as known from this chance of recall on
 constexpr double kBankGoal = 0.9;   // the share of the bank that must be known
+
+// A failed draw or write of the bank would make every later figure meaningless.
+void mustSucceed(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "bench_learning: cannot %s\n", what);
+        std::exit(1);
+    }
+}
 
 // The evening session of day d (0-based), 20:00 in Beijing; one answer a minute.
 QDateTime sessionStart(int day)
@@ -131,13 +153,18 @@ private:
 };
 
 struct Outcome {
-    double recall30 = 0;
-    double known30 = 0;
-    long answers = 0;
-    long answersTo90 = -1; // -1: not reached
+    double recall30 = 0;   // on day 30
+    double known30 = 0;    // on day 30
+    double known365 = 0;   // on day 365
+    long answers30 = 0;    // given in the first 30 days
+    long answers = 0;      // given in all
+    int days = 0;          // days played
+    long answersTo90 = -1; // given until 90 % of the bank was first known; -1: not reached
+    int daysTo90 = -1;     // days played until then
+    bool reachedBy(int day) const { return daysTo90 >= 0 && daysTo90 <= day; }
 };
 
-// What a policy does with the learner over the 30 days; the measurements are the same for both.
+// What a policy does with the learner day by day; the measurements are the same for both.
 class Simulation
 {
 public:
@@ -149,18 +176,30 @@ public:
         return *this;
     }
 
-    // Plays `days` days; with `untilReached`, goes on past them until 90 % of the bank is known.
-    Outcome run(int days = kDays, bool untilReached = false)
+    // Plays day after day until `capDays` days are played, or, once the figures of days 30 and
+    // 365 are taken (as far as the cap allows), until 90 % of the bank is known.
+    //
+    // The figures of day D are taken just before the session of day D + 1, a day after the
+    // session of day D began: what the learner brings to the next sitting. Taken right after a
+    // session instead, the questions just answered would all count as known (a minute after an
+    // answer even a wrong one is recalled with more than 99 %), which rewards what was answered
+    // last.
+    Outcome run(int capDays = kDays)
     {
         for (int day = 0;; ++day) {
             m_now = sessionStart(day);
-            measure();
-            if (day == days) {
+            measure(day);
+            if (day == kDays) {
                 m_outcome.recall30 = m_last.meanRecall;
                 m_outcome.known30 = m_last.knownShare;
+                m_outcome.answers30 = m_outcome.answers;
             }
-            if (day >= days && (!untilReached || m_outcome.answersTo90 >= 0 || day >= 10 * 365))
+            if (day == kYearDays)
+                m_outcome.known365 = m_last.knownShare;
+            if (day >= capDays || (day >= std::min(kYearDays, capDays) && m_outcome.answersTo90 >= 0)) {
+                m_outcome.days = day;
                 return m_outcome;
+            }
             playDay();
         }
     }
@@ -191,11 +230,13 @@ protected:
     int m_perDay = kAnswersPerDay;
 
 private:
-    void measure()
+    void measure(int daysPlayed)
     {
         m_last = m_learner.snapshot(m_now.toSecsSinceEpoch());
-        if (m_outcome.answersTo90 < 0 && m_last.knownShare >= kBankGoal)
+        if (m_outcome.answersTo90 < 0 && m_last.knownShare >= kBankGoal) {
             m_outcome.answersTo90 = m_outcome.answers;
+            m_outcome.daysTo90 = daysPlayed;
+        }
     }
 
     Learner m_learner;
@@ -267,38 +308,59 @@ private:
         if (paperdraw::drawWrongPaper(m_store, paper) > 0)
             answered = answerPaper(paper, m_perDay, [](int, int, bool) {});
         if (answered < m_perDay) {
-            paperdraw::drawRandomPaper(m_store, paper, m_perDay - answered, m_draw);
+            mustSucceed(paperdraw::drawRandomPaper(m_store, paper, m_perDay - answered, m_draw), "draw a mock paper");
             answerPaper(paper, m_perDay, [](int, int, bool) {});
             // "添加错题库" once after the paper.
-            grading::raiseWrongCounts(m_store, paper, grading::positionsToRaise(paper));
+            mustSucceed(grading::raiseWrongCounts(m_store, paper, grading::positionsToRaise(paper)),
+                        "add to the wrong-question book");
         }
     }
 
     paperdraw::Generator m_draw;
 };
 
-void printOutcome(const char *policy, const Outcome &o)
+// The figures of the first 30 days: recall and known share on day 30, answers until 90 % known.
+void printOutcome30(const char *policy, const Outcome &o)
 {
     const std::string p = policy;
     bench::print(("learning.sim_recall_30d." + p).c_str(), 100.0 * o.recall30, "%");
     bench::print(("learning.sim_mastered_30d." + p).c_str(), 100.0 * o.known30, "%");
-    if (o.answersTo90 >= 0)
+    if (o.reachedBy(kDays))
         bench::print(("learning.sim_answers_to_90." + p).c_str(), double(o.answersTo90), "answers", 0);
     else
-        std::printf("learning.sim_answers_to_90.%s: not reached (%ld answers in %d days)\n", policy, o.answers, kDays);
+        std::printf("learning.sim_answers_to_90.%s: not reached (%ld answers in %d days)\n", policy, o.answers30,
+                    kDays);
 }
 
-void printRatio(const Outcome &review, const Outcome &drills)
+// The figures of the long run: known share on day 365, answers and days until 90 % known.
+void printOutcomeLong(const char *policy, const Outcome &o)
 {
-    if (review.answersTo90 >= 0 && drills.answersTo90 > 0)
-        bench::print("learning.sim_answers_ratio", double(review.answersTo90) / double(drills.answersTo90),
+    const std::string p = policy;
+    bench::print(("learning.sim_mastered_365d." + p).c_str(), 100.0 * o.known365, "%");
+    if (o.answersTo90 >= 0) {
+        bench::print(("learning.sim_answers_to_90_long." + p).c_str(), double(o.answersTo90), "answers", 0);
+        bench::print(("learning.sim_days_to_90_long." + p).c_str(), double(o.daysTo90), "days", 0);
+    } else {
+        std::printf("learning.sim_answers_to_90_long.%s: not reached (%ld answers in %d days)\n", policy, o.answers,
+                    o.days);
+        std::printf("learning.sim_days_to_90_long.%s: not reached (%d days)\n", policy, o.days);
+    }
+}
+
+// The ratio of the answers until 90 % known within `days` days (the goal is at most 0.70).
+void printRatio(const char *name, const Outcome &review, const Outcome &drills, int days)
+{
+    const bool byReview = review.reachedBy(days);
+    const bool byDrills = drills.reachedBy(days);
+    if (byReview && byDrills && drills.answersTo90 > 0)
+        bench::print(name, double(review.answersTo90) / double(drills.answersTo90),
                      "(today's review / old drills; goal <= 0.70)", 2);
-    else if (review.answersTo90 >= 0)
-        std::printf("learning.sim_answers_ratio: old drills never reach it; today's review does\n");
-    else if (drills.answersTo90 >= 0)
-        std::printf("learning.sim_answers_ratio: today's review never reaches it; the old drills do\n");
+    else if (byReview)
+        std::printf("%s: the old drills never reach it in %d days; today's review does\n", name, days);
+    else if (byDrills)
+        std::printf("%s: today's review never reaches it in %d days; the old drills do\n", name, days);
     else
-        std::printf("learning.sim_answers_ratio: neither reaches it in %d days\n", kDays);
+        std::printf("%s: neither reaches it in %d days\n", name, days);
     std::fflush(stdout);
 }
 
@@ -365,32 +427,32 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Outcome review = TodaysReview(store, kSeed, learning::SchedulerSettings{}).run();
-    const Outcome drills = OldDrills(store, kSeed).run(); // the review leaves the wrong counts at 0
-    printOutcome("review", review);
-    printOutcome("drills", drills);
-    printRatio(review, drills);
-    // Where 30 days are too few for either policy, how long today's review takes to get there.
-    const Outcome longer = TodaysReview(store, kSeed, learning::SchedulerSettings{}).run(kDays, true);
-    if (longer.answersTo90 >= 0)
-        std::printf("learning.sim_answers_to_90_unlimited.review: %ld answers (day %ld)\n", longer.answersTo90,
-                    longer.answersTo90 / kAnswersPerDay + 1);
-    else
-        std::printf("learning.sim_answers_to_90_unlimited.review: not reached in ten years\n");
+    // One run per policy gives both horizons: its first 30 days are the 30-day run.
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome review = TodaysReview(store, kSeed, learning::SchedulerSettings{}).run(kLongDays);
+    const Outcome drills = OldDrills(store, kSeed).run(kLongDays); // the review leaves the wrong counts at 0
+    const qint64 simulationMs = clock.elapsed();
+    printOutcome30("review", review);
+    printOutcome30("drills", drills);
+    printRatio("learning.sim_answers_ratio", review, drills, kDays);
+    printOutcomeLong("review", review);
+    printOutcomeLong("drills", drills);
+    printRatio("learning.sim_answers_ratio_long", review, drills, kLongDays);
+    bench::print("learning.sim_run_ms", double(simulationMs), "ms (both policies, both horizons)", 0);
 
     // A developer's look at the settings (not figures of the benchmark): desired retention and a
     // cap on new questions a day over the 30 days, then larger daily counts of answers.
     if (argc > 2 && QByteArray(argv[2]) == "--explore") {
         std::printf("# today's review, 60 answers a day: retention, new a day: recall and known on day 30 %%,"
-                    " answers until 90 %% known (-1: not in 30 days; then without the 30-day limit)\n");
+                    " answers until 90 %% known (-1: not in 30 days; then in five years)\n");
         for (double retention : {0.8, 0.9, 0.95, 0.97}) {
             for (int newPerDay : {60, 20, 5}) {
                 learning::SchedulerSettings settings;
                 settings.desiredRetention = retention;
-                const Outcome o = TodaysReview(store, kSeed, settings, newPerDay).run();
-                const Outcome longer = TodaysReview(store, kSeed, settings, newPerDay).run(kDays, true);
+                const Outcome o = TodaysReview(store, kSeed, settings, newPerDay).run(kLongDays);
                 std::printf("%.2f %2d: %5.1f %5.1f %ld %ld\n", retention, newPerDay, 100 * o.recall30, 100 * o.known30,
-                            o.answersTo90, longer.answersTo90);
+                            o.reachedBy(kDays) ? o.answersTo90 : -1, o.answersTo90);
             }
         }
         std::printf("# answers a day: known on day 30 %% and answers until 90 %% known for today's review at"
@@ -400,10 +462,12 @@ int main(int argc, char **argv)
             keen.desiredRetention = 0.95;
             const Outcome r = TodaysReview(store, kSeed, {}).answersPerDay(perDay).run();
             const Outcome k = TodaysReview(store, kSeed, keen).answersPerDay(perDay).run();
-            paperdraw::resetWrongCounts(store);
+            mustSucceed(paperdraw::resetWrongCounts(store), "empty the wrong-question book");
             const Outcome d = OldDrills(store, kSeed).answersPerDay(perDay).run();
-            std::printf("%3d: %5.1f %ld | %5.1f %ld | %5.1f %ld\n", perDay, 100 * r.known30, r.answersTo90,
-                        100 * k.known30, k.answersTo90, 100 * d.known30, d.answersTo90);
+            std::printf("%3d: %5.1f %ld | %5.1f %ld | %5.1f %ld\n", perDay, 100 * r.known30,
+                        r.reachedBy(kDays) ? r.answersTo90 : -1, 100 * k.known30,
+                        k.reachedBy(kDays) ? k.answersTo90 : -1, 100 * d.known30,
+                        d.reachedBy(kDays) ? d.answersTo90 : -1);
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The store's own small SQLite helpers, shared by the bank store and the score history; no other
-// module talks to SQLite.
+// The store's own small SQLite helpers, shared by the bank store, the learning record and the
+// score history; no other module talks to SQLite.
 #include <QByteArray>
 
 #include <sqlite3.h>

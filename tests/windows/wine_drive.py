@@ -248,10 +248,16 @@ class Driver:
     def paste(self, text):
         """Replaces the focused box's text with text (any characters) through the clipboard and
         reads it back."""
+        tries = [0]
+
         def attempt():
+            tries[0] += 1
             self.set_clipboard(text)
             self.select_line()
             self.key("v", "Control_L")
+            # The program asks for the clipboard once it handles the key: on a busy machine that
+            # can come after the marker below took its place, so each try gives it longer.
+            time.sleep(min(0.25 * tries[0], 2.0))
             self.set_clipboard(MARKER)
             self.select_line()
             self.key("c", "Control_L")

@@ -15,6 +15,7 @@
 #include "layout.h"
 #include "learningstore.h"
 #include "paper/learningrecord.h"
+#include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
 #include "paper/scheduler.h"
 
@@ -130,6 +131,11 @@ int main(int argc, char **argv)
     };
     auto reset = [&] { button("按钮4")->click(); };
     bench::print("paper.reset_100k_ms", bench::medianMs(3, countEveryQuestionWrong, reset), "ms");
+    // A refused or failed reset would be measured as a quick one.
+    if (paperdraw::countWrongQuestions(context.store).value_or(-1) != 0) {
+        std::fprintf(stderr, "bench_paper: the reset left wrong questions in the bank\n");
+        return 1;
+    }
 
     auto askForHundred = [&] {
         closeExam();

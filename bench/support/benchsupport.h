@@ -68,7 +68,7 @@ public:
     explicit AnsweringDialogs(int yesNoAnswer = msg::kAnswerNo) : m_yesNoAnswer(yesNoAnswer) {}
     int showMessage(QWidget *, const QString &, int kind, const QString &) override
     {
-        return kind == msg::kYesNo ? m_yesNoAnswer : msg::kAnswerOk;
+        return msg::buttonsOf(kind) == msg::kYesNo ? m_yesNoAnswer : msg::kAnswerOk;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }

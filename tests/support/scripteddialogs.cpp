@@ -7,7 +7,7 @@ int ScriptedDialogs::showMessage(QWidget *, const QString &text, int kind, const
         onMessage(messages.last());
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
-    return (kind & ~msg::kSecondDefault) == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
+    return msg::buttonsOf(kind) == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &filter, const QString &defaultSuffix,

@@ -32,7 +32,7 @@ int QtDialogs::showMessage(QWidget *parent, const QString &text, int kind, const
     box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
     const bool secondDefault = (kind & msg::kSecondDefault) != 0;
-    kind &= ~msg::kSecondDefault;
+    kind = msg::buttonsOf(kind);
     QPushButton *yes = nullptr, *no = nullptr, *ok = nullptr, *cancel = nullptr;
     if (kind == msg::kYesNo) {
         yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);

@@ -13,6 +13,8 @@ inline constexpr int kYesNo = 4;    // Yes and No
 // Added to a kind: the second button (No, Cancel) is the default, so Enter does not confirm a
 // question whose Yes cannot be undone.
 inline constexpr int kSecondDefault = 256;
+// The buttons a kind shows, whichever of them is the default.
+inline constexpr int buttonsOf(int kind) { return kind & ~kSecondDefault; }
 // Answers.
 inline constexpr int kAnswerOk = 0;
 inline constexpr int kAnswerCancel = 1;

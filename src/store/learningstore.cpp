@@ -55,6 +55,33 @@ sqlite3 *readConnection(BankStore &store)
     return db;
 }
 
+// Every row of a table of the learning record that belongs to one of the current bank's records
+// (rows beyond its count are gone with a re-import), each as `make` reads it. nullopt, the store
+// saying why, when the rows cannot be read or `make` refuses one as damage.
+template <typename T, typename Make>
+std::optional<std::vector<T>> readRows(BankStore &store, const char *table, const char *columns, Make make)
+{
+    sqlite3 *db = readConnection(store);
+    if (!db)
+        return std::nullopt;
+    std::vector<T> rows;
+    if (!holdsRecord(store))
+        return rows;
+    const StoreError error = takeEveryRow(db, table, columns, "rec <= " + QByteArray::number(store.recordCount()),
+                                          [&](sqlite3_value **values) {
+                                              const std::optional<T> row = make(values);
+                                              if (!row)
+                                                  return StoreError::DamagedValue;
+                                              rows.push_back(*row);
+                                              return StoreError::None;
+                                          });
+    if (error != StoreError::None) {
+        store.failedRead(error);
+        return std::nullopt;
+    }
+    return rows;
+}
+
 // Runs work in one savepoint: its own durable transaction outside a batch, part of one inside.
 template <typename Work>
 bool atomically(BankStore &store, Work &&work)
@@ -116,26 +143,7 @@ bool holdsRecord(const BankStore &store) { return store.currentFormat() >= banks
 
 std::optional<std::vector<Row>> readAll(BankStore &store)
 {
-    sqlite3 *db = readConnection(store);
-    if (!db)
-        return std::nullopt;
-    std::vector<Row> rows;
-    if (!holdsRecord(store))
-        return rows;
-    const int count = store.recordCount();
-    const StoreError error = takeEveryRow(db, "tessary_learning", kColumns, "rec <= " + QByteArray::number(count),
-                                          [&rows](sqlite3_value **values) {
-                                              const std::optional<Row> row = rowOf(values);
-                                              if (!row)
-                                                  return StoreError::DamagedValue;
-                                              rows.push_back(*row);
-                                              return StoreError::None;
-                                          });
-    if (error != StoreError::None) {
-        store.failedRead(error);
-        return std::nullopt;
-    }
-    return rows;
+    return readRows<Row>(store, "tessary_learning", kColumns, rowOf);
 }
 
 bool readOne(BankStore &store, int record, std::optional<Row> &row)
@@ -178,32 +186,10 @@ bool write(BankStore &store, const Row &row) { return write(store, std::vector<R
 
 std::optional<std::vector<int>> starred(BankStore &store)
 {
-    sqlite3 *db = readConnection(store);
-    if (!db)
-        return std::nullopt;
-    std::vector<int> records;
-    if (!holdsRecord(store))
-        return records;
-    const Statement select(db, "SELECT rec FROM tessary_stars WHERE rec <= ? ORDER BY rec");
-    if (!select.isValid()) {
-        store.failedRead(StoreError::DamagedStructure);
-        return std::nullopt;
-    }
-    sqlite3_bind_int(select.get(), 1, store.recordCount());
-    int rc;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const sqlite3_int64 rec = sqlite3_column_int64(select.get(), 0);
-        if (rec < 1) {
-            store.failedRead(StoreError::DamagedValue);
-            return std::nullopt;
-        }
-        records.push_back(int(rec));
-    }
-    if (rc != SQLITE_DONE) {
-        store.failedRead(stepFailure(rc));
-        return std::nullopt;
-    }
-    return records;
+    return readRows<int>(store, "tessary_stars", "rec", [](sqlite3_value **values) -> std::optional<int> {
+        const sqlite3_int64 rec = sqlite3_value_int64(values[0]);
+        return rec >= 1 ? std::optional<int>(int(rec)) : std::nullopt;
+    });
 }
 
 std::optional<bool> isStarred(BankStore &store, int record)

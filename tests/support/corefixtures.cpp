@@ -67,6 +67,26 @@ QList<QuestionRow> sampleQuestions(int n)
     return rows;
 }
 
+QList<int> recordsInOrder(int n)
+{
+    QList<int> records;
+    for (int r = 1; r <= n; ++r)
+        records.append(r);
+    return records;
+}
+
+void setPaperQuestions(PaperState &paper, const QList<QuestionRow> &rows, const QList<int> &records)
+{
+    paper.questionCount = int(records.size());
+    paper.questionRecords.reset(int(rows.size()));
+    paper.correctAnswers.reset(paper.questionCount);
+    paper.userAnswers.reset(paper.questionCount, QString::fromUtf16(kUnanswered));
+    for (int k = 1; k <= paper.questionCount; ++k) {
+        paper.questionRecords[k] = records[k - 1];
+        paper.correctAnswers[k] = rows[records[k - 1] - 1].answer;
+    }
+}
+
 QString makeBankPath(const QString &runDir, const QString &bank, const QString &user)
 {
     QDir().mkpath(layout::bankFolder(runDir, user));

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that need no window: bank fixtures, a temporary run folder, the corpus and
 // source folders. Qt Core only.
+#include "appstate.h"
 #include "bankschema.h"
 #include "bankstore.h"
 
@@ -34,6 +35,12 @@ struct OlderRelease {
 
 // n questions "题目k" / "A.甲 B.乙 C.丙 D.丁" / answer cycling through A, B, C, D.
 QList<QuestionRow> sampleQuestions(int n);
+
+// Records 1..n, the whole bank in record order.
+QList<int> recordsInOrder(int n);
+// Gives the paper these records of a bank of `rows` as its questions, in paper order, every one
+// unanswered, as a drawn paper is; its kind and position are left to the caller.
+void setPaperQuestions(PaperState &paper, const QList<QuestionRow> &rows, const QList<int> &records);
 
 // The full path of a bank of the given user (empty: test user) under runDir, its folder created.
 QString makeBankPath(const QString &runDir, const QString &bank, const QString &user = QString());

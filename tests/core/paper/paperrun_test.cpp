@@ -57,24 +57,14 @@ protected:
         p.practiceMode = (kind == Kind::Mock || kind == Kind::WrongQuestions || kind == Kind::SequentialAfterPractice);
         p.sequentialMode = (kind == Kind::Sequential || kind == Kind::SequentialAfterPractice);
         p.wrongQuestionRun = kind == Kind::WrongQuestions;
-        p.questionCount = int(records.size());
-        p.questionRecords.reset(int(rows.size()));
-        p.correctAnswers.reset(p.questionCount);
-        p.userAnswers.reset(p.questionCount, kNone);
-        for (int k = 1; k <= p.questionCount; ++k) {
-            p.questionRecords[k] = records[k - 1];
-            p.correctAnswers[k] = rows[records[k - 1] - 1].answer;
-        }
+        setPaperQuestions(p, rows, records);
         p.currentIndex = startAt;
         run.open();
     }
     // The whole bank in record order.
     void start(const QList<QuestionRow> &rows, Kind kind, int startAt = 1)
     {
-        QList<int> records;
-        for (int r = 1; r <= rows.size(); ++r)
-            records.append(r);
-        start(rows, records, kind, startAt);
+        start(rows, recordsInOrder(int(rows.size())), kind, startAt);
     }
 
     void tick(const QString &letters)

@@ -79,23 +79,13 @@ protected:
         PaperState &p = paper();
         p.practiceMode = (mode == Mode::Practice || mode == Mode::SequentialAfterPractice) ? 1 : 0;
         p.sequentialMode = (mode == Mode::Sequential || mode == Mode::SequentialAfterPractice) ? 1 : 0;
-        p.questionCount = int(records.size());
-        p.questionRecords.reset(int(rows.size()));
-        p.correctAnswers.reset(p.questionCount);
-        p.userAnswers.reset(p.questionCount, kNone);
-        for (int k = 1; k <= p.questionCount; ++k) {
-            p.questionRecords[k] = records[k - 1];
-            p.correctAnswers[k] = rows[records[k - 1] - 1].answer;
-        }
+        setPaperQuestions(p, rows, records);
         p.currentIndex = start;
     }
     // The whole bank in record order.
     void setPaper(const QList<QuestionRow> &rows, Mode mode, int start = 1)
     {
-        QList<int> records;
-        for (int r = 1; r <= rows.size(); ++r)
-            records.append(r);
-        setPaper(rows, records, mode, start);
+        setPaper(rows, recordsInOrder(int(rows.size())), mode, start);
     }
 
     ExamWindow *open()

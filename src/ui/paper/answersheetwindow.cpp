@@ -89,8 +89,7 @@ void AnswerSheetWindow::jumpToSelected()
     const int row = m_list->selectedRow();
     if (row < 0)
         return;
-    const int k = text::toInteger(m_list->cellText(row, 0));
-    Q_EMIT questionPicked(k);
+    Q_EMIT questionPicked(row + 1); // row k - 1 shows paper position k
     close();
 }
 

@@ -5,7 +5,6 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "reportlist.h"
-#include "textrules.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -64,7 +63,7 @@ bool ReviewWindow::openBank()
 
 int ReviewWindow::recordOfRow(int row) const
 {
-    return text::toInteger(m_list->cellText(row, 0));
+    return row + 1; // the list shows the records in order
 }
 
 void ReviewWindow::fillList()

@@ -34,7 +34,7 @@ protected:
 
 private:
     bool openBank();
-    // The record a list row stands for (its first column).
+    // The record a list row stands for (the number in its first column).
     int recordOfRow(int row) const;
 
     AppContext &m_context;

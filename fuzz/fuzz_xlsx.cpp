@@ -3,6 +3,7 @@
 // having to keep zip checksums right:
 //   \x01<part name>\n<part bytes>\x01<part name>\n<part bytes>...
 #include "sheetcells.h"
+#include "touchcells.h"
 #include "xlsxreader.h"
 
 #include <QByteArray>
@@ -42,16 +43,6 @@ private:
     std::map<std::string, QByteArray> m_parts;
 };
 
-// Touches every cell read, so that a bad slice shows.
-void touch(const wb::SheetCells &cells)
-{
-    const int last = cells.lastRow();
-    for (int row = 1; row <= last && row <= 4096; ++row) {
-        (void)cells.text(row, 1);
-        (void)cells.text(row, 2);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -65,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         MemoryParts parts(input);
         wb::readPackage(parts, cells);
     }
-    touch(cells);
+    touchCells(cells);
     return 0;
 }

@@ -324,6 +324,7 @@ private:
 struct SheetEntry {
     std::uint32_t offset;
     std::uint8_t type; // 0 worksheet, 1 macro sheet, 2 chart, 6 module
+    QString name;
 };
 
 class BiffReader
@@ -341,6 +342,9 @@ public:
 private:
     WorkbookError readGlobals();
     WorkbookError readSheet(std::size_t start);
+    // Reads the worksheet at entry `index` of m_sheets into the current sheet.
+    WorkbookError readWorksheet(std::size_t index, std::size_t globalsEnd);
+    QString sheetName(const Record &r);
     // Handles a record of the worksheet (or, in BIFF2 to BIFF4, of the only stream).
     WorkbookError record(const Record &r);
     void readSharedStrings(const Record &r);
@@ -353,7 +357,8 @@ private:
     void putBytes(std::uint16_t row, std::uint16_t col, const std::uint8_t *p, std::size_t n);
     void putUnicode(std::uint16_t row, std::uint16_t col, const Record &r, std::size_t at);
     DateKind kindOf(std::uint16_t xf) const;
-    static bool wanted(std::uint16_t col) { return col < 2; }
+    std::uint16_t formatOf(std::uint16_t xf);
+    static bool wanted(std::uint16_t col) { return col < kMaxReadColumn; }
 
     RecordStream m_stream;
     bool m_bookStream;
@@ -363,6 +368,8 @@ private:
     text::Codec m_decoder{"windows-1252", QStringConverter::Flag::Stateless};
     std::vector<std::uint16_t> m_xfFormats;             // format index of each XF record
     std::unordered_map<int, DateKind> m_formats;         // defined formats
+    std::unordered_map<int, std::string> m_formatCodes;  // their codes
+    std::unordered_map<int, std::uint16_t> m_bookFormats; // format index -> the cells' table
     int m_nextFormat = 0;                                // BIFF2 to BIFF4 number formats in order
     std::vector<SheetEntry> m_sheets;
     std::uint16_t m_ixfe = 0;                            // BIFF2: the XF of the next cell when it says 63
@@ -393,12 +400,29 @@ DateKind BiffReader::kindOf(std::uint16_t xf) const
     return m_biff >= 5 ? builtinFormatKind(format) : DateKind::None;
 }
 
+std::uint16_t BiffReader::formatOf(std::uint16_t xf)
+{
+    if (xf >= m_xfFormats.size())
+        return 0;
+    const int format = m_xfFormats[xf];
+    const auto known = m_bookFormats.find(format);
+    if (known != m_bookFormats.end())
+        return known->second;
+    const auto code = m_formatCodes.find(format);
+    const std::uint16_t index = code != m_formatCodes.end() ? m_cells.addFormat(code->second)
+                                : m_biff >= 5                ? m_cells.addFormat(builtinFormatCode(format))
+                                                             : 0;
+    m_bookFormats.emplace(format, index);
+    return index;
+}
+
 void BiffReader::putNumber(std::uint16_t row, std::uint16_t col, std::uint16_t xf, double value)
 {
     if (!wanted(col))
         return;
     const QByteArray text = numberCellText(value, kindOf(xf), m_date1904);
-    putText(row, col, std::string_view(text.constData(), std::size_t(text.size())));
+    m_cells.set(int(row) + 1, int(col) + 1,
+                m_cells.addNumber(std::string_view(text.constData(), std::size_t(text.size())), value, formatOf(xf)));
 }
 
 void BiffReader::putText(std::uint16_t row, std::uint16_t col, std::string_view utf8)
@@ -451,6 +475,8 @@ void BiffReader::readFormat(const Record &r)
         }
     }
     m_formats[index] = formatCodeKind(std::string_view(code.constData(), std::size_t(code.size())));
+    m_formatCodes[index] = code.toStdString();
+    m_bookFormats.erase(index);
 }
 
 void BiffReader::readSharedStrings(const Record &r)
@@ -500,6 +526,7 @@ WorkbookError BiffReader::record(const Record &r)
     case kDateMode:
         if (n >= 2)
             m_date1904 = le16(d) != 0;
+        m_cells.setDate1904(m_date1904);
         break;
     case kFormat:
     case kFormat2:
@@ -545,7 +572,7 @@ WorkbookError BiffReader::record(const Record &r)
         if (n >= 6) {
             const std::uint16_t row = le16(d);
             const std::uint16_t first = le16(d + 2);
-            for (std::uint32_t k = 0; 4 + 6 * k + 6 + 2 <= n && first + k < 2; ++k) // the last column ends it
+            for (std::uint32_t k = 0; 4 + 6 * k + 6 + 2 <= n && first + k < kMaxReadColumn; ++k) // the last column ends it
                 putNumber(row, std::uint16_t(first + k), le16(d + 4 + 6 * k), rkValue(le32(d + 6 + 6 * k)));
         }
         break;
@@ -668,7 +695,7 @@ WorkbookError BiffReader::readGlobals()
             return WorkbookError::Damaged; // a substream before the globals ended
         if (r.type == kBoundSheet) {
             if (r.size >= 6)
-                m_sheets.push_back({le32(r.data), r.data[5]});
+                m_sheets.push_back({le32(r.data), r.data[5], sheetName(r)});
             continue;
         }
         const WorkbookError e = record(r);
@@ -690,12 +717,15 @@ WorkbookError BiffReader::read()
         m_biff = bof.type == kBof2 ? 2 : bof.type == kBof3 ? 3 : 4;
         if (m_biff == 4 && le16(bof.data + 2) == 0x0100)
             return WorkbookError::Damaged;
+        m_cells.addSheet(QString());
         return readSheet(0);
     }
     const std::uint16_t version = le16(bof.data);
     m_biff = version == 0x0600 ? 8 : version == 0x0500 ? 5 : (m_bookStream ? 5 : 8);
-    if (le16(bof.data + 2) != 0x0005)
-        return readSheet(0); // a stream of one worksheet without workbook globals
+    if (le16(bof.data + 2) != 0x0005) {
+        m_cells.addSheet(QString()); // a stream of one worksheet without workbook globals
+        return readSheet(0);
+    }
 
     const WorkbookError e = readGlobals();
     if (e != WorkbookError::None)
@@ -703,28 +733,41 @@ WorkbookError BiffReader::read()
     const std::size_t globalsEnd = m_stream.pos();
     if (m_sheets.empty())
         return WorkbookError::Damaged;
-    std::size_t chosen = m_sheets.size();
+    bool first = true;
     for (std::size_t i = 0; i < m_sheets.size(); ++i) {
-        if (m_sheets[i].type == 0) {
-            chosen = i;
-            break;
-        }
+        if (m_sheets[i].type != 0)
+            continue; // chart sheets, macro sheets and modules hold no cells to read
+        if (!m_cells.addSheet(m_sheets[i].name))
+            return WorkbookError::TooLarge;
+        const WorkbookError e = readWorksheet(i, globalsEnd);
+        if (m_cells.overflowed())
+            return WorkbookError::TooLarge;
+        // The first worksheet is the one a fixed layout reads: it must be whole. A later one that
+        // cannot be found reads as empty.
+        if (e != WorkbookError::None && (first || e != WorkbookError::Damaged))
+            return e;
+        if (e != WorkbookError::None)
+            m_cells.clearCurrentSheet();
+        first = false;
     }
-    if (chosen == m_sheets.size())
-        return WorkbookError::None; // chart sheets and modules only: no cells to read
+    return WorkbookError::None;
+}
 
+WorkbookError BiffReader::readWorksheet(std::size_t index, std::size_t globalsEnd)
+{
+    m_pendingString = false;
     // The sheet's BOF lies where its BOUNDSHEET record says; when it does not, the sheet is
     // found by counting substreams after the globals.
-    const std::size_t offset = m_sheets[chosen].offset;
+    const std::size_t offset = m_sheets[index].offset;
     if (offset >= globalsEnd && offset + 4 <= m_stream.size() && le16(m_stream.data() + offset) == kBof)
         return readSheet(offset);
     m_stream.seek(globalsEnd);
     Record r;
-    std::size_t index = 0;
+    std::size_t at = 0;
     int depth = 0;
     while (m_stream.next(r)) {
         if (isBof(r.type)) {
-            if (depth == 0 && index++ == chosen)
+            if (depth == 0 && at++ == index)
                 return readSheet(r.offset);
             ++depth;
         } else if (r.type == kEof && depth > 0) {
@@ -732,6 +775,26 @@ WorkbookError BiffReader::read()
         }
     }
     return WorkbookError::Damaged;
+}
+
+QString BiffReader::sheetName(const Record &r)
+{
+    // BIFF8: a string of 8-bit length with its option byte; BIFF5: bytes in the code page.
+    if (r.size < 7)
+        return QString();
+    const std::size_t length = r.data[6];
+    if (m_biff == 8) {
+        if (r.size < 8)
+            return QString();
+        const bool wide = r.data[7] & 1;
+        const std::size_t n = std::min<std::size_t>(length, (r.size - 8) / (wide ? 2 : 1));
+        std::u16string chars;
+        for (std::size_t i = 0; i < n; ++i)
+            chars.push_back(wide ? char16_t(le16(r.data + 8 + 2 * i)) : char16_t(r.data[8 + i]));
+        return QString::fromUtf16(chars.data(), qsizetype(chars.size()));
+    }
+    const std::size_t n = std::min<std::size_t>(length, r.size - 7);
+    return m_decoder.decode(QByteArrayView(reinterpret_cast<const char *>(r.data + 7), qsizetype(n)));
 }
 
 } // namespace
@@ -748,7 +811,9 @@ bool hasBiffSignature(QByteArrayView bytes)
 WorkbookError readBiffStream(QByteArrayView stream, bool bookStream, SheetCells &cells)
 {
     BiffReader reader(stream, bookStream, cells);
-    return reader.read();
+    const WorkbookError e = reader.read();
+    cells.finish();
+    return e;
 }
 
 WorkbookError readXls(QByteArrayView bytes, SheetCells &cells)

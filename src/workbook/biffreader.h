@@ -1,6 +1,7 @@
 #pragma once
-// Reading the first worksheet of a binary workbook (.xls): a compound file whose workbook stream
-// holds BIFF5 or BIFF8 records, or a bare BIFF2, BIFF3 or BIFF4 worksheet file. Texts, numbers,
+// Reading the worksheets of a binary workbook (.xls): a compound file whose workbook stream holds
+// BIFF5 or BIFF8 records (every worksheet its BOUNDSHEET records list, with its name), or a bare
+// BIFF2, BIFF3 or BIFF4 worksheet file (one sheet without a name of its own). Texts, numbers,
 // dates, booleans, errors and the cached results of formulas are read; a password-protected
 // workbook is recognised as such.
 #include "sheetcells.h"

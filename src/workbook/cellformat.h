@@ -1,8 +1,10 @@
 #pragma once
 // How a numeric cell becomes text, for both workbook formats: a number in plain decimal, a
 // date-formatted number as "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss", an elapsed time
-// as its whole hours, minutes and seconds ("255:10:10").
+// as its whole hours, minutes and seconds ("255:10:10"). And how a spreadsheet shows a number
+// through its number format ("30%", "1,234.50", "2019年1月1日").
 #include <QByteArray>
+#include <QString>
 
 #include <string_view>
 
@@ -35,5 +37,17 @@ QByteArray dateTimeText(double serial, DateKind kind, bool date1904);
 // a valid one, otherwise the number with at most 15 significant digits, no exponent and no
 // trailing zeros (3 gives "3", 2.5 gives "2.5").
 QByteArray numberCellText(double value, DateKind kind, bool date1904);
+
+// The format code of a built-in number format id as a Chinese system shows it (14 is the short
+// date "yyyy/m/d", 31 is yyyy"年"m"月"d"日"); empty for General and ids without a code of their own.
+std::string_view builtinFormatCode(int id);
+
+// A number as a spreadsheet shows it through a format code (UTF-8): the section for its sign,
+// digit placeholders (0 # ?), decimals, thousands separators and scaling commas, percent, quoted
+// text, escapes, colours and currency tags, date and time tokens (Chinese weekdays and month names
+// under a Chinese locale tag, 上午/下午), elapsed times. A null QString when the code holds what
+// is not rendered here (conditions, fractions, exponents, era names, numeral systems) or a date
+// code meets a serial no date can show: the caller then shows the number's plain text.
+QString formatNumber(double value, std::string_view code, bool date1904);
 
 } // namespace wb

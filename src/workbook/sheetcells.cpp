@@ -1,6 +1,10 @@
 #include "sheetcells.h"
 
+#include "cellformat.h"
 #include "codec.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace wb {
 
@@ -15,6 +19,24 @@ SheetCells::Slice SheetCells::addOwn(std::string_view utf8)
     const std::size_t pos = std::size_t(m_own.size());
     m_own.append(utf8.data(), qsizetype(utf8.size()));
     return {std::uint32_t(pos) | kOwnBit, std::uint32_t(utf8.size())};
+}
+
+SheetCells::Slice SheetCells::addNumber(std::string_view utf8, double value, std::uint16_t format)
+{
+    if (format == 0 || utf8.empty())
+        return addOwn(utf8);
+    constexpr qsizetype kTail = qsizetype(sizeof value + sizeof format);
+    if (m_own.size() + qsizetype(utf8.size()) + kTail > kMaxOwnBytes) {
+        m_overflowed = true;
+        return {};
+    }
+    const Slice s = addOwn(utf8);
+    char tail[kTail];
+    std::memcpy(tail, &value, sizeof value);
+    std::memcpy(tail + sizeof value, &format, sizeof format);
+    m_own.append(tail, kTail);
+    // The length's top bit tells shownText that the number follows (no text is 2 GB long).
+    return {s.pos, s.len | kNumberBit};
 }
 
 bool SheetCells::addSharedText(std::string_view utf8)
@@ -39,9 +61,96 @@ SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
     return {std::uint32_t(index), m_sharedStrings[index].len};
 }
 
+std::uint16_t SheetCells::addFormat(std::string_view code)
+{
+    // A spreadsheet program keeps a format code to 255 characters.
+    if (code.empty() || code.size() > 1024 || code == "@")
+        return 0;
+    if (code.size() == 7) {
+        std::string lower(code);
+        for (char &c : lower)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        if (lower == "general")
+            return 0;
+    }
+    const auto it = m_formatIndex.find(std::string(code));
+    if (it != m_formatIndex.end())
+        return it->second;
+    if (m_formats.size() > 0xFFFF)
+        return 0;
+    const std::uint16_t index = std::uint16_t(m_formats.size());
+    m_formats.emplace_back(code);
+    m_formatIndex.emplace(std::string(code), index);
+    return index;
+}
+
+bool SheetCells::addSheet(const QString &name)
+{
+    if (!m_sheets.empty())
+        finishSheet(m_sheets.back());
+    if (m_sheets.size() >= std::size_t(kMaxSheets)) {
+        m_overflowed = true;
+        return false;
+    }
+    m_sheets.emplace_back();
+    m_sheets.back().name = name;
+    return true;
+}
+
+void SheetCells::nameUnnamedSheets(const QString &name)
+{
+    for (Sheet &s : m_sheets) {
+        if (s.name.isEmpty())
+            s.name = name;
+    }
+}
+
+void SheetCells::clearCurrentSheet()
+{
+    if (m_sheets.empty())
+        return;
+    Sheet &s = m_sheets.back();
+    m_cellCount -= s.cells.size();
+    s.cells = std::vector<Cell>();
+    s.ordered = true;
+}
+
+void SheetCells::finishSheet(Sheet &sheet)
+{
+    std::vector<Cell> &cells = sheet.cells;
+    if (!sheet.ordered) {
+        // Cells out of order, or set twice: the last one set at a place wins, an empty one clears.
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.place() < b.place(); });
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            if (r + 1 < cells.size() && cells[r + 1].place() == cells[r].place())
+                continue;
+            if (!cells[r].text.empty())
+                cells[w++] = cells[r];
+        }
+        cells.resize(w);
+        sheet.ordered = true;
+    }
+    sheet.lastRow = cells.empty() ? 0 : int(cells.back().place() >> 6) + 1;
+    sheet.lastColumn = 0;
+    sheet.lastRowAB = 0;
+    for (const Cell &c : cells) {
+        const int column = int(c.place() & 63) + 1;
+        sheet.lastColumn = std::max(sheet.lastColumn, column);
+        if (column <= 2)
+            sheet.lastRowAB = int(c.place() >> 6) + 1;
+    }
+}
+
+void SheetCells::finish()
+{
+    if (!m_sheets.empty())
+        finishSheet(m_sheets.back());
+}
+
 void SheetCells::set(int row, int column, Slice text)
 {
-    if (row < 1 || row > kMaxSheetRow || column < 1 || column > 2)
+    if (row < 1 || row > kMaxSheetRow || column < 1 || column > kMaxReadColumn)
         return;
     if (!text.empty() && !(text.pos & kOwnBit) && text.pos < m_sharedStrings.size()) {
         if (m_sharedUses.size() < m_sharedStrings.size())
@@ -50,22 +159,50 @@ void SheetCells::set(int row, int column, Slice text)
         if (uses < 2)
             ++uses;
     }
-    if (text.empty()) {
-        // An empty cell changes nothing unless it overwrites an earlier one.
-        if (std::size_t(row) <= m_rows.size())
-            m_rows[std::size_t(row - 1)][std::size_t(column - 1)] = {};
+    if (m_sheets.empty() && !addSheet(QString()))
+        return;
+    Sheet &sheet = m_sheets.back();
+    const std::uint32_t at = place(row, column);
+    const bool inOrder = sheet.cells.empty() || at > sheet.cells.back().place();
+    // An empty cell changes nothing unless it may overwrite an earlier one.
+    if (text.empty() && inOrder)
+        return;
+    if (m_cellCount >= kMaxCells) {
+        m_overflowed = true;
         return;
     }
-    if (std::size_t(row) > m_rows.size())
-        m_rows.resize(std::size_t(row));
-    m_rows[std::size_t(row - 1)][std::size_t(column - 1)] = text;
+    std::uint32_t key = at;
+    if (text.len & kNumberBit) {
+        key |= kNumberBit;
+        text.len &= ~kNumberBit;
+    }
+    sheet.cells.push_back({key, text});
+    ++m_cellCount;
+    sheet.ordered = sheet.ordered && inOrder;
 }
 
-std::string_view SheetCells::utf8(int row, int column) const
+const SheetCells::Cell *SheetCells::find(int sheet, int row, int column) const
 {
-    if (row < 1 || std::size_t(row) > m_rows.size() || column < 1 || column > 2)
-        return {};
-    Slice s = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
+    if (sheet < 0 || std::size_t(sheet) >= m_sheets.size() || row < 1 || row > kMaxSheetRow || column < 1
+        || column > kMaxReadColumn)
+        return nullptr;
+    const Sheet &s = m_sheets[std::size_t(sheet)];
+    const std::vector<Cell> &cells = s.cells;
+    const std::uint32_t at = place(row, column);
+    // A reading asks for the cells in order: the one after the last found is the usual answer.
+    std::size_t i = s.hint;
+    if (i < cells.size() && cells[i].place() < at && i + 1 < cells.size() && cells[i + 1].place() >= at)
+        ++i;
+    else if (!(i < cells.size() && cells[i].place() == at))
+        i = std::size_t(std::lower_bound(cells.begin(), cells.end(), at,
+                                         [](const Cell &c, std::uint32_t p) { return c.place() < p; })
+                        - cells.begin());
+    s.hint = i;
+    return i < cells.size() && cells[i].place() == at ? &cells[i] : nullptr;
+}
+
+std::string_view SheetCells::utf8(Slice s) const
+{
     if (s.len == 0)
         return {};
     if (!(s.pos & kOwnBit)) {
@@ -80,17 +217,15 @@ std::string_view SheetCells::utf8(int row, int column) const
     return std::string_view(store.constData() + pos, s.len);
 }
 
-QString SheetCells::text(int row, int column) const
+QString SheetCells::cellText(const Cell &cell) const
 {
-    if (row >= 1 && std::size_t(row) <= m_rows.size() && column >= 1 && column <= 2) {
-        const Slice cell = m_rows[std::size_t(row - 1)][std::size_t(column - 1)];
-        if (cell.len != 0 && !(cell.pos & kOwnBit) && cell.pos < m_sharedTexts.size())
-            return m_sharedTexts[cell.pos];
-    }
-    const std::string_view s = utf8(row, column);
+    const Slice slice = cell.text;
+    if (slice.len != 0 && !(slice.pos & kOwnBit) && slice.pos < m_sharedTexts.size())
+        return m_sharedTexts[slice.pos];
+    const std::string_view s = utf8(slice);
     if (s.empty())
         return QString();
-    const std::uint32_t index = m_rows[std::size_t(row - 1)][std::size_t(column - 1)].pos;
+    const std::uint32_t index = slice.pos;
     if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
         return text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size())));
     auto cached = m_sharedText.constFind(index);
@@ -99,12 +234,57 @@ QString SheetCells::text(int row, int column) const
     return *cached;
 }
 
-int SheetCells::lastRow() const
+QString SheetCells::text(int row, int column) const
 {
-    std::size_t n = m_rows.size();
-    while (n > 0 && m_rows[n - 1][0].empty() && m_rows[n - 1][1].empty())
-        --n;
-    return int(n);
+    if (column < 1 || column > 2)
+        return QString();
+    const Cell *cell = find(0, row, column);
+    return cell ? cellText(*cell) : QString();
+}
+
+int SheetCells::lastRow() const { return m_sheets.empty() ? 0 : m_sheets.front().lastRowAB; }
+
+QString SheetCells::sheetName(int sheet) const
+{
+    return sheet >= 0 && std::size_t(sheet) < m_sheets.size() ? m_sheets[std::size_t(sheet)].name : QString();
+}
+
+int SheetCells::sheetLastRow(int sheet) const
+{
+    return sheet >= 0 && std::size_t(sheet) < m_sheets.size() ? m_sheets[std::size_t(sheet)].lastRow : 0;
+}
+
+int SheetCells::sheetLastColumn(int sheet) const
+{
+    return sheet >= 0 && std::size_t(sheet) < m_sheets.size() ? m_sheets[std::size_t(sheet)].lastColumn : 0;
+}
+
+QString SheetCells::sheetText(int sheet, int row, int column) const
+{
+    const Cell *cell = find(sheet, row, column);
+    return cell ? cellText(*cell) : QString();
+}
+
+QString SheetCells::shownText(int sheet, int row, int column) const
+{
+    const Cell *cell = find(sheet, row, column);
+    if (!cell)
+        return QString();
+    if (cell->key & kNumberBit) {
+        const std::size_t at = (cell->text.pos & ~kOwnBit) + cell->text.len;
+        double value = 0;
+        std::uint16_t format = 0;
+        if (at + sizeof value + sizeof format <= std::size_t(m_own.size())) {
+            std::memcpy(&value, m_own.constData() + at, sizeof value);
+            std::memcpy(&format, m_own.constData() + at + sizeof value, sizeof format);
+            if (format < m_formats.size()) {
+                const QString shown = formatNumber(value, m_formats[format], m_date1904);
+                if (!shown.isNull())
+                    return shown;
+            }
+        }
+    }
+    return cellText(*cell);
 }
 
 void SheetCells::clear()
@@ -120,9 +300,13 @@ void SheetCells::clear()
     m_sharedTexts.clear();
     m_sharedTexts.shrink_to_fit();
     m_sharedTextBytes = 0;
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_formats.assign(1, std::string());
+    m_formatIndex.clear();
+    m_sheets.clear();
+    m_sheets.shrink_to_fit();
+    m_cellCount = 0;
     m_overflowed = false;
+    m_date1904 = false;
 }
 
 } // namespace wb

@@ -3,6 +3,7 @@
 #include "biffreader.h"
 #include "codec.h"
 #include "compoundfile.h"
+#include "csvreader.h"
 #include "sheetcells.h"
 #include "xlsxreader.h"
 
@@ -71,17 +72,30 @@ WorkbookError readFile(const QString &path, wb::SheetCells &cells)
         return wb::readXlsxFile(path, cells);
 #endif
     }
-    if (!wb::CompoundFile::hasSignature(head) && !wb::hasBiffSignature(head))
+    const bool binary = wb::CompoundFile::hasSignature(head) || wb::hasBiffSignature(head);
+    // A text is read as comma-separated only when its name says so: any other file that is no
+    // workbook is damaged, as before.
+    const bool csv = !binary && path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (!binary && !csv)
         return WorkbookError::Damaged;
     const qint64 size = file.size();
     if (size > kMaxBinaryBytes)
         return WorkbookError::TooLarge;
+    auto read = [&](QByteArrayView bytes) {
+        if (!csv)
+            return wb::readXls(bytes, cells);
+        const WorkbookError error = wb::readCsv(bytes, cells);
+        cells.nameUnnamedSheets(QFileInfo(path).completeBaseName());
+        return error;
+    };
+    if (size == 0)
+        return read(QByteArrayView());
     if (const uchar *mapped = file.map(0, size))
-        return wb::readXls(QByteArrayView(reinterpret_cast<const char *>(mapped), size), cells);
+        return read(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
     const QByteArray bytes = file.readAll();
     if (bytes.size() != size)
         return WorkbookError::Unreadable;
-    return wb::readXls(bytes, cells);
+    return read(bytes);
 }
 
 } // namespace
@@ -135,6 +149,8 @@ QString Workbook::errorText(WorkbookError error)
         return QStringLiteral("工作簿过大，超出可读取的范围");
     case WorkbookError::Unreadable:
         return QStringLiteral("文件无法读取");
+    case WorkbookError::UnknownEncoding:
+        return QStringLiteral("无法识别文件的文字编码（请存为UTF-8或GB18030编码的CSV文件）");
     }
     return QString();
 }
@@ -182,3 +198,16 @@ QString Workbook::cell(int row, int column) const
 }
 
 int Workbook::lastRow() const { return d->open ? d->cells.lastRow() : 0; }
+
+int Workbook::sheetCount() const { return d->open ? d->cells.sheetCount() : 0; }
+
+QString Workbook::sheetName(int sheet) const { return d->open ? d->cells.sheetName(sheet) : QString(); }
+
+int Workbook::sheetLastRow(int sheet) const { return d->open ? d->cells.sheetLastRow(sheet) : 0; }
+
+int Workbook::sheetLastColumn(int sheet) const { return d->open ? d->cells.sheetLastColumn(sheet) : 0; }
+
+QString Workbook::shownText(int sheet, int row, int column) const
+{
+    return d->open ? d->cells.shownText(sheet, row, column) : QString();
+}

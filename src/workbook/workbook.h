@@ -1,7 +1,9 @@
 #pragma once
-// Reads the first worksheet of a workbook (.xlsx or .xls, told apart by the file's first bytes,
-// not its name) into memory at open; afterwards a cell's text is a constant-time lookup. Only
-// columns A and B are kept, which is all a question bank uses.
+// Reads a workbook (.xlsx or .xls, told apart by the file's first bytes, not its name; or a .csv
+// text, told by its name when the bytes are no workbook) into memory at open; afterwards a
+// cell's text is a constant-time lookup. Every worksheet is kept, up to kMaxReadColumn columns:
+// the fixed two-row layout reads columns A and B of the first one (cell()), a layout that names
+// its columns in a header row reads every sheet as the spreadsheet shows it (shownText()).
 #include <QString>
 #include <QStringView>
 
@@ -14,7 +16,11 @@ enum class WorkbookError {
     Encrypted,  // protected by a password
     TooLarge,   // past the limits kept against hostile files
     Unreadable, // the file exists but cannot be read (no permission, an I/O error)
+    UnknownEncoding, // a .csv text in neither UTF-8 nor GB18030
 };
+
+// Columns past this one are not kept (a question bank uses a dozen at most).
+inline constexpr int kMaxReadColumn = 64;
 
 class Workbook
 {
@@ -41,6 +47,19 @@ public:
     QString cell(int row, int column) const;
     // The last sheet row that holds anything in column A or B (0 when none).
     int lastRow() const;
+
+    // Every worksheet in workbook order (chart sheets skipped; hidden ones kept); sheet 0 is the
+    // one cell() reads. A .csv is one sheet named after its file. 0 when no workbook is open.
+    int sheetCount() const;
+    QString sheetName(int sheet) const;
+    // The last row and the last column (at most kMaxReadColumn) that hold anything on a sheet,
+    // 0 when none or when there is no such sheet.
+    int sheetLastRow(int sheet) const;
+    int sheetLastColumn(int sheet) const;
+    // A cell's text as the spreadsheet shows it, by 0-based sheet and 1-based row and column: a
+    // number through its number format ("30%", "2019年1月1日", "1,234.50", "0.50"), anything else
+    // as cell() reads it. Empty for an empty cell or anything out of range.
+    QString shownText(int sheet, int row, int column) const;
 
 private:
     struct Data;

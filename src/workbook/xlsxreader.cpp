@@ -274,7 +274,11 @@ const Relationship *findByType(const std::vector<Relationship> &rels, std::strin
 
 struct WorkbookInfo {
     bool date1904 = false;
-    std::vector<std::string> sheetIds; // relationship ids, workbook order
+    struct Sheet {
+        std::string id; // relationship id
+        std::string name;
+    };
+    std::vector<Sheet> sheets; // workbook order
 };
 
 bool parseWorkbook(QByteArray &xml, WorkbookInfo &info)
@@ -297,16 +301,24 @@ bool parseWorkbook(QByteArray &xml, WorkbookInfo &info)
         } else if (name == "sheet" && sheetsDepth != 0 && scan.depth() == sheetsDepth + 1) {
             // r:id; its local name is "id" (sheetId is another attribute).
             const auto id = scan.attribute("id");
-            info.sheetIds.push_back(id ? std::string(trimmed(*id)) : std::string());
+            const auto sheetName = scan.attribute("name");
+            info.sheets.push_back({id ? std::string(trimmed(*id)) : std::string(),
+                                   sheetName ? std::string(*sheetName) : std::string()});
         }
     });
 }
 
-// The date kind of every cell format (cellXfs), by index.
-bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
+// The date kind of every cell format (cellXfs), by index, and its number format in the workbook's
+// table of them.
+bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds, std::vector<std::uint16_t> &xfFormats,
+                 SheetCells &cells)
 {
-    std::unordered_map<long long, DateKind> custom;
-    std::vector<long long> xfFormats;
+    struct Custom {
+        DateKind kind;
+        std::string code;
+    };
+    std::unordered_map<long long, Custom> custom;
+    std::vector<long long> xfIds;
     int numFmtsDepth = 0;
     int cellXfsDepth = 0;
     const bool wellFormed = scanWholePart(xml, [&](XmlScanner &scan, Token t) {
@@ -329,22 +341,28 @@ bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds)
             const auto code = scan.attribute("formatCode");
             const long long n = id ? parseIndex(*id) : -1;
             if (n >= 0 && code)
-                custom[n] = formatCodeKind(*code);
+                custom[n] = {formatCodeKind(*code), std::string(*code)};
         } else if (name == "xf" && cellXfsDepth && scan.depth() == cellXfsDepth + 1) {
             const auto id = scan.attribute("numFmtId");
-            xfFormats.push_back(id ? parseIndex(*id) : 0);
+            xfIds.push_back(id ? parseIndex(*id) : 0);
         }
     });
     if (!wellFormed)
         return false;
     xfKinds.clear();
-    xfKinds.reserve(xfFormats.size());
-    for (long long id : xfFormats) {
+    xfKinds.reserve(xfIds.size());
+    xfFormats.clear();
+    xfFormats.reserve(xfIds.size());
+    for (long long id : xfIds) {
         const auto c = custom.find(id);
-        if (c != custom.end())
-            xfKinds.push_back(c->second);
-        else
-            xfKinds.push_back(id >= 0 && id < 1000 ? builtinFormatKind(int(id)) : DateKind::None);
+        if (c != custom.end()) {
+            xfKinds.push_back(c->second.kind);
+            xfFormats.push_back(cells.addFormat(c->second.code));
+        } else {
+            const bool builtin = id >= 0 && id < 1000;
+            xfKinds.push_back(builtin ? builtinFormatKind(int(id)) : DateKind::None);
+            xfFormats.push_back(builtin ? cells.addFormat(builtinFormatCode(int(id))) : 0);
+        }
     }
     return true;
 }
@@ -408,8 +426,9 @@ PartStatus readSharedStrings(PartStream &in, SheetCells &cells)
 class SheetReader
 {
 public:
-    SheetReader(SheetCells &cells, const std::vector<DateKind> &xfKinds, bool date1904)
-        : m_cells(cells), m_xfKinds(xfKinds), m_date1904(date1904)
+    SheetReader(SheetCells &cells, const std::vector<DateKind> &xfKinds, const std::vector<std::uint16_t> &xfFormats,
+                bool date1904)
+        : m_cells(cells), m_xfKinds(xfKinds), m_xfFormats(xfFormats), m_date1904(date1904)
     {
     }
 
@@ -441,11 +460,12 @@ private:
 
     SheetCells &m_cells;
     const std::vector<DateKind> &m_xfKinds;
+    const std::vector<std::uint16_t> &m_xfFormats;
     const bool m_date1904;
 
     int m_row = 0;    // the current row; 0 before the first
     int m_column = 0; // the last cell's column in the current row
-    // The cell being read, when it is one of columns A and B.
+    // The cell being read, when it lies within the columns kept.
     bool m_wanted = false;
     int m_cellRow = 0;
     int m_cellColumn = 0;
@@ -472,7 +492,7 @@ void SheetReader::startCell(XmlScanner &scan)
     m_column = column;
     m_cellRow = row;
     m_cellColumn = column;
-    m_wanted = (column == 1 || column == 2) && row >= 1 && row <= kMaxSheetRow;
+    m_wanted = column >= 1 && column <= kMaxReadColumn && row >= 1 && row <= kMaxSheetRow;
     if (!m_wanted)
         return;
     m_type = Type::Number;
@@ -537,11 +557,11 @@ void SheetReader::finishCell()
         const std::string_view v = trimmed(value);
         double number = 0;
         if (!v.empty() && isNumber(v, number)) {
-            const DateKind kind = (m_style >= 0 && std::size_t(m_style) < m_xfKinds.size())
-                                      ? m_xfKinds[std::size_t(m_style)]
-                                      : DateKind::None;
+            const bool styled = m_style >= 0 && std::size_t(m_style) < m_xfKinds.size();
+            const DateKind kind = styled ? m_xfKinds[std::size_t(m_style)] : DateKind::None;
+            const std::uint16_t format = styled && std::size_t(m_style) < m_xfFormats.size() ? m_xfFormats[std::size_t(m_style)] : 0;
             const QByteArray text = numberCellText(number, kind, m_date1904);
-            slice = m_cells.addOwn(std::string_view(text.constData(), std::size_t(text.size())));
+            slice = m_cells.addNumber(std::string_view(text.constData(), std::size_t(text.size())), number, format);
         } else {
             slice = m_cells.addOwn(value); // not a number after all: its text as it stands
         }
@@ -867,7 +887,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     status = parts.read(workbookPart, xml);
     if (status != PartStatus::Ok)
         return toError(status);
-    if (!parseWorkbook(xml, info) || info.sheetIds.empty())
+    if (!parseWorkbook(xml, info) || info.sheets.empty())
         return WorkbookError::Damaged;
 
     std::vector<Relationship> rels;
@@ -877,34 +897,46 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     if (!parseRelationships(xml, folderOf(workbookPart), rels))
         return WorkbookError::Damaged;
 
-    // The first sheet in workbook order that is a worksheet (chart sheets do not count).
-    const Relationship *sheet = nullptr;
-    for (const std::string &id : info.sheetIds) {
+    // The worksheets in workbook order (chart sheets do not count). Up to the first of them a
+    // sheet without its relationship makes the package damaged; after it, such a sheet is left
+    // out, as a reading of the first worksheet alone never saw it.
+    struct SheetPart {
+        const Relationship *rel;
+        const std::string *name;
+    };
+    std::vector<SheetPart> sheets;
+    for (const WorkbookInfo::Sheet &entry : info.sheets) {
         const Relationship *rel = nullptr;
         for (const Relationship &r : rels) {
-            if (r.id == id) {
+            if (r.id == entry.id) {
                 rel = &r;
                 break;
             }
         }
-        if (!rel)
-            return WorkbookError::Damaged;
-        if (endsWithNoCase(rel->type, "/worksheet")) {
-            sheet = rel;
-            break;
+        if (!rel) {
+            if (sheets.empty())
+                return WorkbookError::Damaged;
+            continue;
         }
+        if (endsWithNoCase(rel->type, "/worksheet"))
+            sheets.push_back({rel, &entry.name});
     }
-    if (!sheet)
+    if (sheets.empty())
         return WorkbookError::None; // a workbook of chart sheets only: nothing to read
+    if (sheets.size() > std::size_t(SheetCells::kMaxSheets))
+        return WorkbookError::TooLarge;
 
     std::vector<DateKind> xfKinds;
+    std::vector<std::uint16_t> xfFormats;
     if (const Relationship *styles = findByType(rels, "/styles")) {
         status = parts.read(styles->target, xml);
         if (status == PartStatus::Ok)
-            parseStyles(xml, xfKinds); // without styles, numbers simply show as numbers
+            parseStyles(xml, xfKinds, xfFormats, cells); // without styles, numbers simply show as numbers
         else if (status != PartStatus::Missing)
             return toError(status);
     }
+    xml = QByteArray();
+    cells.setDate1904(info.date1904);
 
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
         std::unique_ptr<PartStream> sharedStream;
@@ -915,16 +947,26 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
             return toError(status);
     }
 
-    std::unique_ptr<PartStream> sheetStream;
-    status = parts.open(sheet->target, sheetStream);
-    if (status != PartStatus::Ok)
-        return toError(status);
-    SheetReader reader(cells, xfKinds, info.date1904);
-    status = reader.read(*sheetStream);
-    if (status != PartStatus::Ok)
-        return toError(status);
-    if (cells.overflowed())
-        return WorkbookError::TooLarge;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (!cells.addSheet(QString::fromUtf8(sheets[i].name->data(), qsizetype(sheets[i].name->size()))))
+            return WorkbookError::TooLarge;
+        std::unique_ptr<PartStream> sheetStream;
+        status = parts.open(sheets[i].rel->target, sheetStream);
+        if (status == PartStatus::Ok) {
+            SheetReader reader(cells, xfKinds, xfFormats, info.date1904);
+            status = reader.read(*sheetStream);
+        }
+        if (cells.overflowed())
+            return WorkbookError::TooLarge;
+        if (status == PartStatus::Ok)
+            continue;
+        // The first worksheet is the one a fixed layout reads: it must be whole. A later one that
+        // is missing or damaged reads as empty; a limit passed or a password stops the reading.
+        if (i == 0 || status == PartStatus::TooLarge || status == PartStatus::Encrypted)
+            return toError(status);
+        cells.clearCurrentSheet();
+    }
+    cells.finish();
     return WorkbookError::None;
 }
 

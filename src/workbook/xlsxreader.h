@@ -1,8 +1,8 @@
 #pragma once
-// Reading the first worksheet of an Office Open XML workbook (.xlsx, transitional or strict):
-// the package's relationships lead to the workbook part, its sheet list and relationships to the
-// first worksheet (in workbook order, hidden ones included, chart sheets skipped), its shared
-// strings and its styles (which number formats show dates).
+// Reading the worksheets of an Office Open XML workbook (.xlsx, transitional or strict): the
+// package's relationships lead to the workbook part, its sheet list and relationships to the
+// worksheets (in workbook order, hidden ones included, chart sheets skipped), its shared strings
+// and its styles (which number formats show dates, and how numbers are shown).
 #include "sheetcells.h"
 #include "workbook.h"
 
@@ -54,7 +54,7 @@ public:
 // resolved, no leading '/', ASCII letters in lower case (package part names ignore case).
 std::string normalizePartName(std::string_view name);
 
-// Reads the package's first worksheet into cells.
+// Reads the package's worksheets into cells. The limits count every part read, all sheets together.
 WorkbookError readPackage(PartSource &parts, SheetCells &cells);
 
 // The same from a zip archive in a file or in memory (which must outlive the call).

@@ -9,6 +9,10 @@ seeds/xlsx: packages given part by part (the fuzz target's plain format, so that
 seeds/xls:  bare BIFF8, BIFF5, BIFF4 and BIFF2 streams with records of every kind the reader
             knows, a compound file written by xlwt, and a BIFF8 stream whose cells all point at
             one long SST string.
+seeds/onerow: .csv texts in the one-row layout (a header row naming the columns, then one
+            question per row): UTF-8 with and without a byte order mark, GB18030, a tab-separated
+            one, quoted fields with separators and line breaks, options in one cell and in the stem,
+            true/false answers, a title row above the header.
 """
 import io
 import os
@@ -250,8 +254,30 @@ def xlwt_seed(path):
     book.save(path)
 
 
+def onerow_seeds():
+    rows = {
+        'columns.csv': ('\ufeff题型,题干,选项A,选项B,选项C,选项D,答案,解析,章节\r\n'
+                        '单选题,"首都是（　）。",上海,北京,"广州,番禺","深""圳""",B,"北京。\n第二行",第一章\r\n'
+                        '多选题,可再生的有,太阳能,煤炭,风能,水能,"A、C、D",,第二章\r\n'
+                        '判断题,地球是圆的,,,,,对,,第三章\r\n填空题,一加一等于,,,,,2,,\r\n', 'utf-8'),
+        'gb18030.csv': ('试题题库\r\n序号,试题内容,你的答案,正确答案,选项\r\n'
+                        '1,"Linux 的管理员是","A","b","A.admin B.root C.guest"\r\n'
+                        '2,天是蓝的,√,×,\r\n', 'gb18030'),
+        'stem.csv': ('题目,答案,分类\n下列哪个是偶数？A、1 B、2 C．3 D:4,BD,数学\n'
+                     '"多行的题干\nA.甲\nB.乙",ＡＢ,\n正确的是,正确,\n', 'utf-8'),
+        'tabs.csv': ('sep=\t\n*题干（必填）\t选项1\t选项2\t选项3\t答案\t难度\n'
+                     '问\t一\t二\t三\t二\t1\n问二\t2019年1月1日\t30%\t0.50\ta/c\t2\n', 'utf-8'),
+    }
+    return {name: text.encode(encoding) for name, (text, encoding) in rows.items()}
+
+
 def main():
     seeds = os.path.join(HERE, 'seeds')
+    onerow = os.path.join(seeds, 'onerow')
+    os.makedirs(onerow, exist_ok=True)
+    for name, data in onerow_seeds().items():
+        with open(os.path.join(onerow, name), 'wb') as f:
+            f.write(data)
     xlsx, xls = os.path.join(seeds, 'xlsx'), os.path.join(seeds, 'xls')
     os.makedirs(xlsx, exist_ok=True)
     os.makedirs(xls, exist_ok=True)

@@ -1,4 +1,5 @@
 #include "wrongbookexport.h"
+#include "xlsxfile.h"
 #include "codec.h"
 #include "nativepath.h"
 
@@ -7,9 +8,7 @@
 #include "fileops.h"
 #include "fieldvalue.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -48,10 +47,7 @@ QString exportFileName(const QString &bankPath)
 
 namespace {
 
-bool writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const QString &text)
-{
-    return worksheet_write_string(sheet, row, column, text.toUtf8().constData(), nullptr) == LXW_NO_ERROR;
-}
+using xlsxfile::writeText;
 
 // Writes the workbook itself; libxlsxwriter names its file by a UTF-8 path.
 bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
@@ -65,12 +61,12 @@ bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
         ok = writeText(sheet, 0, 0, QString::fromUtf16(bankfield::stem)) &&
              writeText(sheet, 0, 1, QString::fromUtf16(bankfield::answer)) &&
              writeText(sheet, 0, 2, QString::fromUtf16(bankfield::wrongCount));
-        lxw_row_t row = 1;
+        int row = 1;
         for (const WrongQuestion &q : questions) {
             if (!ok)
                 break;
             ok = writeText(sheet, row, 0, q.stem) && writeText(sheet, row, 1, q.answer) &&
-                 worksheet_write_number(sheet, row, 2, q.wrongCount, nullptr) == LXW_NO_ERROR &&
+                 worksheet_write_number(sheet, lxw_row_t(row), 2, q.wrongCount, nullptr) == LXW_NO_ERROR &&
                  writeText(sheet, row + 1, 0, q.options);
             row += 2;
         }
@@ -84,22 +80,7 @@ bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
 
 fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions)
 {
-    // libxlsxwriter opens its file by a narrow name, which on Windows cannot hold every folder
-    // name a user has: it writes a scratch file in the temporary folder, whose bytes then take the
-    // target's place whole.
-    QTemporaryFile scratch;
-    if (!scratch.open())
-        return {false, fileops::StorageCause::None};
-    scratch.close();
-    if (!writeXlsx(scratch.fileName(), questions))
-        return {false, fileops::StorageCause::None};
-    QFile written(scratch.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return {false, fileops::StorageCause::None};
-    const QByteArray bytes = written.readAll();
-    if (bytes.isEmpty())
-        return {false, fileops::StorageCause::None};
-    return fileops::replaceFile(path, QByteArrayView(bytes));
+    return xlsxfile::writeAside(path, [&questions](const QString &scratch) { return writeXlsx(scratch, questions); });
 }
 
 QString exportedMessage(int count, const QString &path)

@@ -1,3 +1,4 @@
+#include "support/previewrows.h"
 #include "import/importrules.h"
 #include "previewreading.h"
 #include "import/wrongbookexport.h"
@@ -15,24 +16,12 @@ using namespace wrongbook;
 
 namespace {
 
-class Rows : public PreviewTarget
-{
-public:
-    int insertRow() override
-    {
-        rows.append(QStringList{QString(), QString()});
-        return int(rows.size() - 1);
-    }
-    void setCellText(int row, int column, const QString &text) override { rows[row][column] = text; }
-    QList<QStringList> rows;
-};
-
 // The workbook read back the way the import reads it, paired into questions.
 std::vector<importrules::ImportedQuestion> readBack(const QString &path)
 {
     Workbook book;
     EXPECT_TRUE(book.open(path)) << path.toStdString();
-    Rows target;
+    PreviewRows target;
     readPreview(book, target);
     return importrules::pairPreviewRows(int(target.rows.size()),
                                         [&](int row, int column) { return target.rows[row].value(column); });

@@ -1,12 +1,15 @@
 // tessary-preview FILE
 //
 // Prints, as one JSON object, what the import reads from a workbook:
-//   {"readable": true|false, "error": "...", "cells": [[A, B], ...], "preview": [[A, B], ...],
-//    "count": "x"}
-// cells are the A and B texts of the sheet rows from 2 up to (not including) the first blank row,
-// preview the rows the import window would show, count the number in its count message. A
-// workbook whose preview passes the reading's text bound is not readable, with no cells.
+//   {"readable": true|false, "error": "...", "layout": "...", "cells": [[A, B], ...],
+//    "preview": [[A, B], ...], "count": "x", "message": "..."}
+// layout is "fixed" (two rows per question) or the line that names the one-row layout's columns;
+// cells are, in the fixed layout, the A and B texts of the sheet rows from 2 up to (not including)
+// the first blank row; preview the rows the import window would show, count the number of
+// questions and message the count message. A workbook whose preview passes the reading's text
+// bound is not readable, with no cells.
 // Exit status: 0 readable, 1 not readable, 2 wrong use.
+#include "import/onerowlayout.h"
 #include "previewreading.h"
 #include "workbook.h"
 #include "textrules.h"
@@ -51,15 +54,34 @@ int main(int argc, char **argv)
     QString error = workbook.errorText();
 
     CollectingTarget target;
-    const PreviewReading reading = readPreview(workbook, target);
     QJsonArray cells;
+    QString layout = QStringLiteral("fixed");
+    QString count;
+    QString message;
+    bool tooLarge = false;
+    const onerow::WorkbookSheets sheets(workbook);
+    const onerow::LayoutChoice choice = onerow::chooseLayout(sheets);
+    if (choice.oneRow) {
+        const onerow::Reading reading = onerow::readPreviewRows(sheets, choice, target);
+        tooLarge = reading.tooLarge;
+        layout = reading.mappingLine;
+        count = QString::number(reading.questionCount);
+        message = onerow::countMessage(reading);
+    } else {
+        const PreviewReading reading = readPreview(workbook, target);
+        tooLarge = reading.tooLarge;
+        count = text::realText(reading.questionCount);
+        message = countMessage(reading.questionCount);
+        if (!tooLarge)
+            for (int row = 2; row < reading.blankRow; ++row)
+                cells.append(QJsonArray{workbook.cell(row, 1), workbook.cell(row, 2)});
+    }
     QJsonArray preview;
-    if (reading.tooLarge) {
+    if (tooLarge) {
         readable = false;
         error = Workbook::errorText(WorkbookError::TooLarge);
+        cells = QJsonArray();
     } else {
-        for (int row = 2; row < reading.blankRow; ++row)
-            cells.append(QJsonArray{workbook.cell(row, 1), workbook.cell(row, 2)});
         for (const QStringList &row : target.rows)
             preview.append(QJsonArray::fromStringList(row));
     }
@@ -67,9 +89,11 @@ int main(int argc, char **argv)
     const QJsonObject result{
         {QStringLiteral("readable"), readable},
         {QStringLiteral("error"), error},
+        {QStringLiteral("layout"), layout},
         {QStringLiteral("cells"), cells},
         {QStringLiteral("preview"), preview},
-        {QStringLiteral("count"), text::realText(reading.questionCount)},
+        {QStringLiteral("count"), count},
+        {QStringLiteral("message"), readable ? message : QString()},
     };
     const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);

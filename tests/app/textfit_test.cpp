@@ -127,6 +127,7 @@ TEST_F(TextFitTest, EveryWindowShowsItsLongestTextsWhole)
         {WindowRole::Login, nullptr, {}},
         {WindowRole::BankSelect, nullptr, {}},
         {WindowRole::Import, u"标签_检查结果", QStringLiteral("发现99999道题可能有误，已用红色标出")},
+        {WindowRole::Import, u"标签_读取方式", QStringLiteral("按表头读取：99个工作表，题干、选项A–G、答案、题型、解析、章节")},
         {WindowRole::PaperSetup, u"标签3", QStringLiteral("目前共有错题：9997道")},
         {WindowRole::Exam, u"标签1", stem},
         {WindowRole::Exam, u"标签9", options},

@@ -4,16 +4,20 @@
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "windowmanager.h"
+#include "import/banktemplate.h"
 #include "import/importrules.h"
+#include "import/onerowlayout.h"
 #include "nativepath.h"
 #include "previewreading.h"
 #include "workbook.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <memory>
@@ -24,9 +28,13 @@ namespace {
 // and no bank selection may change the current one, until its window has closed.
 constexpr char16_t kExamRunning[] = u"考试或练习还在进行，请先关闭考试窗口！";
 
-// The file dialog asks for workbooks of either format, starting in the run directory.
-constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx|*.xls;*.xlsx";
+// The file dialog asks for workbooks of either format, or a .csv text, starting in the run
+// directory.
+constexpr char16_t kWorkbookFilter[] = u"*.xls;*.xlsx;*.csv|*.xls;*.xlsx;*.csv";
 constexpr char16_t kDefaultSuffix[] = u"xls";
+
+// What the layout line says of a workbook read in the fixed layout.
+constexpr char16_t kFixedLayoutLine[] = u"按固定格式读取：第一个工作表，每题两行（题干和答案一行，选项一行）";
 
 // The reading appends rows to the preview list as it goes; the list keeps the texts the workbook
 // hands out (shared, not copied), and the view learns of new rows when events come through.
@@ -61,7 +69,7 @@ bool openWorkbookAside(Workbook &workbook, const QString &path)
 
 ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
-    form::setUpWindow(this, QRect(50, 50, 900, 557), userCaption(context.state.currentUser));
+    form::setUpWindow(this, QRect(50, 50, 900, 581), userCaption(context.state.currentUser));
 
     m_openButton = form::button(this, QStringLiteral("按钮1"), QRect(88, 24, 112, 32), QStringLiteral("打开Excel题库"));
     m_importButton = form::button(this, QStringLiteral("按钮2"), QRect(328, 24, 80, 32), QStringLiteral("导入题库"));
@@ -72,7 +80,13 @@ ImportWindow::ImportWindow(AppContext &context, QWidget *parent) : QWidget(paren
     // check of the rows found.
     m_checkLabel = form::label(this, QStringLiteral("标签_检查结果"), QRect(8, 517, 880, 24), QString());
     m_checkLabel->setStyleSheet(QStringLiteral("color: red;"));
+    // Below the form's controls, where the window grew to make room: which layout the reading
+    // found, and which columns it took.
+    m_layoutLabel = form::label(this, QStringLiteral("标签_读取方式"), QRect(8, 541, 880, 24), QString());
+    // In the free space between the form's buttons.
+    m_templateButton = form::button(this, QStringLiteral("按钮_保存模板"), QRect(472, 24, 112, 32), QStringLiteral("保存模板…"));
 
+    connect(m_templateButton, &QPushButton::clicked, this, &ImportWindow::saveTemplate);
     connect(m_openButton, &QPushButton::clicked, this, &ImportWindow::openWorkbook);
     connect(m_importButton, &QPushButton::clicked, this, &ImportWindow::importPreview);
     connect(m_leaveButton, &QPushButton::clicked, this, &ImportWindow::leave);
@@ -104,6 +118,7 @@ void ImportWindow::readWorkbook(const QString &path)
 
     // The last workbook's rows go at once: from now on the list shows what this reading finds.
     m_preview->clearRows();
+    m_layoutLabel->clear();
     showReadingLine(0);
     Workbook workbook;
     const bool opened = openWorkbookAside(workbook, path);
@@ -112,21 +127,38 @@ void ImportWindow::readWorkbook(const QString &path)
     QString message;
     if (opened) {
         PreviewListTarget target(*m_preview);
-        const PreviewReading reading = readPreview(workbook, target, [this](int rowsRead) {
+        const auto letEventsThrough = [this](int rowsRead) {
             showReadingLine(rowsRead);
             QCoreApplication::processEvents();
-        });
+        };
+        const onerow::WorkbookSheets sheets(workbook);
+        const onerow::LayoutChoice layout = onerow::chooseLayout(sheets);
+        bool tooLarge = false;
+        int rowsRead = 0;
+        if (layout.oneRow) {
+            const onerow::Reading reading = onerow::readPreviewRows(sheets, layout, target, letEventsThrough);
+            tooLarge = reading.tooLarge;
+            message = onerow::countMessage(reading);
+            rowsRead = reading.rowsRead;
+            m_layoutLabel->setText(reading.mappingLine);
+        } else {
+            const PreviewReading reading = readPreview(workbook, target, letEventsThrough);
+            tooLarge = reading.tooLarge;
+            message = countMessage(reading.questionCount);
+            rowsRead = reading.blankRow - 2;
+            m_layoutLabel->setText(QString::fromUtf16(kFixedLayoutLine));
+        }
         // The list holds the texts now; the workbook's copy of them goes before the check runs
         // and while the count message waits.
         workbook.close();
-        if (reading.tooLarge) {
+        if (tooLarge) {
             // Part of a workbook is no bank: nothing of it stays to be imported.
             m_preview->setColumns({{QStringLiteral("题目"), 780}, {QStringLiteral("答案"), 50}});
+            m_layoutLabel->clear();
             message = openFailedMessage(WorkbookError::TooLarge);
         } else {
-            message = countMessage(reading.questionCount);
             // The whole count, while the check of a large preview still takes a moment.
-            showReadingLine(reading.blankRow - 2);
+            showReadingLine(rowsRead);
             QCoreApplication::processEvents();
         }
         m_preview->flush();
@@ -202,6 +234,22 @@ void ImportWindow::importPreview()
         m_context.dialogs.message(this, text);
 }
 
+void ImportWindow::saveTemplate()
+{
+    if (m_reading)
+        return;
+    const QString offered = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(banktemplate::defaultFileName());
+    const QString path =
+        m_context.dialogs.saveFile(this, QStringLiteral("Excel 工作簿|*.xlsx"), QStringLiteral("xlsx"), offered);
+    if (path.isEmpty())
+        return;
+    if (const fileops::WriteResult written = banktemplate::writeTemplate(path))
+        m_context.dialogs.message(this, banktemplate::savedMessage(path));
+    else
+        m_context.dialogs.message(this, banktemplate::saveFailedMessage(path, written.cause));
+}
+
 void ImportWindow::leave()
 {
     if (m_reading || refuseWhileExamRuns())
@@ -228,5 +276,6 @@ void ImportWindow::setButtonsEnabled(bool enabled)
 {
     m_openButton->setEnabled(enabled);
     m_importButton->setEnabled(enabled);
+    m_templateButton->setEnabled(enabled);
     m_leaveButton->setEnabled(enabled);
 }

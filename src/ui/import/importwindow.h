@@ -19,6 +19,9 @@ public:
     // Reads the workbook into the preview list and reports how many questions it holds (or why
     // it could not be read). The buttons stay disabled until it is done.
     void readWorkbook(const QString &path);
+    // "保存模板…": writes a workbook in the one-row layout, with an example of each kind of
+    // question, where the user chooses.
+    void saveTemplate();
     // "导入题库": writes the preview rows into the bank.
     void importPreview();
     // "参加考试": closes the imported bank and hands over to the bank selection.
@@ -44,8 +47,10 @@ private:
     QPushButton *m_openButton;
     QPushButton *m_importButton;
     QPushButton *m_leaveButton;
+    QPushButton *m_templateButton;
     ReportList *m_preview;
     QLabel *m_checkLabel;
+    QLabel *m_layoutLabel;
     bool m_reading = false;
     bool m_showsReading = false;
     bool m_closeAfterReading = false;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,27 @@ bool writeWorkbook(const QString &path, const QList<QStringList> &rows)
                 worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(), nullptr);
     lxw_worksheet *other = workbook_add_worksheet(book, nullptr);
     worksheet_write_string(other, 1, 0, "第二个工作表", nullptr);
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+struct Sheet {
+    QString name;
+    QList<QStringList> rows; // from row 1, columns A, B, C, ...
+};
+
+// Writes a workbook of these worksheets, in this order.
+bool writeSheets(const QString &path, const QList<Sheet> &sheets)
+{
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    if (!book)
+        return false;
+    for (const Sheet &s : sheets) {
+        lxw_worksheet *sheet = workbook_add_worksheet(book, s.name.toUtf8().constData());
+        for (int r = 0; r < s.rows.size(); ++r)
+            for (int c = 0; c < s.rows[r].size(); ++c)
+                if (!s.rows[r][c].isEmpty())
+                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), s.rows[r][c].toUtf8().constData(), nullptr);
+    }
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
@@ -98,7 +120,8 @@ TEST_F(ImportWindowTest, ControlsSitAtTheirFormPlaces)
 {
     ImportWindow *w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->geometry().size(), QSize(900, 557));
+    // Grown downward by one line for the layout the reading found.
+    EXPECT_EQ(w->geometry().size(), QSize(900, 581));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("当前用户：   测试用户"));
     const struct {
         const char *name;
@@ -108,6 +131,7 @@ TEST_F(ImportWindowTest, ControlsSitAtTheirFormPlaces)
         {"按钮1", QRect(88, 24, 112, 32), u"打开Excel题库"},
         {"按钮2", QRect(328, 24, 80, 32), u"导入题库"},
         {"按钮3", QRect(648, 24, 80, 40), u"参加考试"},
+        {"按钮_保存模板", QRect(472, 24, 112, 32), u"保存模板…"},
     };
     for (const auto &b : buttons) {
         ASSERT_NE(button(b.name), nullptr) << b.name;
@@ -130,7 +154,7 @@ TEST_F(ImportWindowTest, CaptionNamesTheUserThenTheChosenWorkbook)
     click("按钮1");
     ASSERT_EQ(program.dialogs.fileRequests.size(), 1);
     const auto &request = program.dialogs.fileRequests.constFirst();
-    EXPECT_EQ(request.filter, QStringLiteral("*.xls;*.xlsx|*.xls;*.xlsx"));
+    EXPECT_EQ(request.filter, QStringLiteral("*.xls;*.xlsx;*.csv|*.xls;*.xlsx;*.csv"));
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("xls"));
     EXPECT_EQ(request.initialDir, program.runDir());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("当前用户： 李雷"));
@@ -594,4 +618,146 @@ TEST_F(ImportWindowTest, AnswerOnlyRowRewritesTheAnswerOfTheRowAbove)
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含1.5道题")});
     EXPECT_EQ(previewRows(), (QList<QStringList>{{QStringLiteral("题一"), QStringLiteral("C")},
                                                  {QStringLiteral("A．是 B．否 C．不确定"), QString()}}));
+}
+
+TEST_F(ImportWindowTest, WorkbookThatNamesItsColumnsIsReadOneQuestionPerRowFromEverySheet)
+{
+    const QString path = workbookPath(QStringLiteral("安全知识.xlsx"));
+    const QStringList header = {QStringLiteral("题型"), QStringLiteral("题干"), QStringLiteral("选项A"), QStringLiteral("选项B"),
+                                QStringLiteral("选项C"), QStringLiteral("选项D"), QStringLiteral("答案"), QStringLiteral("解析")};
+    ASSERT_TRUE(writeSheets(
+        path, {
+                  {QStringLiteral("说明"), {{QStringLiteral("请按下列各表的格式填写题目")}}},
+                  {QStringLiteral("单选题"),
+                   {header,
+                    {QStringLiteral("单选"), QStringLiteral("火警电话是"), QStringLiteral("110"), QStringLiteral("119"),
+                     QStringLiteral("120"), QStringLiteral("122"), QStringLiteral("b"), QStringLiteral("常识")}}},
+                  {QStringLiteral("多选题"),
+                   {header,
+                    {QStringLiteral("多选"), QStringLiteral("逃生时应当"), QStringLiteral("捂住口鼻"), QStringLiteral("乘电梯"),
+                     QStringLiteral("低姿前进"), QString(), QStringLiteral("A、C")},
+                    {QStringLiteral("填空"), QStringLiteral("灭火器的压力表指针应在____区"), QString(), QString(), QString(),
+                     QString(), QStringLiteral("绿色")}}},
+                  {QStringLiteral("判断题"),
+                   {header, {QStringLiteral("判断"), QStringLiteral("电器起火可以直接用水浇灭"), QString(), QString(), QString(),
+                             QString(), QStringLiteral("×")}}},
+              }));
+    open();
+    choose(path);
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("Excel 打开成功！含3道题（另有1道不是选择题，未导入）\r\n"
+                                         "未读取的工作表（没有题干和答案列）：说明")});
+    EXPECT_EQ(window()->findChild<QLabel *>(QStringLiteral("标签_读取方式"))->text(),
+              QStringLiteral("按表头读取：3个工作表，题干、选项A–D、答案、题型、解析"));
+    // Shown as the fixed layout would have read it: a stem row with its answer, then the options.
+    EXPECT_EQ(previewRows(), (QList<QStringList>{
+                                 {QStringLiteral("火警电话是"), QStringLiteral("B")},
+                                 {QStringLiteral("A．110\nB．119\nC．120\nD．122"), QString()},
+                                 {QStringLiteral("逃生时应当"), QStringLiteral("AC")},
+                                 {QStringLiteral("A．捂住口鼻\nB．乘电梯\nC．低姿前进"), QString()},
+                                 {QStringLiteral("电器起火可以直接用水浇灭"), QStringLiteral("B")},
+                                 {QStringLiteral("A．正确\nB．错误"), QString()},
+                             }));
+    EXPECT_EQ(window()->findChild<QLabel *>(QStringLiteral("标签_检查结果"))->text(), QString());
+
+    program.dialogs.clear();
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
+    ASSERT_EQ(store().recordCount(), 3);
+    store().goToRecord(3);
+    EXPECT_EQ(store().readField(kStem).toText(), QStringLiteral("电器起火可以直接用水浇灭"));
+    EXPECT_EQ(store().readField(kOptions).toText(), QStringLiteral("A．正确\nB．错误"));
+    EXPECT_EQ(store().readField(kAnswer).toText(), QStringLiteral("B"));
+
+    // A fixed-layout workbook read next says so, and shows no mapping of the one before.
+    const QString fixed = sourceDir() + QStringLiteral("/examples/示例题库.xlsx");
+    program.dialogs.clear();
+    choose(fixed);
+    EXPECT_TRUE(window()->findChild<QLabel *>(QStringLiteral("标签_读取方式"))->text().startsWith(QStringLiteral("按固定格式读取")));
+}
+
+TEST_F(ImportWindowTest, SavedTemplateImportsItsThreeQuestions)
+{
+    open();
+    const QString path = workbookPath(QStringLiteral("我的模板.xlsx"));
+    program.dialogs.saveFileNext(path);
+    click("按钮_保存模板");
+    ASSERT_EQ(program.dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(program.dialogs.saveRequests[0].filter, QStringLiteral("Excel 工作簿|*.xlsx"));
+    EXPECT_TRUE(program.dialogs.saveRequests[0].initialDir.endsWith(QStringLiteral("/题库模板.xlsx")));
+    ASSERT_EQ(program.dialogs.messages.size(), 1);
+    EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("模板已保存到："))) << program.dialogs.lastText().toStdString();
+
+    program.dialogs.clear();
+    choose(path);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含3道题")});
+    program.dialogs.clear();
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
+    ASSERT_EQ(store().recordCount(), 3);
+    QStringList answers;
+    for (int i = 1; i <= 3; ++i) {
+        store().goToRecord(i);
+        answers << store().readField(kAnswer).toText();
+    }
+    // A single choice, a multiple choice and a true/false question.
+    EXPECT_EQ(answers[0].size(), 1);
+    EXPECT_GT(answers[1].size(), 1);
+    store().goToRecord(3);
+    EXPECT_EQ(store().readField(kOptions).toText(), QStringLiteral("A．正确\nB．错误"));
+
+    // A save that cannot be written says so and leaves nothing behind.
+    program.dialogs.clear();
+    const QString blocked = workbookPath(QStringLiteral("没有这个文件夹/模板.xlsx"));
+    program.dialogs.saveFileNext(blocked);
+    click("按钮_保存模板");
+    ASSERT_EQ(program.dialogs.messages.size(), 1);
+    EXPECT_FALSE(program.dialogs.lastText().startsWith(QStringLiteral("模板已保存到：")));
+    EXPECT_FALSE(fileops::fileExists(blocked));
+}
+
+TEST_F(ImportWindowTest, CsvSavedByAChineseSpreadsheetIsRead)
+{
+    // GB18030, as a spreadsheet on a Chinese system saves it, with a quoted line break in a stem.
+    const QString path = workbookPath(QStringLiteral("题库.csv"));
+    const QString text = QStringLiteral("题目,A,B,C,正确答案\r\n\"下列哪个是\n质数\",4,6,7,C\r\n\"1,2,3中最大的是\",1,2,3,c\r\n");
+    QStringEncoder gbk("GB18030");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(gbk(text)));
+    file.close();
+    open();
+    choose(path);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含2道题")});
+    EXPECT_EQ(state().importBankName, QStringLiteral("题库"));
+    EXPECT_EQ(previewRows(), (QList<QStringList>{
+                                 {QStringLiteral("下列哪个是\n质数"), QStringLiteral("C")},
+                                 {QStringLiteral("A．4\nB．6\nC．7"), QString()},
+                                 {QStringLiteral("1,2,3中最大的是"), QStringLiteral("C")},
+                                 {QStringLiteral("A．1\nB．2\nC．3"), QString()},
+                             }));
+}
+
+TEST_F(ImportWindowTest, OneRowSampleMakesTheQuestionsOfTheFixedSample)
+{
+    // Both samples hold the same thirty questions, one grouped by type on three sheets; the
+    // true/false ones drop their "判断：" and say 对 or 错.
+    const auto readQuestions = [this](const QString &file) {
+        open();
+        program.dialogs.clear();
+        choose(sourceDir() + QStringLiteral("/examples/") + file);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含30道题")}) << file.toStdString();
+        EXPECT_EQ(window()->findChild<QLabel *>(QStringLiteral("标签_检查结果"))->text(), QString());
+        QStringList questions;
+        const QList<QStringList> rows = previewRows();
+        for (int i = 0; i + 1 < rows.size(); i += 2)
+            questions << QString(rows[i][0]).remove(QStringLiteral("判断：")) + u'|' + rows[i][1] + u'|' + rows[i + 1][0];
+        questions.sort();
+        return questions;
+    };
+    const QStringList fixed = readQuestions(QStringLiteral("示例题库.xlsx"));
+    const QStringList oneRow = readQuestions(QStringLiteral("示例题库（一题一行）.xlsx"));
+    EXPECT_EQ(window()->findChild<QLabel *>(QStringLiteral("标签_读取方式"))->text(),
+              QStringLiteral("按表头读取：3个工作表，题干、选项A–G、答案、题型、解析、章节"));
+    EXPECT_EQ(oneRow, fixed);
 }

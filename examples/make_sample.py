@@ -110,7 +110,14 @@ def sheet_rows():
     return rows
 
 
-def build_parts(rows):
+def column_name(c):
+    return "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[c]
+
+
+def build_parts(sheets, widths):
+    """The parts of a workbook of these sheets: (name, rows), row 1 the bold headings.
+
+    widths: the column widths, the same on every sheet."""
     strings, index = [], {}
 
     def shared(text):
@@ -119,26 +126,31 @@ def build_parts(rows):
             strings.append(text)
         return index[text]
 
-    xml_rows = []
-    for r, (a, b) in enumerate(rows, start=1):
-        # Style 1: bold headings; style 2: wrapped option lines.
-        style = 1 if r == 1 else (2 if "\n" in a else 0)
-        cells = [f'<c r="A{r}" t="s" s="{style}"><v>{shared(a)}</v></c>']
-        if b:
-            cells.append(f'<c r="B{r}" t="s" s="{1 if r == 1 else 0}"><v>{shared(b)}</v></c>')
-        xml_rows.append(f'<row r="{r}">{"".join(cells)}</row>')
-
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rel_ns = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
     head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    sheet = (head + f'<worksheet {ns} {rel_ns}>'
-             f'<dimension ref="A1:B{len(rows)}"/>'
-             '<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" state="frozen"/></sheetView></sheetViews>'
-             '<sheetFormatPr defaultRowHeight="15"/>'
-             '<cols><col min="1" max="1" width="80" customWidth="1"/><col min="2" max="2" width="10" customWidth="1"/></cols>'
-             f'<sheetData>{"".join(xml_rows)}</sheetData></worksheet>')
+    cols = "".join(f'<col min="{i}" max="{i}" width="{w}" customWidth="1"/>' for i, w in enumerate(widths, start=1))
+    sheet_parts = []
+    for name, rows in sheets:
+        xml_rows = []
+        for r, row in enumerate(rows, start=1):
+            cells = []
+            for c, text in enumerate(row):
+                if not text:
+                    continue
+                # Style 1: bold headings; style 2: wrapped lines.
+                style = 1 if r == 1 else (2 if "\n" in text else 0)
+                cells.append(f'<c r="{column_name(c)}{r}" t="s" s="{style}"><v>{shared(text)}</v></c>')
+            xml_rows.append(f'<row r="{r}">{"".join(cells)}</row>')
+        sheet_parts.append(head + f'<worksheet {ns} {rel_ns}>'
+                           f'<dimension ref="A1:{column_name(len(widths) - 1)}{len(rows)}"/>'
+                           '<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" state="frozen"/></sheetView></sheetViews>'
+                           '<sheetFormatPr defaultRowHeight="15"/>'
+                           f'<cols>{cols}</cols>'
+                           f'<sheetData>{"".join(xml_rows)}</sheetData></worksheet>')
     sst_items = "".join(f'<si><t xml:space="preserve">{escape(s)}</t></si>' for s in strings)
-    sst = head + f'<sst {ns} count="{sum(1 for row in rows for c in row if c)}" uniqueCount="{len(strings)}">{sst_items}</sst>'
+    used = sum(1 for _, rows in sheets for row in rows for c in row if c)
+    sst = head + f'<sst {ns} count="{used}" uniqueCount="{len(strings)}">{sst_items}</sst>'
     styles = (head + f'<styleSheet {ns}>'
               '<fonts count="2"><font><sz val="11"/><name val="宋体"/></font><font><b/><sz val="11"/><name val="宋体"/></font></fonts>'
               '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
@@ -151,24 +163,31 @@ def build_parts(rows):
               '</cellXfs>'
               '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
               '</styleSheet>')
+    sheet_list = "".join(f'<sheet name="{escape(name)}" sheetId="{i}" r:id="rId{i}"/>'
+                         for i, (name, _) in enumerate(sheets, start=1))
     workbook = (head + f'<workbook {ns} {rel_ns}>'
                 '<bookViews><workbookView/></bookViews>'
-                '<sheets><sheet name="题库" sheetId="1" r:id="rId1"/></sheets></workbook>')
+                f'<sheets>{sheet_list}</sheets></workbook>')
     pkg_rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+    n = len(sheets)
+    sheet_rels = "".join(f'<Relationship Id="rId{i}" Type="{pkg_rel}/worksheet" Target="worksheets/sheet{i}.xml"/>'
+                         for i in range(1, n + 1))
     workbook_rels = (head + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                     f'<Relationship Id="rId1" Type="{pkg_rel}/worksheet" Target="worksheets/sheet1.xml"/>'
-                     f'<Relationship Id="rId2" Type="{pkg_rel}/styles" Target="styles.xml"/>'
-                     f'<Relationship Id="rId3" Type="{pkg_rel}/sharedStrings" Target="sharedStrings.xml"/>'
+                     f'{sheet_rels}'
+                     f'<Relationship Id="rId{n + 1}" Type="{pkg_rel}/styles" Target="styles.xml"/>'
+                     f'<Relationship Id="rId{n + 2}" Type="{pkg_rel}/sharedStrings" Target="sharedStrings.xml"/>'
                      '</Relationships>')
     root_rels = (head + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                  f'<Relationship Id="rId1" Type="{pkg_rel}/officeDocument" Target="xl/workbook.xml"/>'
                  '</Relationships>')
     ml = 'application/vnd.openxmlformats-officedocument.spreadsheetml'
+    sheet_types = "".join(f'<Override PartName="/xl/worksheets/sheet{i}.xml" ContentType="{ml}.worksheet+xml"/>'
+                          for i in range(1, n + 1))
     content_types = (head + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
                      '<Default Extension="xml" ContentType="application/xml"/>'
                      f'<Override PartName="/xl/workbook.xml" ContentType="{ml}.sheet.main+xml"/>'
-                     f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{ml}.worksheet+xml"/>'
+                     f'{sheet_types}'
                      f'<Override PartName="/xl/styles.xml" ContentType="{ml}.styles+xml"/>'
                      f'<Override PartName="/xl/sharedStrings.xml" ContentType="{ml}.sharedStrings+xml"/>'
                      '</Types>')
@@ -179,19 +198,23 @@ def build_parts(rows):
         ("xl/_rels/workbook.xml.rels", workbook_rels),
         ("xl/styles.xml", styles),
         ("xl/sharedStrings.xml", sst),
-        ("xl/worksheets/sheet1.xml", sheet),
-    ]
+    ] + [(f"xl/worksheets/sheet{i}.xml", part) for i, part in enumerate(sheet_parts, start=1)]
+
+
+def write_package(out, parts):
+    """Writes the parts as a zip with fixed dates, so every run gives the same bytes."""
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts:
+            info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, text.encode("utf-8"))
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "示例题库.xlsx")
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, text in build_parts(sheet_rows()):
-            info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o644 << 16
-            z.writestr(info, text.encode("utf-8"))
+    write_package(out, build_parts([("题库", sheet_rows())], widths=(80, 10)))
     print(f"{out}: {len(QUESTIONS)} questions")
 
 

@@ -7,6 +7,6 @@ build="${1:-$root/build/test}"
 cmake --build "$build" --target tessary_screenshots
 program="$build/tests/app/tessary_screenshots"
 for scale in 1 2; do
-  env -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" ASAN_OPTIONS=detect_leaks=0 \
+  env -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" ASAN_OPTIONS=detect_leaks=0 TESSARY_SOURCE_DIR="$root" \
     xvfb-run -a -s "-screen 0 2560x1600x24" "$program" "$root/docs/screenshots"
 done

@@ -4,19 +4,28 @@
 // starred question. Run under an X server, once per scale (QT_SCALE_FACTOR=1 and 2):
 // make-screenshots.sh does both.
 //
+// The two workbook layouts the import reads are pictured from the sample workbooks themselves,
+// as a spreadsheet shows their first rows.
+//
 // Usage: tessary_screenshots OUTDIR   (writes exam-<scale>.png, result-<scale>.png, review-<scale>.png,
-//                                      history-<scale>.png, setup-<scale>.png, exam-timed-<scale>.png)
+//                                      history-<scale>.png, setup-<scale>.png, exam-timed-<scale>.png,
+//                                      layout-fixed-<scale>.png, layout-onerow-<scale>.png)
 #include "showcase.h"
 
 #include "examwindow.h"
 #include "program.h"
+#include "workbook.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +90,48 @@ bool save(QWidget *window, const QString &path)
     return written;
 }
 
+// The first rows and columns of a sample workbook's first sheet, with its sheet tabs below, as a
+// spreadsheet shows them; null when the workbook cannot be read.
+QWidget *workbookPicture(const QString &path, int rows, int columns, const QList<int> &widths)
+{
+    Workbook workbook;
+    if (!workbook.open(path))
+        return nullptr;
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *table = new QTableWidget(rows, columns, window);
+    table->setWordWrap(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QStringList letters;
+    for (int c = 0; c < columns; ++c) {
+        letters << QString(QChar(u'A' + c));
+        table->setColumnWidth(c, widths.value(c, 64));
+        for (int r = 0; r < rows; ++r)
+            table->setItem(r, c, new QTableWidgetItem(workbook.shownText(0, r + 1, c + 1)));
+    }
+    table->setHorizontalHeaderLabels(letters);
+    table->resizeRowsToContents();
+    auto *tabs = new QTabBar(window);
+    tabs->setShape(QTabBar::RoundedSouth);
+    for (int sheet = 0; sheet < workbook.sheetCount(); ++sheet)
+        tabs->addTab(workbook.sheetName(sheet));
+    layout->addWidget(table);
+    layout->addWidget(tabs, 0, Qt::AlignLeft);
+    int width = table->verticalHeader()->width() + 2 * table->frameWidth();
+    for (int c = 0; c < columns; ++c)
+        width += table->columnWidth(c);
+    int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
+    for (int r = 0; r < rows; ++r)
+        height += table->rowHeight(r);
+    table->setFixedSize(width, height);
+    window->show();
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,6 +173,23 @@ int main(int argc, char **argv)
                 exam->tickClock();
         ok = window && save(window, out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), scale)) && ok;
         program.context->windows.close(shot.role);
+        processEvents();
+    }
+    const QString examples = sourceDir() + QStringLiteral("/examples/");
+    const struct {
+        const char *workbook;
+        const char *name;
+        int rows, columns;
+        QList<int> widths;
+    } layouts[] = {
+        {"示例题库.xlsx", "layout-fixed", 9, 3, {420, 50, 64}},
+        {"示例题库（一题一行）.xlsx", "layout-onerow", 5, 12, {44, 250, 72, 72, 72, 72, 48, 48, 48, 44, 200, 64}},
+    };
+    for (const auto &shot : layouts) {
+        QWidget *picture = workbookPicture(examples + QString::fromUtf8(shot.workbook), shot.rows, shot.columns, shot.widths);
+        ok = picture && save(picture, out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), scale)) && ok;
+        if (picture)
+            picture->close();
         processEvents();
     }
     return ok ? 0 : 1;

@@ -69,7 +69,7 @@ def main():
         press(d, "Return")  # the test user
         bank, _, _, _ = wait_for(d, proc, "the bank selection window", lambda e: (e[2], e[3]) == (567, 244))
         click(d, bank, 64, 68)  # 导入题库
-        window, _, _, _ = wait_for(d, proc, "the import window", lambda e: (e[2], e[3]) == (900, 557))
+        window, _, _, _ = wait_for(d, proc, "the import window", lambda e: (e[2], e[3]) == (900, 581))
         print(f"installed.idle_import_window_mb: {peak_mb(proc.pid):.0f} MB")
         click(d, window, 144, 40)  # 打开Excel题库
         chooser, _, _, _ = wait_for(d, proc, "the file dialog", lambda e: e[0] not in (login, bank, window) and e[2] > 300)

@@ -2,10 +2,10 @@
 """Drives the Windows tessary.exe under Wine on an X server (run under xvfb-run), the way a user
 would: mouse clicks on the controls' places, keys, and Chinese text pasted from the clipboard.
 
-  wine_drive.py TESSARY_EXE WORKBOOK EXPORT SHOTS_DIR
+  wine_drive.py TESSARY_EXE WORKBOOK EXPORT ONEROW SHOTS_DIR
 
-WORKBOOK and EXPORT are Windows paths (Z:\\...): the workbook to import and where the wrong
-questions are exported to. Every step waits for what it causes (a window appearing or closing,
+WORKBOOK, EXPORT and ONEROW are Windows paths (Z:\\...): the workbook to import, where the wrong
+questions are exported to, and a workbook of one question per row with named columns. Every step waits for what it causes (a window appearing or closing,
 a caption, the text of a box or a message read back through the clipboard, the window's picture
 changing), never for a fixed time (but for the last minutes before 04:00, when a review day ends).
 
@@ -18,7 +18,8 @@ wrong answers added to the wrong-question book; the set-up window's star count a
 line change; "收藏练习" practises the starred question (its box ticked) and marks an answer;
 "今日复习" then has nothing due (every graded question was answered today); sequential practice
 runs and is left on the last question; the score history opens; the wrong questions are exported
-to EXPORT and EXPORT is imported as a bank of its own. With the program still running, a second
+to EXPORT and EXPORT is imported as a bank of its own; ONEROW is imported, its 30 questions read
+from three sheets by their header row. With the program still running, a second
 copy is started: it has to end and the first has to stay. Then the first is killed, as a crash
 would end it, and a third start has to come up. Screenshots go to SHOTS_DIR. Exit code 0 when
 every step was seen.
@@ -43,7 +44,7 @@ MESSAGES_COPY = os.environ.get("TESSARY_DRIVE_LINUX") != "1"
 # Client sizes of the program's windows (fixed by the forms).
 LOGIN = (503, 276)
 BANK_SELECT = (567, 244)
-IMPORT = (900, 557)
+IMPORT = (900, 581)
 SETUP = (686, 440)
 EXAM = (1035, 616)
 RESULT = (1054, 563)
@@ -349,14 +350,14 @@ def test_user_run(drv):
     drv.finish()
 
 
-def import_workbook(drv, path, bank):
+def import_workbook(drv, path, bank, count_message="Excel 打开成功！"):
     """From the bank selection window: imports the workbook at path and comes back to it."""
     drv.click_rect(bank, 24, 24, 80, 88)      # 导入题库
     imp = drv.wait_for_size("the import window", IMPORT)
     before = drv.windows()
     drv.click_rect(imp, 88, 24, 112, 32)      # 打开Excel题库
     before = drv.choose_file("the file dialog", before, path)
-    drv.accept_message("open-message", before, expect=["Excel 打开成功！"])
+    drv.accept_message("open-message", before, expect=[count_message])
     # The caption names the workbook as Windows writes paths.
     drv.wait_title("the import caption to name the workbook", IMPORT, f"数据导入（{path}）")
     print(f"import caption: 数据导入（{path}）")
@@ -408,7 +409,7 @@ def star_shown(drv, exam):
     return drv.snap_part(exam, *STAR_BOX)
 
 
-def user_run(drv, workbook, export):
+def user_run(drv, workbook, export, onerow):
     drv.start()
     login = drv.wait_for_size("the login window", LOGIN)
     drv.click_rect(login, 144, 32, 200, 20)   # 组合框1
@@ -521,7 +522,11 @@ def user_run(drv, workbook, export):
 
     # The exported book read back as a bank of its own.
     bank = drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
-    import_workbook(drv, export, bank)
+    bank = import_workbook(drv, export, bank)
+
+    # A bank in the layout of most templates: one question per row, a sheet per type.
+    import_workbook(drv, onerow, bank, count_message="Excel 打开成功！含30道题")
+    print("the one-row workbook was read as 30 questions")
 
 
 def single_instance(drv):
@@ -553,11 +558,11 @@ def single_instance(drv):
 
 
 def main():
-    exe, workbook, export, shots = sys.argv[1:5]
+    exe, workbook, export, onerow, shots = sys.argv[1:6]
     drv = Driver(exe, shots)
     try:
         test_user_run(drv)
-        user_run(drv, workbook, export)
+        user_run(drv, workbook, export, onerow)
         single_instance(drv)
     finally:
         if drv.proc and drv.proc.poll() is None:

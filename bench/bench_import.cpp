@@ -1,16 +1,23 @@
-// Figures of the import window on generated workbooks of 10,000 and 100,000 questions: the
-// window, offscreen, from "打开Excel题库" (the file dialog answered at once) through the reading
-// and the count message to "导入题库" and its "OK"; the longest time the window went without
-// handling events while it read the larger workbook (a 10 ms timer's longest gap between two
-// ticks, so 10 ms at best); then the peak memory of the process.
+// Figures of the import window on generated workbooks of 10,000 and 100,000 questions, in the
+// fixed two-row layout and in the one-row layout: the window, offscreen, from "打开Excel题库" (the
+// file dialog answered at once) through the reading and the count message to "导入题库" and its
+// "OK"; the longest time the window went without handling events while it read the workbook (a
+// 10 ms timer's longest gap between two ticks, so 10 ms at best); and the peak memory of the
+// process. Each 100,000-question import runs five times, each in a process of its own with an
+// empty run folder (the peak is a process's, and a bank left by an earlier run would make it a
+// re-import), and prints the median and the worst of the five. A re-import of the same workbook
+// over the bank it made, keeping its learning record, is measured the same way.
 //
 // Usage: bench_import WORKDIR   (prints "name: value unit" lines)
+//        bench_import --once WORKBOOK COUNT RUNDIR   (one import in this process; prints
+//                                                    "window_ms stall_ms peak_mb")
 #include "appcontext.h"
 #include "benchsupport.h"
 #include "dialogs.h"
 #include "import/importrules.h"
 #include "importwindow.h"
 #include "learningstore.h"
+#include "program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,14 +57,15 @@ public:
 
 // The generator holds every cell in memory: it runs in a child process, so that the peak memory
 // measured afterwards is the window's alone.
-bool writeWorkbooksApart(const std::string &small, const std::string &large)
+bool writeWorkbooksApart(const std::string &small, const std::string &large, const std::string &oneRow)
 {
     const pid_t child = fork();
     if (child < 0)
         return false;
     if (child == 0)
         _exit(bench::writeBankWorkbook(QString::fromStdString(small), 10000) &&
-                      bench::writeBankWorkbook(QString::fromStdString(large), 100000)
+                      bench::writeBankWorkbook(QString::fromStdString(large), 100000) &&
+                      bench::writeOneRowWorkbook(QString::fromStdString(oneRow), 100000)
                   ? 0
                   : 1);
     int status = 0;
@@ -166,22 +174,99 @@ double peakRssMb()
     return -1;
 }
 
+// One import of `count` questions in this process: its time, longest stall and the peak memory.
+int importOnce(int argc, char **argv)
+{
+    const QString workbook = QString::fromLocal8Bit(argv[2]);
+    const int count = std::atoi(argv[3]);
+    useOneAllocatorArena(); // as the program starts
+    bench::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    BenchDialogs dialogs;
+    AppContext context(QString::fromLocal8Bit(argv[4]), dialogs);
+    double stall_ms = -1;
+    const double ms = timeImport(context, dialogs, workbook, count, &stall_ms);
+    if (ms < 0)
+        return 1;
+    std::printf("%.1f %.1f %.1f\n", ms, stall_ms, peakRssMb());
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> windowMs, stallMs, peakMb;
+};
+
+// One import in a process of its own, into runDir.
+bool importApart(const std::string &runDir, const std::string &workbook, int count, Figures &figures)
+{
+    const std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --once '" + workbook + "' " +
+                                std::to_string(count) + " '" + runDir + "'";
+    FILE *child = popen(command.c_str(), "r");
+    if (!child)
+        return false;
+    double ms = -1, stall = -1, peak = -1;
+    const int read = std::fscanf(child, "%lf %lf %lf", &ms, &stall, &peak);
+    if (pclose(child) != 0 || read != 3)
+        return false;
+    figures.windowMs.push_back(ms);
+    figures.stallMs.push_back(stall);
+    figures.peakMb.push_back(peak);
+    return true;
+}
+
+// `runs` imports of the workbook, each into an empty run folder; with `reimport`, each is
+// followed by a second import over the bank the first one made, measured on its own.
+bool importRuns(const std::string &work, const std::string &workbook, int count, int runs, Figures &first,
+                Figures *reimport = nullptr)
+{
+    const QString runDir = QString::fromStdString(work + "/once");
+    for (int i = 0; i < runs; ++i) {
+        QDir(runDir).removeRecursively();
+        if (!QDir().mkpath(runDir) || !importApart(runDir.toStdString(), workbook, count, first))
+            return false;
+        if (reimport && !importApart(runDir.toStdString(), workbook, count, *reimport))
+            return false;
+    }
+    QDir(runDir).removeRecursively();
+    return true;
+}
+
+void printMedianAndWorst(const std::string &name, const std::vector<double> &values, const char *unit)
+{
+    bench::print(name.c_str(), bench::median(values), unit, 0);
+    bench::print((name + ".worst").c_str(), *std::max_element(values.begin(), values.end()), unit, 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--once")
+        return importOnce(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_import WORKDIR\n");
         return 2;
     }
     const std::string work = std::string(argv[1]) + "/bench_import";
+    // A bank left by an earlier run in the same folder would make every import a re-import.
+    QDir(QString::fromStdString(work + "/run")).removeRecursively();
     if (!QDir().mkpath(QString::fromStdString(work + "/run"))) {
         std::fprintf(stderr, "bench_import: cannot create %s\n", work.c_str());
         return 1;
     }
-    const std::string small = work + "/bench_10k.xlsx", large = work + "/bench_100k.xlsx";
-    if (!writeWorkbooksApart(small, large)) {
+    const std::string small = work + "/bench_10k.xlsx", large = work + "/bench_100k.xlsx",
+                      oneRow = work + "/bench_onerow_100k.xlsx";
+    if (!writeWorkbooksApart(small, large, oneRow)) {
         std::fprintf(stderr, "bench_import: cannot write the workbooks\n");
+        return 1;
+    }
+
+    constexpr int kRuns = 5;
+    Figures fixed, reimported, perRow;
+    if (!importRuns(work, large, 100000, kRuns, fixed, &reimported) ||
+        !importRuns(work, oneRow, 100000, kRuns, perRow)) {
+        std::fprintf(stderr, "bench_import: an import of 100,000 questions failed\n");
         return 1;
     }
 
@@ -192,15 +277,17 @@ int main(int argc, char **argv)
     AppContext context(QString::fromStdString(work + "/run"), dialogs);
 
     const double small_ms = timeImport(context, dialogs, QString::fromStdString(small), 10000);
-    double stall_ms = -1;
-    const double large_ms = timeImport(context, dialogs, QString::fromStdString(large), 100000, &stall_ms);
-    if (small_ms < 0 || large_ms < 0)
+    if (small_ms < 0)
         return 1;
     bench::print("import.window_10k_ms", small_ms, "ms", 0);
-    bench::print("import.window_100k_ms", large_ms, "ms", 0);
-    bench::print("import.longest_stall_100k_ms", stall_ms, "ms", 0);
-    bench::print("import.peak_rss_100k_mb", peakRssMb(), "MB", 0);
-    // After the peak memory, which is the window's figure.
+    printMedianAndWorst("import.window_100k_ms", fixed.windowMs, "ms");
+    printMedianAndWorst("import.longest_stall_100k_ms", fixed.stallMs, "ms");
+    printMedianAndWorst("import.peak_rss_100k_mb", fixed.peakMb, "MB");
+    printMedianAndWorst("import.window_onerow_100k_ms", perRow.windowMs, "ms");
+    printMedianAndWorst("import.longest_stall_onerow_100k_ms", perRow.stallMs, "ms");
+    printMedianAndWorst("import.peak_rss_onerow_100k_mb", perRow.peakMb, "MB");
+    printMedianAndWorst("import.window_reimport_100k_ms", reimported.windowMs, "ms");
+    printMedianAndWorst("import.peak_rss_reimport_100k_mb", reimported.peakMb, "MB");
     const double reimport_ms = timeReimport(QString::fromStdString(work + "/run"));
     if (reimport_ms < 0)
         return 1;

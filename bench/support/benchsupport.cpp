@@ -97,6 +97,37 @@ bool writeBankWorkbook(const QString &path, int count, unsigned seed)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+bool writeOneRowWorkbook(const QString &path, int count, unsigned seed)
+{
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    if (!book)
+        return false;
+    lxw_worksheet *single = workbook_add_worksheet(book, "单选题");
+    lxw_worksheet *multiple = workbook_add_worksheet(book, "多选题");
+    const char *const names[] = {"题型", "题干", "选项A", "选项B", "选项C", "选项D", "答案", "解析"};
+    for (lxw_worksheet *sheet : {single, multiple})
+        for (lxw_col_t column = 0; column < 8; ++column)
+            worksheet_write_string(sheet, 0, column, names[column], nullptr);
+    QuestionMaker maker(seed);
+    lxw_row_t singleRow = 0, multipleRow = 0;
+    for (int i = 1; i <= count; ++i) {
+        const Question q = maker.next(i);
+        const bool one = q.answer.size() == 1;
+        lxw_worksheet *sheet = one ? single : multiple;
+        const lxw_row_t row = one ? ++singleRow : ++multipleRow;
+        worksheet_write_string(sheet, row, 0, one ? "单选题" : "多选题", nullptr);
+        worksheet_write_string(sheet, row, 1, q.stem.toUtf8().constData(), nullptr);
+        // "A．text" lines: the cells hold the texts without their letters.
+        const QStringList lines = q.options.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (int k = 0; k < int(lines.size()) && k < 4; ++k)
+            worksheet_write_string(sheet, row, lxw_col_t(2 + k), lines[k].mid(2).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, row, 6, q.answer.toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, row, 7, (QStringLiteral("第") + QString::number(i) + QStringLiteral("题的解析。")).toUtf8().constData(),
+                               nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
 namespace {
 
 void quietRaiseWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)

@@ -43,6 +43,11 @@ QStringList makeBank(const QString &path, int count, unsigned seed = 20240601);
 // as spreadsheet programs write them.
 bool writeBankWorkbook(const QString &path, int count, unsigned seed = 20240601);
 
+// The same questions in the one-row layout most bank templates use: row 1 names the columns
+// (题型, 题干, 选项A to 选项D, 答案, 解析), one question per row, the single-answer questions on a
+// sheet "单选题" and the others on "多选题", each with a short explanation.
+bool writeOneRowWorkbook(const QString &path, int count, unsigned seed = 20240601);
+
 // Sets the offscreen platform unless the caller chose one, and keeps the platform's "does not
 // support raise()" warnings out of the figures. Call before constructing the application.
 void useOffscreenPlatform();

@@ -16,6 +16,8 @@ public:
     // Appends an empty row and returns its 0-based index.
     virtual int insertRow() = 0;
     virtual void setCellText(int row, int column, const QString &text) = 0;
+    // A hint that about this many more rows will come, so that room is made once, not by growing.
+    virtual void reserveRows(int rows) { (void)rows; }
 };
 
 // The most text a reading takes from a workbook, counted as the cells' texts would take in memory

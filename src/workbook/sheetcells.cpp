@@ -41,22 +41,37 @@ SheetCells::Slice SheetCells::addNumber(std::string_view utf8, double value, std
 
 bool SheetCells::addSharedText(std::string_view utf8)
 {
+    if (utf8.size() <= kShortSharedBytes) {
+        // What the bytes take, with their entry in the table.
+        m_sharedTextBytes += qint64(sizeof(Slice)) + qint64(utf8.size());
+        if (m_sharedTextBytes > kMaxSharedTextBytes || m_shared.size() + qsizetype(utf8.size()) > kMaxOwnBytes)
+            return false;
+        const std::size_t pos = std::size_t(m_shared.size());
+        m_shared.append(utf8.data(), qsizetype(utf8.size()));
+        m_sharedStrings.push_back(sharedSlice(pos, utf8.size()));
+        return true;
+    }
     QString kept = text::keptUtf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-    // What the text takes, with its share of the table and of the allocator.
-    m_sharedTextBytes += qint64(sizeof(QString)) + (kept.isEmpty() ? 0 : qint64(kept.size()) * 2 + 32);
-    if (m_sharedTextBytes > kMaxSharedTextBytes)
+    // What the text takes, with its share of the tables and of the allocator.
+    m_sharedTextBytes += qint64(sizeof(QString) + sizeof(Slice)) + qint64(kept.size()) * 2 + 32;
+    if (m_sharedTextBytes > kMaxSharedTextBytes || m_sharedTexts.size() >= kTextBit)
         return false;
+    m_sharedStrings.push_back({std::uint32_t(m_sharedTexts.size()) | kTextBit, std::uint32_t(kept.isEmpty() ? 0 : 1)});
     m_sharedTexts.push_back(std::move(kept));
     return true;
 }
 
+void SheetCells::expectSharedBytes(qint64 partBytes)
+{
+    // Only room that is written takes memory; the bound keeps what is set aside modest.
+    constexpr qint64 kMostAhead = qint64(64) << 20;
+    if (partBytes > 0)
+        m_shared.reserve(qsizetype(std::min(partBytes, kMostAhead)));
+}
+
 SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
 {
-    if (index >= kOwnBit)
-        return {};
-    if (!m_sharedTexts.empty())
-        return index < m_sharedTexts.size() && !m_sharedTexts[index].isEmpty() ? Slice{std::uint32_t(index), 1} : Slice{};
-    if (index >= m_sharedStrings.size())
+    if (index >= kOwnBit || index >= m_sharedStrings.size())
         return {};
     return {std::uint32_t(index), m_sharedStrings[index].len};
 }
@@ -146,6 +161,10 @@ void SheetCells::finish()
 {
     if (!m_sheets.empty())
         finishSheet(m_sheets.back());
+    // The stores grew by doubling while the reading appended; what they hold now stays in memory
+    // until the workbook closes, the room they kept for more need not.
+    m_shared.squeeze();
+    m_own.squeeze();
 }
 
 void SheetCells::set(int row, int column, Slice text)
@@ -209,6 +228,8 @@ std::string_view SheetCells::utf8(Slice s) const
         if (s.pos >= m_sharedStrings.size())
             return {};
         s = m_sharedStrings[s.pos];
+        if (s.pos & kTextBit)
+            return {}; // kept as text, not as bytes
     }
     const QByteArray &store = (s.pos & kOwnBit) ? m_own : m_shared;
     const std::size_t pos = s.pos & ~kOwnBit;
@@ -220,8 +241,13 @@ std::string_view SheetCells::utf8(Slice s) const
 QString SheetCells::cellText(const Cell &cell) const
 {
     const Slice slice = cell.text;
-    if (slice.len != 0 && !(slice.pos & kOwnBit) && slice.pos < m_sharedTexts.size())
-        return m_sharedTexts[slice.pos];
+    if (slice.len != 0 && !(slice.pos & kOwnBit) && slice.pos < m_sharedStrings.size()) {
+        const Slice entry = m_sharedStrings[slice.pos];
+        if (entry.pos & kTextBit) {
+            const std::size_t text = entry.pos & ~kTextBit;
+            return text < m_sharedTexts.size() ? m_sharedTexts[text] : QString();
+        }
+    }
     const std::string_view s = utf8(slice);
     if (s.empty())
         return QString();

@@ -6,9 +6,12 @@
 // out, so that a small file whose cells all repeat one long string never needs a copy of it per
 // cell.
 //
-// A reader that meets the shared strings as a stream (the package format) keeps them as texts
-// instead, one QString each: its cells hand out that text itself, so whoever keeps a cell's text
-// (the import preview) shares it and no second copy of the workbook's texts comes to exist.
+// A reader that meets the shared strings as a stream (the package format) keeps each long one as
+// a text instead, one QString each: its cells hand out that text itself, so whoever keeps a cell's
+// text (the import preview's stems and option lines) shares it and no second copy of the
+// workbook's texts comes to exist. Short strings (a one-row bank's option cells, its answers and
+// types) stay UTF-8 bytes: a QString each would cost more in its header and allocation than its
+// text, for cells whose texts are joined or compared rather than kept.
 //
 // Each sheet keeps only its non-empty cells, in row order and within a row in column order, each
 // twelve bytes: a two-column bank costs what it did when only columns A and B were kept, and a
@@ -55,10 +58,15 @@ public:
     std::vector<Slice> &sharedStrings() { return m_sharedStrings; }
     // A slice of the shared store, for the table.
     static Slice sharedSlice(std::size_t pos, std::size_t len) { return {std::uint32_t(pos), std::uint32_t(len)}; }
-    // The other way to hold the shared strings: appends the next one as text (from its UTF-8).
-    // False, and nothing kept, once the texts would take more than kMaxSharedTextBytes: a hostile
-    // part of tiny strings would otherwise cost far more in memory than its bytes.
+    // The other way to fill the table: appends the next shared string, a long one as text. False,
+    // and nothing kept, once the strings would take more than kMaxSharedTextBytes: a hostile part
+    // of tiny strings would otherwise cost far more in memory than its bytes.
     bool addSharedText(std::string_view utf8);
+    // Shared strings up to this many UTF-8 bytes stay bytes (see above).
+    static constexpr std::size_t kShortSharedBytes = 64;
+    // Makes room for the shared strings' bytes of a part this large (its markup included), once
+    // rather than by growing, which copies the store each time; finish() gives back what is unused.
+    void expectSharedBytes(qint64 partBytes);
     // What a cell holding shared string `index` is set to (empty when the table has no such string).
     Slice sharedCell(std::size_t index) const;
     // Appends text to the own-text store and returns its slice. Past kMaxOwnBytes nothing more is
@@ -140,8 +148,9 @@ private:
     static constexpr std::uint32_t kNumberBit = 0x80000000u;
     static constexpr qsizetype kMaxOwnBytes = qsizetype(256) << 20;
     static constexpr qint64 kMaxSharedTextBytes = qint64(512) << 20;
-    // The shared strings kept as texts, when the reader gave them so; a cell's slice then holds
-    // the number of its string and a length of 1 for "not empty".
+    // The shared strings kept as texts; their entry in m_sharedStrings has kTextBit set in its
+    // position, the rest of which numbers the text here.
+    static constexpr std::uint32_t kTextBit = 0x80000000u;
     std::vector<QString> m_sharedTexts;
     qint64 m_sharedTextBytes = 0;
     bool m_overflowed = false;

@@ -372,6 +372,7 @@ bool parseStyles(QByteArray &xml, std::vector<DateKind> &xfKinds, std::vector<st
 // texts is ever held whole.
 PartStatus readSharedStrings(PartStream &in, SheetCells &cells)
 {
+    cells.expectSharedBytes(in.statedSize());
     std::string text; // the current string's text so far
     int siDepth = 0;
     int rDepth = 0;

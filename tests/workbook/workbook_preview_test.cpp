@@ -219,8 +219,8 @@ TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
     Workbook workbook;
     ASSERT_TRUE(workbook.open(writeWorkbook(dir.filePath(QStringLiteral("bank.xlsx")),
                                             {{QStringLiteral("题目"), QStringLiteral("答案")},
-                                             {QStringLiteral("中国的首都是哪座城市？"), QStringLiteral("B")},
-                                             {QStringLiteral("A．上海\nB．北京"), none}})));
+                                             {QStringLiteral("中华人民共和国的首都是下列哪座城市？请从下面的四个选项中选出一项。"), QStringLiteral("B")},
+                                             {QStringLiteral("A．上海市\nB．北京市\nC．广州市\nD．深圳市\nE．杭州市\nF．南京市"), none}})));
     SharingCollector target;
     readPreview(workbook, target);
     ASSERT_EQ(target.rows.size(), 2u);
@@ -229,7 +229,10 @@ TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
             const QString &kept = target.rows[r][std::size_t(c)];
             if (kept.isEmpty())
                 continue;
-            EXPECT_EQ(kept.constData(), workbook.cell(int(r) + 2, c + 1).constData()) << r << ',' << c;
+            // A stem or an options cell is the workbook's own text; a short text such as an
+            // answer is made when asked, at its size.
+            if (c == 0)
+                EXPECT_EQ(kept.constData(), workbook.cell(int(r) + 2, c + 1).constData()) << r << ',' << c;
             EXPECT_EQ(kept.capacity(), kept.size()) << r << ',' << c;
         }
     }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr qint64 kEventIntervalMs = 30;
 constexpr int kHeaderSearchRows = 5;
+// The most rows room is made for ahead: a sheet of a million empty-looking rows reserves no more.
+constexpr int kMaxPreviewReserve = 200000;
 constexpr QChar kOptionStop(0xFF0E); // "．", as the program's banks write "A．…"
 
 char16_t halfWidth(char16_t u)
@@ -350,6 +352,15 @@ struct Options {
         text[std::size_t(letter)] = t.toString();
         present = quint8(present | (1u << letter));
     }
+    // The same from a cell's text, shared rather than copied when the part is the whole.
+    void set(int letter, const QString &cell, QStringView part)
+    {
+        if (part.size() == cell.size())
+            text[std::size_t(letter)] = cell;
+        else
+            text[std::size_t(letter)] = part.toString();
+        present = quint8(present | (1u << letter));
+    }
     QString joined() const
     {
         if (!kept.isEmpty())
@@ -469,8 +480,13 @@ QString letterText(int letter)
 }
 
 struct RowDetail {
+    // The preview shows neither the explanation nor the chapter: its reading leaves them unread.
+    bool withExtras = true;
     qint64 textBytes = 0;
     bool optionsFromStem = false;
+    // The last type cell read and what it said, kept from row to row.
+    QString lastType;
+    TypeHint lastHint = TypeHint::None;
 };
 
 RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, int row, Question &question,
@@ -495,7 +511,7 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
         if (isBlank(t))
             continue;
         anyCell = true;
-        options.set(letter, optionCellText(t, letter));
+        options.set(letter, t, optionCellText(t, letter));
     }
     if (map.optionsCell > 0) {
         const QString t = cell(map.optionsCell);
@@ -508,11 +524,22 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
     if (!anyCell && isBlank(stem) && isBlank(answer))
         return RowKind::Blank;
 
-    const TypeHint hint = map.type > 0 ? typeHint(cell(map.type), map) : TypeHint::None;
+    TypeHint hint = TypeHint::None;
+    if (map.type > 0) {
+        // A sheet repeats a few type words: each is read once.
+        const QString type = cell(map.type);
+        if (type != detail.lastType) {
+            detail.lastType = type;
+            detail.lastHint = typeHint(type, map);
+        }
+        hint = detail.lastHint;
+    }
     if (hint == TypeHint::NotChoice)
         return RowKind::NotChoice;
-    question.explanation = cell(map.explanation);
-    question.chapter = cell(map.chapter);
+    if (detail.withExtras) {
+        question.explanation = cell(map.explanation);
+        question.chapter = cell(map.chapter);
+    }
 
     if (options.empty()) {
         const OptionRun run = findOptionRun(stem);
@@ -528,8 +555,8 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
     question.stem = stem;
 
     const QString letters = answerLetters(answer);
-    const int truth = trueFalseValue(answer);
     if (options.empty()) {
+        const int truth = trueFalseValue(answer);
         // A true/false question: the options its bank would have had.
         const bool trueFalse = truth >= 0 || (hint == TypeHint::TrueFalse && (letters == u"A" || letters == u"B"));
         if (trueFalse) {
@@ -548,9 +575,10 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
         for (QChar c : letters)
             offered = offered && (options.present & (1u << (c.unicode() - u'A')));
     int letter = -1;
+    int truth = -1;
     if (offered)
         question.answer = letters;
-    else if (truth >= 0 && (letter = trueFalseOption(options, truth)) >= 0)
+    else if ((truth = trueFalseValue(answer)) >= 0 && (letter = trueFalseOption(options, truth)) >= 0)
         question.answer = letterText(letter);
     else if ((letter = optionByText(options, answer)) >= 0)
         question.answer = letterText(letter);
@@ -755,15 +783,24 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
     qint64 textBytes = 0;
     int rowsRead = 0;
     bool optionsFromStem = false;
+    // Two preview rows a question; rows that are no question are few.
+    qint64 dataRows = 0;
+    for (const SheetLayout &layout : choice.sheets)
+        dataRows += std::max(0, source.lastRow(layout.sheet) - layout.columns.headerRow);
+    target.reserveRows(int(std::min<qint64>(2 * dataRows, 2 * qint64(kMaxPreviewReserve))));
+
     Question question;
     for (const SheetLayout &layout : choice.sheets) {
         const int last = source.lastRow(layout.sheet);
+        RowDetail detail; // its type memo lasts the sheet
+        detail.withExtras = false;
         for (int row = layout.columns.headerRow + 1; row <= last && !reading.tooLarge; ++row) {
             if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
                 letEventsThrough(rowsRead);
                 sinceEvents.restart();
             }
-            RowDetail detail;
+            detail.textBytes = 0;
+            detail.optionsFromStem = false;
             const RowKind kind = readRowDetailed(source, layout, row, question, detail);
             ++rowsRead;
             textBytes += detail.textBytes;

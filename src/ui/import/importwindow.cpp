@@ -44,6 +44,7 @@ public:
     explicit PreviewListTarget(ReportList &list) : m_list(list) {}
 
     int insertRow() override { return m_list.insertRow(); }
+    void reserveRows(int rows) override { m_list.reserveRows(rows); }
     void setCellText(int row, int column, const QString &text) override { m_list.setCellText(row, column, text); }
 
 private:

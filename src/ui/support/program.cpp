@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Only X11 and Wayland desktops name their display in the environment; elsewhere there always is one.
@@ -125,8 +129,16 @@ QTranslator *loadQtTranslations(QCoreApplication &app, const QString &programDir
     return nullptr;
 }
 
+void useOneAllocatorArena()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 int runProgram(int argc, char **argv, const std::function<void(WindowManager &)> &registerWindows)
 {
+    useOneAllocatorArena();
     if (!haveDisplay()) {
         std::fprintf(stderr, "Tessary 需要图形桌面才能运行：没有找到显示（DISPLAY 或 WAYLAND_DISPLAY 未设置）。\n"
                              "Tessary needs a graphical desktop: no display was found (DISPLAY / WAYLAND_DISPLAY not set).\n");

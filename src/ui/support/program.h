@@ -14,6 +14,13 @@ class WindowManager;
 // executable's folder. registerWindows tells the window manager how to make every window.
 int runProgram(int argc, char **argv, const std::function<void(WindowManager &)> &registerWindows);
 
+// Lets every thread allocate from one arena of the C library's allocator; runProgram calls it
+// before any thread starts. A workbook is read on a thread of its own while the window's thread
+// builds its preview: with an arena per thread, what the reading frees (its buffers, its tables as
+// they grow) cannot be reused by the window's thread, and a large import's peak memory grows by
+// tens of megabytes. The program's threads seldom allocate at once, so sharing costs no time.
+void useOneAllocatorArena();
+
 // The faces the program sets all its text in, best first: faces made for Chinese text whose
 // Latin letters and digits match their Chinese (on Windows Microsoft YaHei UI, Microsoft YaHei,
 // SimSun; elsewhere the Noto and WenQuanYi CJK faces), each under its English and its Chinese

@@ -89,6 +89,12 @@ int ReportListModel::appendRow(QStringList cells)
     return m_rowCount - 1;
 }
 
+void ReportListModel::reserveRows(int rows)
+{
+    if (!m_source && rows > 0)
+        m_cells.reserve((qsizetype(m_rowCount) + rows) * std::max(m_width, 1));
+}
+
 void ReportListModel::setRows(std::vector<QStringList> rows)
 {
     beginResetModel();
@@ -236,6 +242,8 @@ int ReportList::columnWidth(int column) const { return header()->sectionSize(col
 int ReportList::insertRow() { return m_model->appendRow(QStringList()); }
 
 int ReportList::appendRow(const QStringList &cells) { return m_model->appendRow(cells); }
+
+void ReportList::reserveRows(int rows) { m_model->reserveRows(rows); }
 
 void ReportList::setRows(std::vector<QStringList> rows) { m_model->setRows(std::move(rows)); }
 

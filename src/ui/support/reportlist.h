@@ -32,6 +32,8 @@ public:
 
     void setTitles(const QStringList &titles);
     int appendRow(QStringList cells);
+    // Makes room for this many more appended rows at once.
+    void reserveRows(int rows);
     void setRows(std::vector<QStringList> rows);
     // Shows rowCount rows whose cells `source` gives when asked; replaces every row. The source
     // must stay valid while it is shown (until the next change of the rows as a whole).
@@ -89,6 +91,7 @@ public:
     // Appends an empty row and returns its index.
     int insertRow();
     int appendRow(const QStringList &cells);
+    void reserveRows(int rows);
     // Replaces every row at once.
     void setRows(std::vector<QStringList> rows);
     // Replaces every row by rowCount rows whose cells `source` gives when they are shown or asked

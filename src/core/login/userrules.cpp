@@ -6,6 +6,7 @@
 #include "profile.h"
 #include "textrules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -88,9 +89,65 @@ QString storedPassword(const QString &loginIni, const QString &name)
                             QString::fromUtf16(kDefaultPassword));
 }
 
+namespace {
+
+// True when the bytes hold anything but a byte order mark, blanks and NULs (an empty file saved
+// as UTF-16 holds only those).
+bool holdsMoreThanBlanks(QByteArrayView bytes)
+{
+    for (const char *mark : {"\xEF\xBB\xBF", "\x84\x31\x95\x33", "\xFF\xFE", "\xFE\xFF"}) {
+        if (bytes.startsWith(mark)) {
+            bytes = bytes.sliced(qstrlen(mark));
+            break;
+        }
+    }
+    for (const char c : bytes)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0')
+            return true;
+    return false;
+}
+
+// True when a user has a bank folder below the bank root (the test user's banks are files there).
+bool userFoldersExist(const QString &runDir)
+{
+    return !QDir(layout::bankRoot(runDir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+} // namespace
+
+UserFile userFileState(const QString &loginIni)
+{
+    if (!profileReadable(loginIni))
+        return UserFile::Unreadable;
+    const QFileInfo info(loginIni);
+    if (!info.exists() || !profileSectionNames(loginIni).isEmpty())
+        return UserFile::Usable;
+    QFile file(loginIni);
+    if (!file.open(QIODevice::ReadOnly))
+        return UserFile::Unreadable;
+    // A profile is small; more than this unread is no profile either.
+    const QByteArray bytes = file.read(qint64(1) << 20);
+    if (holdsMoreThanBlanks(bytes) || userFoldersExist(info.path()))
+        return UserFile::Damaged;
+    return UserFile::Usable;
+}
+
+QString userFileRefusal(UserFile state)
+{
+    switch (state) {
+    case UserFile::Usable:
+        return QString();
+    case UserFile::Unreadable:
+        return QString::fromUtf16(kUnreadableLoginIni);
+    case UserFile::Damaged:
+        return QString::fromUtf16(kDamagedLoginIni);
+    }
+    return QString();
+}
+
 bool canCheckUser(const QString &loginIni, const QString &name)
 {
-    return profileName(name).isEmpty() || profileReadable(loginIni);
+    return profileName(name).isEmpty() || userFileState(loginIni) == UserFile::Usable;
 }
 
 bool checkLogin(const QString &loginIni, const QString &name, const QString &password)
@@ -120,8 +177,14 @@ AddResult addUser(const QString &runDir, const QString &name, const QString &pas
         return AddResult::UnstorablePassword;
     if (text::gbkByteLength(password) > kProfileValueMaxBytes)
         return AddResult::PasswordTooLong;
-    if (!profileReadable(loginIni))
+    switch (userFileState(loginIni)) {
+    case UserFile::Usable:
+        break;
+    case UserFile::Unreadable:
         return AddResult::Unreadable;
+    case UserFile::Damaged:
+        return AddResult::Damaged;
+    }
     // login.ini keeps the name without its leading blanks: "  alice" would overwrite alice.
     if (profileSectionNames(loginIni).contains(profileName(name), Qt::CaseSensitive))
         return AddResult::Exists;
@@ -154,6 +217,8 @@ QString addRefusalText(AddResult result, const QString &name)
         return QStringLiteral("用户名：") + name + QStringLiteral("\r\n已经存在请换个用户");
     case AddResult::Unreadable:
         return QString::fromUtf16(kUnreadableLoginIni);
+    case AddResult::Damaged:
+        return QString::fromUtf16(kDamagedLoginIni);
     case AddResult::WriteFailed:
         return QStringLiteral("保存用户信息出错！");
     }

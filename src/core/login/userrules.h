@@ -58,6 +58,7 @@ enum class AddResult {
     PasswordTooLong,    // longer than a read of login.ini returns (kProfileValueMaxBytes)
     Exists,             // a section of exactly that name exists already
     Unreadable,         // login.ini exists but cannot be read: it would be taken for empty
+    Damaged,            // login.ini reads as no users where it must hold some (userFileState)
     WriteFailed,        // login.ini could not be written
 };
 
@@ -65,13 +66,26 @@ enum class AddResult {
 // another program); a named user neither logs in nor is added then, since every password would
 // read as the default.
 inline constexpr char16_t kUnreadableLoginIni[] = u"无法读取用户信息文件login.ini！";
-// False when a named user must be refused because login.ini cannot be read; the test user (the
+// "用户信息文件login.ini已损坏，读不出任何用户！": login.ini can be read but names no user where it
+// must hold some. Read as "no users", every user would log in with the default password.
+inline constexpr char16_t kDamagedLoginIni[] = u"用户信息文件login.ini已损坏，读不出任何用户！";
+
+// Whether login.ini can tell the users apart: Unreadable when it exists but cannot be read (no
+// permission, held by another program, a folder in its place); Damaged when it names no section
+// but holds more than blanks (random bytes, a file of another kind), or is empty while users'
+// bank folders exist beside the test user's banks; Usable otherwise, a missing file among them.
+enum class UserFile { Usable, Unreadable, Damaged };
+UserFile userFileState(const QString &loginIni);
+// The message that says why no named user can log in or be added; empty for Usable.
+QString userFileRefusal(UserFile state);
+
+// False when a named user must be refused because login.ini is not Usable; the test user (the
 // empty name) needs no login.ini.
 bool canCheckUser(const QString &loginIni, const QString &name);
 
 // Adds a user to the login.ini of the run directory, checking in this order: name given,
 // password given, name not a device name, name safe, name short enough for a folder, password storable and not too long,
-// login.ini readable, name not yet present (compared exactly, so a name that differs only in letter case is added,
+// login.ini usable (readable and not damaged), name not yet present (compared exactly, so a name that differs only in letter case is added,
 // and the file then replaces the password of the existing section). Only Added changes the file.
 AddResult addUser(const QString &runDir, const QString &name, const QString &password);
 

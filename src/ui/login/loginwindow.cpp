@@ -55,7 +55,7 @@ void LoginWindow::logIn()
 {
     const QString name = m_user->currentText();
     if (!users::canCheckUser(loginIni(), name)) {
-        m_context.dialogs.message(this, QString::fromUtf16(users::kUnreadableLoginIni));
+        m_context.dialogs.message(this, users::userFileRefusal(users::userFileState(loginIni())));
         return;
     }
     if (!users::checkLogin(loginIni(), name, m_password->text())) {

@@ -196,6 +196,51 @@ TEST(UserRules, AnUnreadableLoginIniLetsNoNamedUserInAndAddsNone)
     EXPECT_TRUE(users::checkLogin(ini, QString(), QString()));
 }
 
+TEST(UserRules, ALoginIniThatNamesNoUserWhereItMustIsDamaged)
+{
+    // Read as "no users", alice would log in to her banks with the default password.
+    QByteArray garbage;
+    for (int i = 0; i < 300; ++i)
+        garbage.append(char((i * 37 + 11) % 256 == '[' ? 'x' : (i * 37 + 11) % 256));
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool userFolder;
+        users::UserFile state;
+    } cases[] = {
+        {"random bytes", garbage, false, users::UserFile::Damaged},
+        {"empty beside a user's folder", QByteArray(), true, users::UserFile::Damaged},
+        {"a byte order mark beside a user's folder", "\xEF\xBB\xBF", true, users::UserFile::Damaged},
+        {"empty, nobody added yet", QByteArray(), false, users::UserFile::Usable},
+        {"blank lines saved as UTF-8", "\xEF\xBB\xBF\r\n\r\n", false, users::UserFile::Usable},
+        {"a user", "[alice]\r\n\xC3\xDC\xC2\xEB=secret\r\n", true, users::UserFile::Usable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString ini = layout::loginIniPath(dir.path());
+        QFile written(ini);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        ASSERT_EQ(written.write(c.bytes), c.bytes.size());
+        written.close();
+        if (c.userFolder) {
+            ASSERT_TRUE(QDir().mkpath(layout::bankFolder(dir.path(), QStringLiteral("alice"))));
+        }
+        EXPECT_EQ(users::userFileState(ini), c.state);
+        const bool damaged = c.state == users::UserFile::Damaged;
+        EXPECT_EQ(users::canCheckUser(ini, QStringLiteral("alice")), !damaged);
+        EXPECT_EQ(users::checkLogin(ini, QStringLiteral("alice"), QString::fromUtf16(kDefaultPassword)),
+                  !damaged && !c.bytes.startsWith('['));
+        EXPECT_TRUE(users::checkLogin(ini, QString(), QString())); // the test user still works
+        if (!damaged)
+            continue;
+        EXPECT_EQ(users::userFileRefusal(c.state), QStringLiteral("用户信息文件login.ini已损坏，读不出任何用户！"));
+        EXPECT_EQ(users::addUser(dir.path(), QStringLiteral("bob"), QStringLiteral("pw")), users::AddResult::Damaged);
+        EXPECT_EQ(users::addRefusalText(users::AddResult::Damaged, QStringLiteral("bob")), users::userFileRefusal(c.state));
+        EXPECT_EQ(fileBytes(ini), c.bytes); // nothing written over it
+    }
+}
+
 TEST(UserRules, UnsafeNamesNeverLogInEvenWhenListed)
 {
     QTemporaryDir dir;

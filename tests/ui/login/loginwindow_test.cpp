@@ -292,6 +292,30 @@ TEST_F(LoginWindowTest, AnUnreadableLoginIniRefusesLoginAndAdd)
     EXPECT_TRUE(QFileInfo(ini()).isDir());
 }
 
+TEST_F(LoginWindowTest, ADamagedLoginIniRefusesNamedUsersAndKeepsItsBytes)
+{
+    // Random bytes where alice's password stood: read as "no users" she would log in with "0".
+    QByteArray garbage(300, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char(0x80 + (i * 53) % 0x7F);
+    QFile file(ini());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(garbage), garbage.size());
+    file.close();
+    open();
+    const QString damaged = QStringLiteral("用户信息文件login.ini已损坏，读不出任何用户！");
+    type(QStringLiteral("alice"), QStringLiteral("0"));
+    QTest::mouseClick(loginButton, Qt::LeftButton);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{damaged, damaged}));
+    EXPECT_FALSE(loggedIn());
+    EXPECT_EQ(fileBytes(ini()), garbage);
+    // The test user needs no login.ini.
+    type(QString(), QString());
+    QTest::mouseClick(loginButton, Qt::LeftButton);
+    EXPECT_TRUE(loggedIn());
+}
+
 TEST_F(LoginWindowTest, ATypedNameIsNotCompletedToAListedOne)
 {
     addToIni(QStringLiteral("alice"), QStringLiteral("Secret"));

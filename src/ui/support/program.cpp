@@ -159,9 +159,20 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     // One running copy per data folder: a later start asks it to come forward and ends before
     // it touches any file.
     SingleInstance instance(QCoreApplication::applicationDirPath());
-    if (instance.tryBecomePrimary() == SingleInstance::Role::Secondary) {
+    instance.setForeignLockQuestion([&dialogs](const QString &host) {
+        return dialogs.message(nullptr, SingleInstance::foreignLockQuestion(host), msg::kYesNo | msg::kSecondDefault) ==
+               msg::kAnswerYes;
+    });
+    switch (instance.tryBecomePrimary()) {
+    case SingleInstance::Role::Secondary:
         if (const std::optional<int> exitCode = handOverToPrimary(instance, dialogs))
             return *exitCode;
+        break;
+    case SingleInstance::Role::Declined:
+        return 0; // the user left the folder to the other computer
+    case SingleInstance::Role::Primary:
+    case SingleInstance::Role::Unguarded:
+        break;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &SingleInstance::bringForward);
     // The program-wide values, the store (no bank open) and the empty paper arrays; they are

@@ -105,7 +105,13 @@ QString SingleInstance::serverName(const QString &dataDir)
            QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-bool SingleInstance::lockLeftBehind() const
+QString SingleInstance::foreignLockQuestion(const QString &host)
+{
+    return QStringLiteral("此文件夹可能正被另一台电脑（") + host +
+           QStringLiteral("）上的Tessary使用。同时使用会损坏题库。仍要打开吗？");
+}
+
+bool SingleInstance::lockMayBeTaken()
 {
     if (heldByThisProcess(m_name))
         return false;
@@ -113,10 +119,13 @@ bool SingleInstance::lockLeftBehind() const
     QString host, program;
     // Unreadable: cut short by a crash while it was written, or emptied by some tool. A holder
     // that is just writing it keeps it open, so the removal fails for it.
-    if (!m_lock.getLockInfo(&pid, &host, &program))
+    if (!m_lock.getLockInfo(&pid, &host, &program) || isThisMachine(host))
         return true;
-    // The toolkit itself takes over a lock whose process has ended or runs another program.
-    return !isThisMachine(host) || pid == QCoreApplication::applicationPid();
+    if (!m_askForeign)
+        return true;
+    if (!m_foreignAnswer)
+        m_foreignAnswer = m_askForeign(host);
+    return *m_foreignAnswer;
 }
 
 bool SingleInstance::takeLock()
@@ -126,7 +135,7 @@ bool SingleInstance::takeLock()
     if (m_lock.error() != QLockFile::LockFailedError)
         return false;
     // The removal fails while the holder lives, since it keeps the file open and locked.
-    return lockLeftBehind() && m_lock.removeStaleLockFile() && m_lock.tryLock(0);
+    return lockMayBeTaken() && m_lock.removeStaleLockFile() && m_lock.tryLock(0);
 }
 
 SingleInstance::Role SingleInstance::tryBecomePrimary()
@@ -134,6 +143,8 @@ SingleInstance::Role SingleInstance::tryBecomePrimary()
     if (m_lock.isLocked())
         return Role::Primary;
     if (!takeLock()) {
+        if (m_foreignAnswer == false)
+            return Role::Declined;
         // A folder the program cannot write to keeps the program as it was: no lock, no guard.
         return m_lock.error() == QLockFile::LockFailedError ? Role::Secondary : Role::Unguarded;
     }

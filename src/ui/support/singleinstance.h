@@ -6,17 +6,20 @@
 // never meet.
 //
 // A lock never outlives its holder: the holder keeps the lock file open (and locked) for as long
-// as it runs, so the system refuses to remove it while the holder lives. A lock file that names
-// no live copy on this machine is removed and taken over: one naming this very process (process
-// ids come round again, under Wine at once), one written on another machine (a portable folder
-// moved with the program still running or crashed), one whose process has ended or now runs
-// another program, and one that cannot be read.
+// as it runs, so the system refuses to remove it while the holder lives. That, not what the file
+// names, tells whether the folder is held: a lock file copied with its folder (or a folder moved)
+// names a live copy running on another folder, and is taken over like one whose process has
+// ended, one naming this very process (process ids come round again, under Wine at once) and one
+// that cannot be read. Only a lock written on another computer is asked about first: on a
+// network drive that computer's lock is not seen by this one's system, and two copies writing
+// the same banks would damage them; a USB stick pulled from a running computer leaves the same.
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,7 @@ public:
         Primary,   // holds the folder's lock and answers later starts
         Secondary, // another live copy holds the lock
         Unguarded, // no lock can be made there (a read-only folder): runs as before, unguarded
+        Declined,  // the lock came from another computer and the user chose not to take it over
     };
     // What a later start's request came to.
     enum class Handover {
@@ -49,6 +53,12 @@ public:
 
     explicit SingleInstance(const QString &dataDir, QObject *parent = nullptr);
     ~SingleInstance() override;
+
+    // Asked, once, when the folder's lock was written on another computer: true takes it over.
+    // Without a question such a lock is taken over.
+    void setForeignLockQuestion(std::function<bool(const QString &host)> ask) { m_askForeign = std::move(ask); }
+    // The question the program asks then.
+    static QString foreignLockQuestion(const QString &host);
 
     // Takes the folder's lock (taking over one a dead copy left behind) and, when it is ours,
     // answers later starts from the moment the event loop runs. Writes nothing but the lock file,
@@ -77,9 +87,10 @@ Q_SIGNALS:
 private:
     // Takes the lock when it is free or left behind by a dead copy.
     bool takeLock();
-    // True when the existing lock file names no live copy of this machine other than one in this
-    // process (see above). The system still refuses the removal of a live holder's file.
-    bool lockLeftBehind() const;
+    // True when the existing lock file may be removed and taken: any but this process's own, and
+    // one from another computer only when the user agrees (see above). The system still refuses
+    // the removal of a live holder's file.
+    bool lockMayBeTaken();
     void listen();
     void answer(QLocalSocket *socket);
 
@@ -87,6 +98,8 @@ private:
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWindow> m_lastActive;
+    std::function<bool(const QString &host)> m_askForeign;
+    std::optional<bool> m_foreignAnswer;
 };
 
 // What a later start does once tryBecomePrimary() said Secondary: asks the running copy to come

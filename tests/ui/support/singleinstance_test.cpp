@@ -221,9 +221,9 @@ TEST(SingleInstance, FirstCopyDyingWhileStartingLeavesTheFolderToTheNext)
     EXPECT_EQ(later.exitCode(), 2);
 }
 
-// Lock files no live copy holds, whatever they name, are taken over; one naming a live copy of
-// this machine is not.
-TEST(SingleInstance, ForgedLocksAreJudgedByWhatTheyName)
+// Lock files no live copy holds are taken over, whatever they name: a live copy's lock copied
+// with its folder among them, which once kept the copy from starting for good.
+TEST(SingleInstance, LocksNoCopyHoldsAreTakenOver)
 {
     QTemporaryDir dir, otherFolder;
     // A lock this process wrote and let go: its id, its program name, this machine.
@@ -258,7 +258,7 @@ TEST(SingleInstance, ForgedLocksAreJudgedByWhatTheyName)
         {"another machine's name", otherHost.join('\n'), Role::Primary},
         {"an empty file", QByteArray(), Role::Primary},
         {"no process id", "tessary\nhost\n", Role::Primary},
-        {"a live copy of this machine", liveLines.join('\n'), Role::Secondary},
+        {"a live copy's lock, copied with its folder", liveLines.join('\n'), Role::Primary},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(writeFile(lockPath(dir.path()), c.content)) << c.what;
@@ -277,6 +277,51 @@ TEST(SingleInstance, ForgedLocksAreJudgedByWhatTheyName)
     QFile::remove(lockPath(dir.path()));
     ASSERT_EQ(first.tryBecomePrimary(), Role::Primary);
     EXPECT_EQ(second.tryBecomePrimary(), Role::Secondary);
+}
+
+// A lock written on another computer is asked about once, with 否 as the default: on a network
+// drive that computer's copy may be running. 是 takes the folder over (a USB stick pulled from a
+// running computer); 否 leaves the lock as it is and ends the start.
+TEST(SingleInstance, ALockFromAnotherComputerIsAskedAbout)
+{
+    QTemporaryDir dir;
+    QByteArray ownLock;
+    {
+        QLockFile probe(dir.path() + QStringLiteral("/probe.lock"));
+        ASSERT_TRUE(probe.tryLock(0));
+        QFile file(probe.fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ownLock = file.readAll();
+    }
+    QList<QByteArray> lines = ownLock.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    lines[0] = "4242";
+    lines[2] = "办公室电脑";
+    for (qsizetype i = 3; i < lines.size(); ++i) // the toolkit's machine and boot ids
+        if (!lines[i].isEmpty())
+            lines[i] = QByteArray(lines[i].size(), 'f');
+    const QByteArray foreign = lines.join('\n');
+    EXPECT_EQ(SingleInstance::foreignLockQuestion(QStringLiteral("办公室电脑")),
+              QStringLiteral("此文件夹可能正被另一台电脑（办公室电脑）上的Tessary使用。同时使用会损坏题库。仍要打开吗？"));
+    for (const bool takeOver : {false, true}) {
+        SCOPED_TRACE(takeOver);
+        ASSERT_TRUE(writeFile(lockPath(dir.path()), foreign));
+        SingleInstance instance(dir.path());
+        QStringList asked;
+        instance.setForeignLockQuestion([&asked, takeOver](const QString &host) {
+            asked.append(host);
+            return takeOver;
+        });
+        EXPECT_EQ(instance.tryBecomePrimary(), takeOver ? Role::Primary : Role::Declined);
+        EXPECT_EQ(instance.tryBecomePrimary(), takeOver ? Role::Primary : Role::Declined);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("办公室电脑")}); // once
+        QFile file(lockPath(dir.path()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (takeOver)
+            EXPECT_NE(file.readAll(), foreign);
+        else
+            EXPECT_EQ(file.readAll(), foreign);
+    }
 }
 
 // Whatever a live copy's lock file is made to say, the system keeps it while the copy lives.

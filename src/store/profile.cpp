@@ -421,6 +421,30 @@ QStringList profileSectionNames(const QString &path)
     return names;
 }
 
+std::vector<ProfileSectionValue> readProfileValues(const QString &path, const QString &key)
+{
+    std::vector<ProfileSectionValue> values;
+    const QString file = profileName(path);
+    const QString k = profileName(key);
+    if (file.isEmpty() || k.isEmpty())
+        return values;
+    const auto bytes = readFile(file);
+    if (!bytes)
+        return values;
+    const ProfileFile profile(*bytes);
+    const QByteArray keyBytes = profile.encode(k);
+    for (qsizetype i = 0; i < qsizetype(profile.lines().size()); ++i) {
+        const auto name = profile.sectionName(profile.lines()[std::size_t(i)]);
+        if (!name)
+            continue;
+        const Location at = profile.locate(profile.bytes().mid(name->begin, name->end - name->begin), keyBytes);
+        if (at.sectionLine != i || !at.entry)
+            continue; // a later section of a name already listed, or one without the key
+        values.push_back({profile.decode(*name), text::cutToBytes(profile.decode(at.entry->value), kProfileValueMaxBytes)});
+    }
+    return values;
+}
+
 QString profileName(const QString &name)
 {
     qsizetype i = 0;

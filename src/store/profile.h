@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // The built-in password of a user that login.ini has no password for.
 inline constexpr char16_t kDefaultPassword[] = u"0";
@@ -53,3 +54,12 @@ QString profileName(const QString &name);
 
 // The section names of the file in file order; empty when the file does not exist.
 QStringList profileSectionNames(const QString &path);
+
+// The value of key in every section that holds it, in file order: the section's name as the file
+// spells it and the value as readProfileValue reads it. A name listed twice counts once, by its
+// first section, as a read finds it.
+struct ProfileSectionValue {
+    QString section;
+    QString value;
+};
+std::vector<ProfileSectionValue> readProfileValues(const QString &path, const QString &key);

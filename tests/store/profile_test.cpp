@@ -310,4 +310,32 @@ TEST(LastQuestion, APositionTravelsWithTheProgramFolder)
               QStringLiteral("1"));
 }
 
+TEST(LastQuestion, ThePositionSavedLastWinsWhereSeveralPlacesMatch)
+{
+    // The folder used in one place to question 3, moved and used to 5, then moved again: the third
+    // place, and the first one again, continue from 5, the position saved last.
+    QTemporaryDir dir;
+    const QString user = QStringLiteral("张三");
+    const QStringList places{dir.filePath(QStringLiteral("C盘/Tessary")), dir.filePath(QStringLiteral("D盘/Tessary")),
+                             dir.filePath(QStringLiteral("第三处/Tessary"))};
+    const auto bank = [&user](const QString &run) { return layout::bankPath(run, user, QStringLiteral("第一章")); };
+    ASSERT_TRUE(QDir().mkpath(layout::bankFolder(places[0], user)));
+    ASSERT_TRUE(lastquestion::save(places[0], user, bank(places[0]), 3));
+    ASSERT_TRUE(lastquestion::saveTimeLimit(places[0], user, bank(places[0]), 45));
+    for (int i = 1; i < places.size(); ++i) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(places[i]).path()));
+        ASSERT_TRUE(QDir().rename(places[i - 1], places[i]));
+        if (i == 1)
+            ASSERT_TRUE(lastquestion::save(places[1], user, bank(places[1]), 5));
+    }
+    EXPECT_EQ(lastquestion::read(places[2], user, bank(places[2])), QStringLiteral("5"));
+    // Each key by its own order: the time limit was saved only in the first place.
+    EXPECT_EQ(lastquestion::readTimeLimit(places[2], user, bank(places[2])), QStringLiteral("45"));
+
+    ASSERT_TRUE(QDir().rename(places[2], places[0]));
+    EXPECT_EQ(lastquestion::read(places[0], user, bank(places[0])), QStringLiteral("5"));
+    ASSERT_TRUE(lastquestion::save(places[0], user, bank(places[0]), 8));
+    EXPECT_EQ(lastquestion::read(places[0], user, bank(places[0])), QStringLiteral("8"));
+}
+
 } // namespace

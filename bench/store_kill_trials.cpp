@@ -1,14 +1,18 @@
 // Kill trials of the record store: a child process writes into a bank of 100,000 questions, as
-// "添到错题库" does (one durable write) or as "错题清零" does (every count in one batch), and is
+// "添到错题库" does (one durable write), as "错题清零" does (every count in one batch), or as an
+// exam of 5,000 answered questions is handed in (their schedules and the history entry), and is
 // killed with SIGKILL at a random moment of its work. Each trial then checks the file: SQLite's
-// integrity check, both tables' row counts, and every wrong-answer count, which must be wholly as
-// before the write or wholly as after it.
+// integrity check, both tables' row counts, and every wrong-answer count (or, for a hand-in, the
+// history's rows and the schedules' reviews), which must be wholly as before the write or wholly
+// as after it.
 //
 // Not a benchmark (scripts/bench does not run it): a developer's check of the store's promise.
 // Usage: store_kill_trials WORKDIR [TRIALS_OF_EACH_KIND]   (Linux)
 #include "benchsupport.h"
 #include "paper/answerrules.h"
 #include "paper/paperdraw.h"
+#include "paper/paperrun.h"
+#include "appstate.h"
 #include "bankstore.h"
 
 #include <QDir>
@@ -34,7 +38,45 @@ namespace {
 constexpr int kQuestions = 100000;
 const QString kWrong = QStringLiteral("错误次数");
 
-enum class Kind { Single, Batch };
+enum class Kind { Single, Batch, HandIn };
+constexpr int kHandedIn = 5000; // questions of the exam handed in
+
+// One value a query of the bank gives, 0 when none (a table the first hand-in adds is missing).
+qint64 bankNumber(const QString &bank, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    qint64 value = 0;
+    if (sqlite3_open_v2(bank.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return value;
+}
+
+// What a hand-in writes, as two numbers: the history's rows and the schedules' reviews.
+std::vector<qint32> handInMarks(const QString &bank)
+{
+    return {qint32(bankNumber(bank, "SELECT count(*) FROM tessary_history")),
+            qint32(bankNumber(bank, "SELECT total(reviews) FROM tessary_learning"))};
+}
+
+// An exam of the first kHandedIn questions, every one answered "A".
+void fillExam(AppState &state, const QString &bank, int recordCount)
+{
+    state.currentBankPath = bank;
+    PaperState &paper = state.paper;
+    paper.questionCount = kHandedIn;
+    paper.questionRecords.reset(recordCount);
+    paper.correctAnswers.reset(kHandedIn);
+    paper.userAnswers.reset(kHandedIn, QStringLiteral("A"));
+    for (int k = 1; k <= kHandedIn; ++k) {
+        paper.questionRecords[k] = k;
+        paper.correctAnswers[k] = QStringLiteral("A");
+    }
+    paper.currentIndex = 1;
+}
 
 std::vector<qint32> wrongCounts(const QString &bank)
 {
@@ -60,8 +102,13 @@ std::vector<qint32> wrongCounts(const QString &bank)
     bool ok;
     if (kind == Kind::Single) {
         ok = store.goToRecord(record) && store.writeField(kWrong, answerrules::raisedWrongCount(store.readField(kWrong).toReal()));
-    } else {
+    } else if (kind == Kind::Batch) {
         ok = paperdraw::resetWrongCounts(store);
+    } else {
+        AppState state;
+        fillExam(state, bank, kQuestions);
+        PaperRun run(state, store);
+        ok = run.handIn();
     }
     if (!ok)
         _exit(4);
@@ -163,8 +210,11 @@ int main(int argc, char **argv)
     std::mt19937 random(20261212);
     int failures = 0;
 
-    for (Kind kind : {Kind::Single, Kind::Batch}) {
-        const char *name = kind == Kind::Single ? "single write (添到错题库)" : "batch reset (错题清零)";
+    for (Kind kind : {Kind::Single, Kind::Batch, Kind::HandIn}) {
+        const char *name = kind == Kind::Single  ? "single write (添到错题库)"
+                           : kind == Kind::Batch ? "batch reset (错题清零)"
+                                                 : "exam hand-in (交卷)";
+        const auto marks = [&bank, kind] { return kind == Kind::HandIn ? handInMarks(bank) : wrongCounts(bank); };
         // Gives the reset work to do: every other question counted wrong again.
         auto prepare = [&](int round) {
             if (kind != Kind::Batch)
@@ -195,19 +245,21 @@ int main(int argc, char **argv)
         int sawBefore = 0, sawAfter = 0, killedInside = 0, bad = 0;
         for (int t = 1; t <= trials; ++t) {
             prepare(t);
-            before = wrongCounts(bank);
+            before = marks();
             const int record = std::uniform_int_distribution<int>(1, kQuestions)(random);
             std::vector<qint32> after = before;
             if (kind == Kind::Single)
                 after[std::size_t(record - 1)] = answerrules::raisedWrongCount(before[std::size_t(record - 1)]);
-            else
+            else if (kind == Kind::Batch)
                 std::fill(after.begin(), after.end(), 0);
+            else
+                after = {before[0] + 1, before[1] + kHandedIn};
 
             // Mostly inside the work, some around its end and the commit.
             const double delay = std::uniform_real_distribution<double>(0, fullMs * 1.5)(random);
             runChild(bank, kind, record, delay, finished);
             const bool intact = fileIsIntact(bank);
-            const std::vector<qint32> now = wrongCounts(bank);
+            const std::vector<qint32> now = marks();
             const char *outcome = now == before ? "before" : now == after ? "after" : "NEITHER";
             sawBefore += now == before;
             sawAfter += now == after && now != before;

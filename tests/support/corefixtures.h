@@ -24,6 +24,9 @@ bool makeBank(const QString &path, const QList<QuestionRow> &questions);
 bool alterBank(const QString &path, const QByteArray &sql);
 // A file's bytes (empty when it cannot be read), for comparing a file before and after.
 QByteArray fileBytes(const QString &path);
+// The first value of the first row a query of the bank file gives, as text ("" when none), read
+// past the store: for a bank a test has altered beyond what the store opens.
+QByteArray bankValue(const QString &path, const QByteArray &sql);
 
 // While it lives, the program knows bank formats up to `format` only, as an older release does.
 struct OlderRelease {

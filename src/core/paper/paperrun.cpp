@@ -361,18 +361,19 @@ bool PaperRun::handIn()
 {
     if (std::exchange(m_handedIn, true))
         return true;
+    if (!m_store.openBank(m_state.currentBankPath))
+        return false;
+    // What a hand-in writes lands in one commit or not at all: a schedule moved without its
+    // history entry (or the other way round) would be a hand-in half recorded.
+    BankStore::Batch batch(m_store);
+    if (!batch.isActive())
+        return false;
     // An exam's answers move their schedules before the history entry is made, so the entry
     // counts the questions mastered with this paper. Practice graded each answer as it was marked.
-    if (mode() == RunMode::Exam) {
-        if (!m_store.openBank(m_state.currentBankPath)) {
-            m_learningFailure = learningrecord::saveFailedMessage(m_store);
-        } else {
-            const learningrecord::Saved saved = learningrecord::recordHandIn(m_store, m_state.paper, now());
-            if (!saved)
-                m_learningFailure = saved.message;
-        }
-    }
-    return grading::recordHandIn(m_store, m_state);
+    // A failure rolls the batch back; the store's reason tells the caller why nothing was recorded.
+    if (mode() == RunMode::Exam && !learningrecord::recordHandIn(m_store, m_state.paper, now()))
+        return false;
+    return grading::recordHandIn(m_store, m_state) && batch.commit();
 }
 
 PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)

@@ -176,8 +176,10 @@ public:
     // The question "交卷" asks before the paper goes in ("还有n道题没有做，是否交卷！", titled
     // answerrules::kHandInTitle), or empty: nothing is unanswered, or the reason asks nothing.
     QString handInQuestion(HandInReason reason) const;
-    // Hands the paper in, once: records it in the bank's score history. False when the history
-    // could not be written; the paper counts as handed in regardless. A second call does nothing.
+    // Hands the paper in, once: records it in the bank's score history and, for an exam, its
+    // answers in the learning record, in one commit. False when that could not be written (the
+    // store says why) and nothing of it was; the paper counts as handed in regardless. A second
+    // call does nothing.
     bool handIn();
 
 private:

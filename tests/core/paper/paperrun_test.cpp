@@ -947,7 +947,7 @@ TEST_F(PaperRunLearningTest, ALearningRecordTheBankRefusesIsToldAndNothingElseIs
     }
     EXPECT_FALSE(schedule(1).has_value());
 
-    // An exam handed in while the bank is held: its learning record is told as lost.
+    // An exam handed in while the bank is held: nothing of it is recorded, and the store says why.
     start(sampleQuestions(2), Kind::Exam);
     tick(QStringLiteral("A"));
     BankStore another; // the bank was made anew
@@ -955,10 +955,30 @@ TEST_F(PaperRunLearningTest, ALearningRecordTheBankRefusesIsToldAndNothingElseIs
     {
         BankStore::Batch holding(another);
         ASSERT_TRUE(holding.isActive());
-        run.handIn();
+        EXPECT_FALSE(run.handIn());
         EXPECT_TRUE(run.isHandedIn());
-        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("保存学习记录出错！")));
+        EXPECT_FALSE(folder.store.lastErrorText().isEmpty());
     }
+    EXPECT_FALSE(schedule(1).has_value());
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(PaperRunLearningTest, AHandInIsRecordedWholeOrNotAtAll)
+{
+    // The history entry fails after the exam's schedules were written (as the hand-in above
+    // writes them): neither stays.
+    run.setNow([&] { return kNow; });
+    start(sampleQuestions(3), {1, 2}, Kind::Exam);
+    tick(QStringLiteral("A"));
+    run.next();
+    tick(QStringLiteral("B"));
+    ASSERT_TRUE(alterBank(bankPath, "ALTER TABLE tessary_history RENAME TO history_aside"));
+    EXPECT_FALSE(run.handIn());
+    EXPECT_EQ(run.takeLearningFailure(), QString());
+    EXPECT_FALSE(folder.store.lastErrorText().isEmpty());
+    // Read past the store, which no longer takes the altered bank for one of its own.
+    EXPECT_EQ(bankValue(bankPath, "SELECT count(*) FROM tessary_learning").toInt(), 0);
+    EXPECT_EQ(bankValue(bankPath, "SELECT count(*) FROM history_aside"), "0");
 }
 
 TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)

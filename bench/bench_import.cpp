@@ -37,14 +37,15 @@
 
 namespace {
 
-// Answers the file dialog from a queue and every message box with OK, keeping the texts.
+// Answers the file dialog from a queue and every message box with OK (or 是: the only question
+// an import asks is whether to replace an existing bank), keeping the texts.
 class BenchDialogs : public Dialogs
 {
 public:
     int showMessage(QWidget *, const QString &text, int kind, const QString &) override
     {
         texts.append(text);
-        return kind == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
+        return msg::buttonsOf(kind) == msg::kYesNo ? msg::kAnswerYes : msg::kAnswerOk;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override
     {
@@ -110,6 +111,7 @@ double timeImport(AppContext &context, BenchDialogs &dialogs, const QString &wor
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QStringList expected = {QStringLiteral("Excel 打开成功！含%1道题").arg(questions), QStringLiteral("OK")};
+    dialogs.texts.removeIf([](const QString &text) { return text.startsWith(QStringLiteral("题库“")); });
     if (dialogs.texts != expected) {
         std::fprintf(stderr, "bench_import: %s ended with: %s\n", qPrintable(workbook),
                      qPrintable(dialogs.texts.join(QStringLiteral(" | "))));

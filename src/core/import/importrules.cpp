@@ -23,6 +23,7 @@ const QString kId = QString::fromUtf16(bankfield::id);
 const QString kStem = QString::fromUtf16(bankfield::stem);
 const QString kOptions = QString::fromUtf16(bankfield::options);
 const QString kAnswer = QString::fromUtf16(bankfield::answer);
+const QString kWrongCount = QString::fromUtf16(bankfield::wrongCount);
 
 // What a question kept its learning record by: its stem, options and answer, exactly.
 QString questionKey(const QString &stem, const QString &options, const QString &answer)
@@ -30,25 +31,33 @@ QString questionKey(const QString &stem, const QString &options, const QString &
     return stem + QChar(0x1f) + options + QChar(0x1f) + answer;
 }
 
-// The learning record of the bank's questions before a re-import, by their texts: a question
-// that comes back unchanged keeps its schedule and star under its new number.
+// The learning record and the wrong-answer counts of the bank's questions before a re-import, by
+// their texts: a question that comes back unchanged keeps its schedule, its star and its count in
+// the wrong-question book under its new number.
 class KeptLearning
 {
 public:
     // Reads the current bank's learning record; false (the store says why) when it cannot be read.
     bool read(BankStore &store)
     {
-        m_holds = learningstore::holdsRecord(store);
-        if (!m_holds)
-            return true;
-        std::optional<std::vector<learningstore::Row>> rows = learningstore::readAll(store);
-        // A damaged schedule is not carried over: the re-import mends the bank.
-        if (!rows && store.lastError() != StoreError::DamagedValue)
-            return false;
-        std::optional<std::vector<int>> stars = learningstore::starred(store);
-        if (!stars && store.lastError() != StoreError::DamagedValue)
-            return false;
         std::map<int, Kept> byRecord; // in record order
+        // A count that cannot be read (damage) is not carried over: the re-import mends the bank.
+        const QList<FieldValue> wrongCounts = store.readColumn(kWrongCount);
+        for (qsizetype i = 0; i < wrongCounts.size(); ++i)
+            if (const int count = wrongCounts[i].toInt(); count > 0)
+                byRecord[int(i) + 1].wrongCount = count;
+        m_holds = learningstore::holdsRecord(store);
+        std::optional<std::vector<learningstore::Row>> rows;
+        std::optional<std::vector<int>> stars;
+        if (m_holds) {
+            rows = learningstore::readAll(store);
+            // A damaged schedule is not carried over: the re-import mends the bank.
+            if (!rows && store.lastError() != StoreError::DamagedValue)
+                return false;
+            stars = learningstore::starred(store);
+            if (!stars && store.lastError() != StoreError::DamagedValue)
+                return false;
+        }
         if (rows)
             for (const learningstore::Row &r : *rows)
                 if (learning::isValid({r.stability, r.difficulty, r.due, r.lastReview, r.reviews, r.lapses}))
@@ -76,8 +85,6 @@ public:
     // twice take the kept ones in their old order) and drops the rest.
     bool write(BankStore &store, const std::vector<ImportedQuestion> &questions)
     {
-        if (!m_holds && !learningstore::holdsRecord(store))
-            return true;
         std::vector<learningstore::Row> rows;
         std::vector<int> stars;
         if (!m_byTexts.isEmpty()) {
@@ -95,8 +102,13 @@ public:
                 }
                 if (kept.starred)
                     stars.push_back(record);
+                if (kept.wrongCount > 0 &&
+                    !(store.goToRecord(record) && store.writeField(kWrongCount, qint32(kept.wrongCount))))
+                    return false;
             }
         }
+        if (!m_holds && !learningstore::holdsRecord(store) && rows.empty() && stars.empty())
+            return true;
         return learningstore::replaceAll(store, rows, stars);
     }
 
@@ -104,6 +116,7 @@ private:
     struct Kept {
         std::optional<learningstore::Row> row;
         bool starred = false;
+        int wrongCount = 0;
     };
     bool m_holds = false;
     QHash<QString, std::deque<Kept>> m_byTexts;
@@ -248,6 +261,12 @@ std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &c
     for (int i = 1; i <= n; ++i)
         questions.push_back({qint32(i), cell(2 * i - 2, 0), cell(2 * i - 1, 0), cell(2 * i - 2, 1)});
     return questions;
+}
+
+QString reimportQuestion(const QString &bankName)
+{
+    return QStringLiteral("题库“") + bankName +
+           QStringLiteral("”已存在，导入将用新的题目替换它。题目相同的收藏、复习计划和错题记录会保留。是否继续？");
 }
 
 ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,

@@ -70,6 +70,11 @@ struct ImportOutcome {
 // made anew from the workbook.
 QString damagedBankReplacedMessage(const QString &damage);
 
+// What an import over an existing bank asks first, with 否 as the default: the bank's questions
+// are replaced, and what its users have (stars, schedules, wrong-question counts) is kept only
+// for the questions that come back unchanged.
+QString reimportQuestion(const QString &bankName);
+
 inline constexpr char16_t kCreateFailed[] = u"创建数据库失败！";
 inline constexpr char16_t kOpenFailed[] = u"打开数据库失败！";
 inline constexpr char16_t kTryAgain[] = u"\r\n请再导入一次试试！";
@@ -77,7 +82,8 @@ inline constexpr char16_t kImported[] = u"OK";
 
 // Replaces the records of the bank named bankName of `user` with `questions`, creating the
 // user's folder and the bank when missing. The records are replaced in one transaction: when
-// anything fails the bank keeps its earlier records. Without questions nothing is created or
+// anything fails the bank keeps its earlier records. A question that comes back with the same
+// stem, options and answer keeps its schedule, its star and its wrong-answer count. Without questions nothing is created or
 // touched (an empty preview would otherwise wipe a bank and its wrong-answer counts). Afterwards
 // the target bank, when it could be opened, is open and the current bank.
 ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,

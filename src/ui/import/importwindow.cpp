@@ -1,6 +1,7 @@
 #include "importwindow.h"
 
 #include "appcontext.h"
+#include "fileops.h"
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "windowmanager.h"
@@ -226,6 +227,12 @@ void ImportWindow::importPreview()
     const ReportList *preview = m_preview;
     const auto questions = importrules::pairPreviewRows(
         preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+    const AppState &state = m_context.state;
+    if (!questions.empty() &&
+        fileops::fileExists(importrules::importTargetPath(m_context.runDir(), state.currentUser, state.importBankName)) &&
+        m_context.dialogs.message(this, importrules::reimportQuestion(state.importBankName),
+                                  msg::kYesNo | msg::kSecondDefault) != msg::kAnswerYes)
+        return;
     const importrules::ImportOutcome outcome = importrules::importQuestions(
         m_context.store, m_context.runDir(), m_context.state.currentUser, m_context.state.importBankName, questions);
     // A refused import wrote nothing, so the bank of the last import stays the one to close.

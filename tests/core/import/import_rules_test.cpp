@@ -226,7 +226,7 @@ TEST_F(ImportRulesTest, ReimportReplacesRecordsAndResetsWrongCounts)
     EXPECT_EQ(got[1].id, 2);
 }
 
-TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordOfUnchangedQuestionsOnly)
+TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordAndWrongCountsOfUnchangedQuestionsOnly)
 {
     std::vector<ImportedQuestion> first = questions(5);
     first[4].stem = first[0].stem; // the same question twice
@@ -265,8 +265,10 @@ TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordOfUnchangedQuestionsOnly)
     EXPECT_EQ(after[2].state, before[4].state); // old 5, the same texts as 1
     EXPECT_EQ(learningrecord::starredRecords(store).value(), (std::vector<int>{1, 6}));
     EXPECT_EQ(scorehistory::entries(store)->size(), 1u);
-    for (const Record &r : records(store, target))
-        EXPECT_EQ(r.wrong, 0); // wrong counts start afresh, as before
+    // The wrong-question book keeps old 4's count, now at record 1.
+    const auto kept = records(store, target);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].wrong, i == 0 ? 2 : 0) << i;
 
     // A workbook of other questions keeps nothing.
     ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(3, QStringLiteral("另")))

@@ -240,15 +240,23 @@ TEST_F(ImportWindowTest, ImportWritesThePairedPreviewAndLeavesTheBankOpenAndCurr
     EXPECT_EQ(store().readField(kOptions).toText(), QStringLiteral("A．一\nB．二\nC．三"));
     EXPECT_EQ(store().readField(kAnswer).toText(), QStringLiteral("BC"));
 
-    // Again from the same preview, the bank still open, after a wrong answer was counted.
+    // Again from the same preview, the bank still open, after a wrong answer was counted: the
+    // import asks first (否 keeps everything), and keeps the count of the unchanged question.
     EXPECT_TRUE(store().writeField(kWrong, qint32(4)));
     program.dialogs.clear();
+    const QString question =
+        QStringLiteral("题库“unit1”已存在，导入将用新的题目替换它。题目相同的收藏、复习计划和错题记录会保留。是否继续？");
+    program.dialogs.answerNext(msg::kAnswerNo);
     click("按钮2");
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(program.dialogs.texts(), QStringList{question});
+    program.dialogs.clear();
+    program.dialogs.answerNext(msg::kAnswerYes);
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("OK")}));
     ASSERT_EQ(store().recordCount(), 2);
     for (int i = 1; i <= 2; ++i) {
         store().goToRecord(i);
-        EXPECT_EQ(store().readField(kWrong).toInt(), 0);
+        EXPECT_EQ(store().readField(kWrong).toInt(), i == 2 ? 4 : 0);
     }
 }
 
@@ -339,8 +347,9 @@ TEST_F(ImportWindowTest, NoImportAndNoBankSelectionWhileAnExamRuns)
     program.context->windows.close(WindowRole::Exam);
     processEvents();
     program.dialogs.clear();
+    program.dialogs.answerNext(msg::kAnswerYes); // the bank exists: the import asks first
     click("按钮2");
-    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(program.dialogs.texts().value(1), QStringLiteral("OK"));
 }
 
 TEST_F(ImportWindowTest, GeneratedWorkbookIsReadCountedAndImported)

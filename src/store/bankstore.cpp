@@ -482,7 +482,14 @@ bool BankStore::failOn(const OpenBank &bank, StoreError e)
     return fail(e, e == StoreError::Unknown ? causeOf(bank.db, bank.path) : fileops::StorageCause::None);
 }
 
-QString BankStore::lastErrorText() const { return fileops::withCause(storeErrorText(m_lastError), m_lastCause); }
+QString BankStore::lastErrorText() const
+{
+    // A failure the store cannot explain itself is no longer unknown once the system names its
+    // cause: the cause alone says it ("磁盘空间不足").
+    if (m_lastError == StoreError::Unknown && m_lastCause != fileops::StorageCause::None)
+        return fileops::storageCauseText(m_lastCause);
+    return fileops::withCause(storeErrorText(m_lastError), m_lastCause);
+}
 
 bool BankStore::failedWrite()
 {

@@ -12,7 +12,8 @@
 // would find (an unreadable page, a text field holding a blob) fails the read that meets it.
 //
 // Every write says whether it happened ([[nodiscard]]); when it did not, lastErrorText names the
-// failure and, where the system tells it, the cause ("未知错误：磁盘空间不足").
+// failure and, where the system tells it, the cause; a failure the store cannot explain itself is
+// named by that cause alone ("磁盘空间不足").
 #include "fieldvalue.h"
 #include "fileops.h"
 
@@ -109,6 +110,8 @@ public:
     [[nodiscard]] bool upgradeCurrent(int format);
 
     StoreError lastError() const { return m_lastError; }
+    // What the system said stopped the last failed write, when it said anything.
+    fileops::StorageCause lastCause() const { return m_lastCause; }
     // The failure's text, and its cause after a "：" when the system told one.
     QString lastErrorText() const;
 

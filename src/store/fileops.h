@@ -19,7 +19,7 @@ inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseInsensitive;
 inline constexpr Qt::CaseSensitivity kFileNameCase = Qt::CaseSensitive;
 #endif
 
-// What the system says stopped a write, told after the store's own text ("未知错误：磁盘空间不足").
+// What the system says stopped a write, told after the store's own text, or alone where the store has none ("磁盘空间不足").
 enum class StorageCause { None, DiskFull, FolderNotWritable, FileNotWritable, InUse };
 
 // "" for None, else the cause in the user's words.

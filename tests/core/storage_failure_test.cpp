@@ -69,14 +69,15 @@ Told run(BankStore &store, const Folder &f)
     return told;
 }
 
-void expectTold(const Told &told, const QString &cause)
+// A known cause is named as itself, never as an unknown error; importing again is suggested only
+// where it can help (room freed on a full disk), not for a folder that cannot be written.
+void expectTold(const Told &told, const QString &cause, bool retryHelps)
 {
-    const QString unknown = QStringLiteral("未知错误：") + cause;
-    const QString tryAgain = QStringLiteral("\r\n请再导入一次试试！");
-    EXPECT_EQ(told.raise, unknown);
-    EXPECT_EQ(told.reset, unknown);
-    EXPECT_EQ(told.history, unknown);
-    EXPECT_EQ(told.importOver, QStringList{unknown + tryAgain});
+    const QString tryAgain = retryHelps ? QStringLiteral("\r\n请再导入一次试试！") : QString();
+    EXPECT_EQ(told.raise, cause);
+    EXPECT_EQ(told.reset, cause);
+    EXPECT_EQ(told.history, cause);
+    EXPECT_EQ(told.importOver, QStringList{cause + tryAgain});
     EXPECT_EQ(told.importNew,
               (QStringList{QStringLiteral("创建数据库失败！"), QStringLiteral("创建数据库失败：") + cause + tryAgain}));
     EXPECT_EQ(told.position, cause);
@@ -96,7 +97,7 @@ TEST(StorageFailure, AFullDiskIsNamedAndChangesNoFile)
     small.fill(disk + QStringLiteral("/filler"));
     const auto before = folderBytes(disk);
     BankStore store;
-    expectTold(run(store, f), QStringLiteral("磁盘空间不足"));
+    expectTold(run(store, f), QStringLiteral("磁盘空间不足"), true);
     store.closeBank(f.bank);
     EXPECT_EQ(folderBytes(disk), before);
 }
@@ -110,7 +111,7 @@ TEST(StorageFailure, AReadOnlyFolderIsNamedAndChangesNoFile)
         GTEST_SKIP() << "a read-only mount is not permitted here";
     const auto before = folderBytes(dir.path());
     BankStore store;
-    expectTold(run(store, f), QStringLiteral("文件夹没有写入权限"));
+    expectTold(run(store, f), QStringLiteral("文件夹没有写入权限"), false);
     store.closeBank(f.bank);
     EXPECT_EQ(folderBytes(dir.path()), before);
 }
@@ -125,7 +126,7 @@ TEST(StorageFailure, ABankAnotherProgramHoldsIsNamedAndLeftAsItWas)
     BankLockedElsewhere other(f.bank);
     ASSERT_TRUE(other.held());
     const Told told = run(store, f);
-    const QString inUse = QStringLiteral("未知错误：文件正被其他程序使用");
+    const QString inUse = QStringLiteral("文件正被其他程序使用");
     EXPECT_EQ(told.raise, inUse);
     EXPECT_EQ(told.reset, inUse);
     EXPECT_EQ(told.history, inUse);

@@ -127,7 +127,7 @@ private:
 // store's reason, and the bank keeps its earlier records.
 QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
 {
-    // The store's reason names the cause where the system told one ("未知错误：磁盘空间不足").
+    // The store's reason names the cause where the system told one ("磁盘空间不足").
     const auto reason = [&store] {
         const QString text = store.lastErrorText();
         return text.isEmpty() ? storeErrorText(StoreError::Unknown) : text;
@@ -310,19 +310,31 @@ ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QSt
         if (!open)
             outcome.messages.append(QString::fromUtf16(kOpenFailed));
     }
-    if (!open)
+    // Whether importing again may help: not for a bank of a newer version, nor for a folder or a
+    // file that cannot be written.
+    bool retryHelps = true;
+    const auto noteFailure = [&store, &retryHelps] {
+        const fileops::StorageCause cause = store.lastCause();
+        retryHelps = store.lastError() != StoreError::NewerFormat && cause != fileops::StorageCause::FolderNotWritable &&
+                     cause != fileops::StorageCause::FileNotWritable;
+    };
+    if (!open) {
         reason = store.lastErrorText();
+        noteFailure();
+    }
 
     QString writeFailure;
     if (open && store.setCurrentBank(target)) {
         writeFailure = replaceRecords(store, questions);
+        if (!writeFailure.isEmpty())
+            noteFailure();
         outcome.recordCount = store.recordCount();
     }
     if (reason.isEmpty())
         reason = writeFailure.isEmpty() ? store.lastErrorText() : writeFailure;
     // Only a bank written now is reported imported.
     if (outcome.recordCount <= 0 || !open || !writeFailure.isEmpty()) {
-        outcome.messages.append(reason + QString::fromUtf16(kTryAgain));
+        outcome.messages.append(retryHelps ? reason + QString::fromUtf16(kTryAgain) : reason);
     } else {
         if (!outcome.replacedDamaged.isEmpty())
             outcome.messages.append(damagedBankReplacedMessage(outcome.replacedDamaged));

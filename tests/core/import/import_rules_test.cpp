@@ -404,8 +404,9 @@ TEST_F(ImportRulesTest, ADamagedBankIsReplacedAndABankOfANewerFormatIsLeftAlone)
     ASSERT_TRUE(alterBank(target, "UPDATE tessary_meta SET value='9' WHERE key IN ('version','compatible')"));
     const QByteArray newer = fileBytes(target);
     const ImportOutcome refused = importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), questions(1));
+    // Importing again cannot help here: no retry is suggested.
     EXPECT_EQ(refused.messages, (QStringList{QStringLiteral("打开数据库失败！"),
-                                             tryAgain(QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开"))}));
+                                             QStringLiteral("该题库由更新版本的程序建立，请用新版本的程序打开")}));
     EXPECT_EQ(fileBytes(target), newer);
 }
 

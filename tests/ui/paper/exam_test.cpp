@@ -628,7 +628,7 @@ TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("B"));
     press(QStringLiteral("按钮2")); // wrong: "添到错题库" and "去除错题库" show
-    const QString inUse = QStringLiteral("\r\n未知错误：文件正被其他程序使用");
+    const QString inUse = QStringLiteral("\r\n文件正被其他程序使用");
     {
         BankStore other;
         ASSERT_TRUE(other.openBank(bankPath()));

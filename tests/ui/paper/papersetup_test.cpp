@@ -540,7 +540,7 @@ TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
     program.dialogs.answerNext(msg::kAnswerYes);
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts().value(1),
-              QStringLiteral("错题清零失败，错题库没有改变，请再试一次！\r\n未知错误：文件正被其他程序使用"));
+              QStringLiteral("错题清零失败，错题库没有改变，请再试一次！\r\n文件正被其他程序使用"));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
 }
 

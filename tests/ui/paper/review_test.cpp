@@ -172,7 +172,7 @@ TEST_F(ReviewTest, AddThatCannotWriteIsNotConfirmed)
         clickAdd();
     }
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n未知错误：文件正被其他程序使用")});
+              QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n文件正被其他程序使用")});
     EXPECT_EQ(storedCount(1), 0);
 }
 

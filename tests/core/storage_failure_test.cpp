@@ -4,6 +4,7 @@
 #include "import/importrules.h"
 #include "import/wrongbookexport.h"
 #include "lastquestion.h"
+#include "login/userrules.h"
 #include "layout.h"
 #include "paper/paperdraw.h"
 #include "profile.h"
@@ -48,6 +49,7 @@ struct Told {
     QString raise, reset, history;
     QStringList importOver, importNew;
     QString position, user, exported;
+    QString addedUser; // what "添加" says
 };
 
 Told run(BankStore &store, const Folder &f)
@@ -65,6 +67,9 @@ Told run(BankStore &store, const Folder &f)
     told.importNew = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("新题库"), questions).messages;
     told.position = cause(lastquestion::save(f.runDir, QString(), f.bank, 3));
     told.user = cause(writeProfileValue(layout::loginIniPath(f.runDir), QStringLiteral("李四"), QStringLiteral("密码"), QStringLiteral("2")));
+    fileops::StorageCause addCause = fileops::StorageCause::None;
+    const users::AddResult added = users::addUser(f.runDir, QStringLiteral("王五"), QStringLiteral("pw"), &addCause);
+    told.addedUser = users::addRefusalText(added, QStringLiteral("王五"), addCause);
     told.exported = cause(wrongbook::writeWorkbook(f.exportPath(), {{2, QStringLiteral("题目2"), QStringLiteral("A.甲"), QStringLiteral("B"), 2}}));
     return told;
 }
@@ -83,6 +88,7 @@ void expectTold(const Told &told, const QString &cause, bool retryHelps)
     EXPECT_EQ(told.position, cause);
     EXPECT_EQ(told.user, cause);
     EXPECT_EQ(told.exported, cause);
+    EXPECT_EQ(told.addedUser, QStringLiteral("保存用户信息出错！\r\n") + cause);
 }
 
 TEST(StorageFailure, AFullDiskIsNamedAndChangesNoFile)

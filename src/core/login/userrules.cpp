@@ -159,7 +159,7 @@ bool checkLogin(const QString &loginIni, const QString &name, const QString &pas
     return storedPassword(loginIni, name) == password;
 }
 
-AddResult addUser(const QString &runDir, const QString &name, const QString &password)
+AddResult addUser(const QString &runDir, const QString &name, const QString &password, fileops::StorageCause *cause)
 {
     const QString loginIni = layout::loginIniPath(runDir);
     if (name.isEmpty())
@@ -188,12 +188,16 @@ AddResult addUser(const QString &runDir, const QString &name, const QString &pas
     // login.ini keeps the name without its leading blanks: "  alice" would overwrite alice.
     if (profileSectionNames(loginIni).contains(profileName(name), Qt::CaseSensitive))
         return AddResult::Exists;
-    if (!writeProfileValue(loginIni, name, QString::fromUtf16(kPasswordKey), password))
+    if (const fileops::WriteResult written = writeProfileValue(loginIni, name, QString::fromUtf16(kPasswordKey), password);
+        !written) {
+        if (cause)
+            *cause = written.cause;
         return AddResult::WriteFailed;
+    }
     return AddResult::Added;
 }
 
-QString addRefusalText(AddResult result, const QString &name)
+QString addRefusalText(AddResult result, const QString &name, fileops::StorageCause cause)
 {
     switch (result) {
     case AddResult::Added:
@@ -220,7 +224,9 @@ QString addRefusalText(AddResult result, const QString &name)
     case AddResult::Damaged:
         return QString::fromUtf16(kDamagedLoginIni);
     case AddResult::WriteFailed:
-        return QStringLiteral("保存用户信息出错！");
+        return cause == fileops::StorageCause::None
+                   ? QStringLiteral("保存用户信息出错！")
+                   : QStringLiteral("保存用户信息出错！\r\n") + fileops::storageCauseText(cause);
     }
     return QString();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The rules behind logging in and adding users. A user name becomes a folder name below the
 // program's bank folder and a section name in login.ini, so it must be safe as both.
+#include "fileops.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -87,9 +89,13 @@ bool canCheckUser(const QString &loginIni, const QString &name);
 // password given, name not a device name, name safe, name short enough for a folder, password storable and not too long,
 // login.ini usable (readable and not damaged), name not yet present (compared exactly, so a name that differs only in letter case is added,
 // and the file then replaces the password of the existing section). Only Added changes the file.
-AddResult addUser(const QString &runDir, const QString &name, const QString &password);
+// When the write fails and cause is given, it receives what the system said stopped it.
+AddResult addUser(const QString &runDir, const QString &name, const QString &password,
+                  fileops::StorageCause *cause = nullptr);
 
-// The message that tells the user why addUser refused; empty for Added.
-QString addRefusalText(AddResult result, const QString &name);
+// The message that tells the user why addUser refused, a failed write with its cause on a line of
+// its own where the system told one; empty for Added.
+QString addRefusalText(AddResult result, const QString &name,
+                       fileops::StorageCause cause = fileops::StorageCause::None);
 
 } // namespace users

@@ -70,8 +70,9 @@ void LoginWindow::logIn()
 void LoginWindow::addUser()
 {
     const QString name = m_user->currentText();
-    const users::AddResult result = users::addUser(m_context.runDir(), name, m_password->text());
+    fileops::StorageCause cause = fileops::StorageCause::None;
+    const users::AddResult result = users::addUser(m_context.runDir(), name, m_password->text(), &cause);
     // A new user is added silently; the list shows the name the next time the window opens.
     if (result != users::AddResult::Added)
-        m_context.dialogs.message(this, users::addRefusalText(result, name));
+        m_context.dialogs.message(this, users::addRefusalText(result, name, cause));
 }

@@ -124,7 +124,12 @@ std::optional<bool> isStarred(BankStore &store, int record) { return learningsto
 
 Saved setStarred(BankStore &store, int record, bool starred)
 {
-    return saved(learningstore::setStarred(store, record, starred), store);
+    if (learningstore::setStarred(store, record, starred))
+        return {true, QString()};
+    // A star is no learning record to the user: say what did not happen.
+    const QString reason = store.lastErrorText();
+    return {false, (starred ? QStringLiteral("收藏失败！") : QStringLiteral("取消收藏失败！")) +
+                       (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason)};
 }
 
 std::optional<std::vector<int>> starredRecords(BankStore &store) { return learningstore::starred(store); }

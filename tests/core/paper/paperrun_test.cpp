@@ -835,7 +835,7 @@ TEST_F(PaperRunLearningTest, StarOfTheShownQuestion)
         ASSERT_TRUE(holding.isActive());
         EXPECT_EQ(run.toggleStar(), WriteResult::Failed);
         EXPECT_TRUE(run.isStarred());
-        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("保存学习记录出错！")));
+        EXPECT_TRUE(run.takeLearningFailure().startsWith(QStringLiteral("取消收藏失败！")));
         EXPECT_EQ(run.takeLearningFailure(), QString()); // told once
         EXPECT_EQ(run.position(), 1);
         EXPECT_EQ(run.answer(), QStringLiteral("A"));

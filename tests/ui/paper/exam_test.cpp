@@ -809,7 +809,7 @@ TEST_F(ExamWindowTest, StarBoxStarsTheShownQuestion)
         star->click();
         EXPECT_TRUE(star->isChecked());
         ASSERT_EQ(program.dialogs.messages.size(), 1);
-        EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("保存学习记录出错！")));
+        EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("取消收藏失败！")));
     }
     EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
     EXPECT_TRUE(context().windows.isOpen(WindowRole::Exam));

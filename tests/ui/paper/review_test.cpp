@@ -233,7 +233,7 @@ TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)
     }
     EXPECT_TRUE(star->isChecked());
     ASSERT_EQ(program.dialogs.messages.size(), 1);
-    EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("保存学习记录出错！")));
+    EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("取消收藏失败！")));
     EXPECT_EQ(learningrecord::starredRecords(reader).value(), std::vector<int>{2});
 }
 

@@ -29,9 +29,16 @@ QString savedText(const QString &runDir, const QString &user, const QString &ban
     return minutes && *minutes > 0 ? QString::number(*minutes) : QString();
 }
 
-bool save(const QString &runDir, const QString &user, const QString &bankPath, int minutes)
+fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int minutes)
 {
-    return lastquestion::saveTimeLimit(runDir, user, bankPath, minutes).written;
+    return lastquestion::saveTimeLimit(runDir, user, bankPath, minutes);
+}
+
+QString notSavedMessage(fileops::StorageCause cause)
+{
+    const QString message = QStringLiteral("考试时间没能保存，下次需要重新输入。");
+    return cause == fileops::StorageCause::None ? message
+                                                : message + QStringLiteral("\r\n") + fileops::storageCauseText(cause);
 }
 
 } // namespace timelimit

@@ -228,9 +228,14 @@ bool PaperSetupWindow::drawPaper()
             return false;
         }
         paper.timeLimitMinutes = *limit;
-        // Remembered for the next exam on this bank; a profile that cannot be written only forgets.
-        if (paper.practiceMode == 0)
-            timelimit::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *limit);
+        // Remembered for the next exam on this bank; a profile that cannot be written only forgets,
+        // and says so.
+        if (paper.practiceMode == 0) {
+            if (const fileops::WriteResult saved =
+                    timelimit::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *limit);
+                !saved)
+                m_context.dialogs.message(this, timelimit::notSavedMessage(saved.cause));
+        }
     }
     openExam();
     return true;

@@ -529,6 +529,20 @@ TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
     closeExam();
     window->refreshPaperSetup();
     EXPECT_EQ(edit("编辑框_考试时间")->text(), QString());
+
+    // A limit that cannot be remembered is said to be forgotten; the exam still starts with it.
+    const QString ini = layout::jiluIniPath(program.runDir(), QString());
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkdir(ini));
+    program.dialogs.clear();
+    edit("编辑框_考试时间")->setText(QStringLiteral("30"));
+    setCount(QStringLiteral("5"));
+    click("按钮1");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(paper().timeLimitMinutes, 30);
+    ASSERT_EQ(program.dialogs.texts().size(), 1);
+    EXPECT_TRUE(program.dialogs.texts()[0].startsWith(QStringLiteral("考试时间没能保存，下次需要重新输入。")));
+    closeExam();
 }
 
 TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)

@@ -90,6 +90,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 QString lockPath(const QString &dataDir) { return dataDir + QStringLiteral("/tessary.lock"); }
 
+// The bytes of a lock this process writes (and lets go of at once): its id, its program's name,
+// this machine's name and ids, for tests to forge locks from.
+QByteArray lockThisProcessWrites(const QString &folder)
+{
+    QLockFile probe(folder + QStringLiteral("/probe.lock"));
+    if (!probe.tryLock(0))
+        return {};
+    QFile file(probe.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A later start in a process of its own (the stand-in's notify); its exit code once it ended.
 int notifyExitCode(const QString &dataDir, int answerMs)
 {
@@ -227,14 +238,7 @@ TEST(SingleInstance, LocksNoCopyHoldsAreTakenOver)
 {
     QTemporaryDir dir, otherFolder;
     // A lock this process wrote and let go: its id, its program name, this machine.
-    QByteArray ownLock;
-    {
-        QLockFile probe(dir.path() + QStringLiteral("/probe.lock"));
-        ASSERT_TRUE(probe.tryLock(0));
-        QFile file(probe.fileName());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ownLock = file.readAll();
-    }
+    const QByteArray ownLock = lockThisProcessWrites(dir.path());
     QList<QByteArray> lines = ownLock.split('\n');
     ASSERT_GE(lines.size(), 3);
     Holder live; // a live copy of the stand-in, on a folder of its own
@@ -285,14 +289,7 @@ TEST(SingleInstance, LocksNoCopyHoldsAreTakenOver)
 TEST(SingleInstance, ALockFromAnotherComputerIsAskedAbout)
 {
     QTemporaryDir dir;
-    QByteArray ownLock;
-    {
-        QLockFile probe(dir.path() + QStringLiteral("/probe.lock"));
-        ASSERT_TRUE(probe.tryLock(0));
-        QFile file(probe.fileName());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ownLock = file.readAll();
-    }
+    const QByteArray ownLock = lockThisProcessWrites(dir.path());
     QList<QByteArray> lines = ownLock.split('\n');
     ASSERT_GE(lines.size(), 3);
     lines[0] = "4242";

@@ -20,7 +20,8 @@ line change; "收藏练习" practises the starred question (its box ticked) and 
 runs and is left on the last question; the score history opens; the wrong questions are exported
 to EXPORT and EXPORT is imported as a bank of its own; ONEROW is imported, its 30 questions read
 from three sheets by their header row. With the program still running, a second
-copy is started: it has to end and the first has to stay. Then the first is killed, as a crash
+copy is started: it has to end and the first has to stay; the folder is copied and the copy's
+program started: it has to come up on its own, its lock taken over. Then the first is killed, as a crash
 would end it, and a third start has to come up. Screenshots go to SHOTS_DIR. Exit code 0 when
 every step was seen.
 
@@ -28,6 +29,7 @@ With TESSARY_DRIVE_LINUX=1 (and WINE=env) the same steps drive a Linux build, to
 without a Windows build; message boxes there cannot copy their text, so it is not checked.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -544,6 +546,27 @@ def single_instance(drv):
         sys.exit("the first copy ended when the second started")
     drv.wait_for_size("the first copy's bank selection window", BANK_SELECT, "小明")
     print("a second start handed over to the running copy and ended")
+
+    # The folder copied while the program runs: the copy's lock names the running copy, but no
+    # copy holds it, so the copied program starts as a program of its own.
+    folder = os.path.dirname(drv.exe)
+    copied = folder + " 副本"
+    shutil.copytree(folder, copied)
+    copy = subprocess.Popen([os.environ.get("WINE", "wine64"), os.path.join(copied, os.path.basename(drv.exe))])
+    try:
+        login = drv.wait_for_size("the copied folder's login window", LOGIN)
+        if copy.poll() is not None:
+            sys.exit(f"the copied folder's program ended with code {copy.returncode}")
+        drv.shot("login-of-copied-folder.png", login)
+        drv.close(login)
+        copy.wait(timeout=TIMEOUT)
+    finally:
+        if copy.poll() is None:
+            copy.kill()
+        shutil.rmtree(copied, ignore_errors=True)
+    if drv.proc.poll() is not None:
+        sys.exit("the first copy ended when the copied folder's program started")
+    print("the folder copied while the program ran started a program of its own")
 
     drv.proc.kill()
     drv.proc.wait()

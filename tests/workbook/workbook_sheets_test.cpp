@@ -1,6 +1,7 @@
 // Every worksheet of a workbook, cells shown as the spreadsheet shows them, and .csv texts read as
 // a workbook of one sheet.
 #include "cellformat.h"
+#include "codec.h"
 #include "workbook.h"
 #include "workbook_fixtures.h"
 
@@ -19,7 +20,8 @@ using namespace fixtures::biff;
 TEST(WorkbookSheets, EveryWorksheetIsReadWithItsNameAndShownTexts)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"三个表.xlsx"_s);
+    // libxlsxwriter opens its file by a narrow name: an ASCII one, on every platform.
+    const QString path = dir.filePath(u"three.xlsx"_s);
     lxw_workbook *book = workbook_new(path.toUtf8().constData());
     lxw_worksheet *notes = workbook_add_worksheet(book, "说明");
     lxw_worksheet *single = workbook_add_worksheet(book, "单选题");
@@ -118,7 +120,8 @@ TEST(WorkbookSheets, NumbersShownThroughTheirFormat)
 TEST(WorkbookCsv, EncodingsSeparatorsAndQuotedFields)
 {
     const QString text = u"题干,答案,选项\r\n\"含,逗号\",B,\"A.一\nB.二\"\r\n\"说\"\"是\"\"\",对,\r\n"_s;
-    QStringEncoder gb18030("GB18030");
+    // The system's code page where the toolkit knows no GB18030 (the Windows build).
+    text::Codec gb18030("GB18030");
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     struct Case {
         const char *name;

@@ -1,3 +1,4 @@
+#include "codec.h"
 #include "reportlist.h"
 #include "importwindow.h"
 #include "bankstore.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -730,10 +730,10 @@ TEST_F(ImportWindowTest, CsvSavedByAChineseSpreadsheetIsRead)
     // GB18030, as a spreadsheet on a Chinese system saves it, with a quoted line break in a stem.
     const QString path = workbookPath(QStringLiteral("题库.csv"));
     const QString text = QStringLiteral("题目,A,B,C,正确答案\r\n\"下列哪个是\n质数\",4,6,7,C\r\n\"1,2,3中最大的是\",1,2,3,c\r\n");
-    QStringEncoder gbk("GB18030");
+    text::Codec gbk("GB18030");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(gbk(text)));
+    file.write(gbk.encode(text));
     file.close();
     open();
     choose(path);

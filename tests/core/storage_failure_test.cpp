@@ -7,6 +7,7 @@
 #include "login/userrules.h"
 #include "layout.h"
 #include "paper/paperdraw.h"
+#include "paper/paperrun.h"
 #include "profile.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
@@ -120,6 +121,31 @@ TEST(StorageFailure, AReadOnlyFolderIsNamedAndChangesNoFile)
     expectTold(run(store, f), QStringLiteral("文件夹没有写入权限"), false);
     store.closeBank(f.bank);
     EXPECT_EQ(folderBytes(dir.path()), before);
+}
+
+// A practice run on a folder that cannot be written says so once, as it opens; its answers then
+// fail alike and are not told one by one.
+TEST(StorageFailure, ARunOnAReadOnlyFolderSaysSoOnce)
+{
+    QTemporaryDir dir;
+    const Folder f(dir.path());
+    ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted())
+        GTEST_SKIP() << "a read-only mount is not permitted here";
+    BankStore store;
+    AppState state;
+    state.currentBankPath = f.bank;
+    state.paper.practiceMode = 1;
+    setPaperQuestions(state.paper, sampleQuestions(3), recordsInOrder(3));
+    PaperRun run(state, store);
+    run.open();
+    EXPECT_EQ(run.takeLearningFailure(), QStringLiteral("该文件夹不能写入，本次练习的记录不会保存。"));
+    for (int i = 0; i < 2; ++i) {
+        run.toggleOption(0);
+        run.next(); // marks: the schedule cannot be written
+        EXPECT_EQ(run.takeLearningFailure(), QString());
+        run.next();
+    }
 }
 
 TEST(StorageFailure, ABankAnotherProgramHoldsIsNamedAndLeftAsItWas)

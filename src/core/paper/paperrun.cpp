@@ -18,6 +18,11 @@ PaperRun::Change PaperRun::open()
     m_handedIn = false;
     m_graded.clear();
     m_learningFailure.clear();
+    m_failureTold = false;
+    // Storage that cannot be written is said once, as the run starts, not at every answer.
+    const fileops::StorageCause storage = fileops::diagnoseWrite(m_state.currentBankPath);
+    if (storage == fileops::StorageCause::FolderNotWritable || storage == fileops::StorageCause::FileNotWritable)
+        m_learningFailure = QString::fromUtf16(kReadOnlyStorage);
     // Only an exam keeps time against a limit, the one it was started with.
     m_timeLimitSeconds = mode() == RunMode::Exam ? std::max(paper.timeLimitMinutes, 0) * 60 : 0;
     // Sequential practice resumes at its start question; the set-up window keeps it within the
@@ -38,7 +43,13 @@ PaperRun::Change PaperRun::open()
 
 QDateTime PaperRun::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
 
-QString PaperRun::takeLearningFailure() { return std::exchange(m_learningFailure, QString()); }
+QString PaperRun::takeLearningFailure()
+{
+    QString failure = std::exchange(m_learningFailure, QString());
+    if (failure.isEmpty() || std::exchange(m_failureTold, true))
+        return QString();
+    return failure;
+}
 
 QString PaperRun::answerAt(int k) const
 {

@@ -111,8 +111,11 @@ public:
 
     // What the user must be told about the learning record since the last call: why a marked
     // answer, a hand-in or a star could not be saved; empty when everything was. Nothing else of
-    // the run is lost by such a failure.
+    // the run is lost by such a failure. A run is told once: on storage that cannot be written
+    // every answer would fail alike, so after the first failure (or the notice a run gets when it
+    // opens on such storage, kReadOnlyStorage) the later ones are not told again.
     QString takeLearningFailure();
+    static constexpr char16_t kReadOnlyStorage[] = u"该文件夹不能写入，本次练习的记录不会保存。";
 
     // --- Presses. Each does nothing where its rules say so, so whatever stands for a button (a
     // key, the wheel) calls the same press and needs no rules of its own.
@@ -225,5 +228,6 @@ private:
     // Positions whose marking has moved their schedule in this run: only the first counts.
     QSet<int> m_graded;
     QString m_learningFailure;
+    bool m_failureTold = false; // this run has told a failure already
     std::function<QDateTime()> m_now;
 };

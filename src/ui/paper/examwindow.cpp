@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using RunMode = PaperRun::RunMode;
 
@@ -92,8 +95,8 @@ void ExamWindow::buildControls()
     m_verdict = textLabel(this, QStringLiteral("标签5"), QRect(407, 137, 151, 60), QStringLiteral("标签"),
                           form::font(48, true));
     m_countLine = textLabel(this, QStringLiteral("标签4"), QRect(769, 151, 140, 24), QString(), QFont());
-    // The stem and the option lines wrap, and scroll when a long question needs more lines than
-    // their places hold (seven options do).
+    // The stem and the option lines wrap and share the band between the counters and the option
+    // boxes by what they hold (shareTextBand); only what cannot fit there scrolls.
     m_stem = form::textView(this, QStringLiteral("标签1"), QRect(64, 208, 912, 93), QStringLiteral("标签"));
     m_optionLines = form::textView(this, QStringLiteral("标签9"), QRect(64, 320, 912, 120), QStringLiteral("标签"));
     for (TextView *wide : {m_stem, m_optionLines})
@@ -179,12 +182,32 @@ void ExamWindow::tellLearningFailure()
         m_context.dialogs.message(this, failure);
 }
 
+void ExamWindow::shareTextBand()
+{
+    // The band the form gives the stem (208..301) and the option lines (320..440), with the gap
+    // between them kept. A short stem leaves its room to the options, so seven one-line options
+    // show whole under a two-line stem; the options, which must be read to be ticked, come first,
+    // and the stem keeps at least two lines and scrolls when the two cannot both fit.
+    constexpr int kLeft = 64, kWidth = 912, kTop = 208, kBottom = 440, kGap = 19;
+    const int room = kBottom - kTop - kGap;
+    const int line = QFontMetrics(m_stem->font()).lineSpacing();
+    const int stemNeeds = std::max(m_stem->neededHeight(kWidth), line + 1);
+    const int optionsNeed = m_optionLines->neededHeight(kWidth);
+    const int stemHeight = stemNeeds + optionsNeed <= room ? stemNeeds
+                                                           : std::min(stemNeeds, std::max(2 * line + 1, room - optionsNeed));
+    const int optionsTop = kTop + stemHeight + kGap;
+    // The options first: the stem may grow only into the room their new place leaves it.
+    m_optionLines->setFormPlace(QRect(kLeft, optionsTop, kWidth, kBottom - optionsTop));
+    m_stem->setFormPlace(QRect(kLeft, kTop, kWidth, stemHeight));
+}
+
 void ExamWindow::showQuestionTexts()
 {
     m_position->setText(u"第" + text::numberText(m_run.position()) + u"题");
     m_size->setText(u"共" + text::numberText(m_run.questionCount()) + u"题");
     m_stem->setText(m_run.stem());
     m_optionLines->setText(m_run.optionLines());
+    shareTextBand();
     // A hidden box keeps its tick: visibility only decides what can be clicked.
     for (int box = 0; box < answerrules::kOptionCount; ++box)
         m_options[box]->setVisible(m_run.visibleOptions()[box]);

@@ -60,6 +60,8 @@ private:
     // question's texts when one was shown, always the ticks, the answer and the feedback.
     void follow(PaperRun::Change change = {});
     void showQuestionTexts();
+    // Gives the stem and the option lines their share of the band between them by their texts.
+    void shareTextBand();
     void showFeedback();
 
     void firstPressed() { follow(m_run.first()); }

@@ -34,6 +34,8 @@ public:
     // current scroll position: what shows whether any of the text is out of reach.
     int contentHeight() const;
     int lastLineBottom() const;
+    // The height that shows the whole text at this width without a scroll bar.
+    int neededHeight(int width) const { return heightFor(width) + 1; }
 
     // Where the form puts it. Beyond that place the view grows into the room the window leaves
     // free beneath it as far as its text needs.

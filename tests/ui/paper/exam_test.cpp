@@ -29,6 +29,8 @@
 
 #include <functional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kNone = QString::fromUtf16(kUnanswered);
@@ -176,6 +178,35 @@ protected:
     ExamWindow *exam = nullptr;
 };
 
+// The stem (标签1) and the option lines (标签9) share the band from 208 to 440 by what they
+// hold: seven one-line options show whole under a two-line stem; a stem too long for the band
+// scrolls while the options still show whole.
+TEST_F(ExamWindowTest, TheStemAndTheOptionsShareTheBandByTheirTexts)
+{
+    const QString sevenOptions =
+        u"A．泰山\nB．华山\nC．衡山\nD．恒山\nE．嵩山\nF．黄山\nG．庐山"_s;
+    const QString twoLines = QString(70, u'山') + u"，下列哪座山不属于五岳？（　　）"_s;
+    const QString manyLines = twoLines + u'\n' + QStringList(12, u"一行题干"_s).join(u'\n');
+    const QList<QuestionRow> rows{{twoLines, sevenOptions, u"F"_s}, {manyLines, sevenOptions, u"G"_s}};
+    const auto whole = [](TextView *view) { return view->neededHeight(view->width()) <= view->height(); };
+    for (int question : {1, 2}) {
+        SCOPED_TRACE(question);
+        setPaper(rows, Mode::Sequential, question); // opens on that question
+        ASSERT_NE(open(), nullptr);
+        auto *stem = control<TextView>(u"标签1"_s);
+        auto *options = control<TextView>(u"标签9"_s);
+        ASSERT_EQ(text(u"标签1"_s), rows[question - 1].stem);
+        EXPECT_EQ(stem->y(), 208);
+        // The two-line stem shows whole; the one longer than the band scrolls.
+        EXPECT_EQ(whole(stem), question == 1);
+        EXPECT_TRUE(whole(options));
+        EXPECT_GT(options->y(), stem->geometry().bottom()); // side by side, never over each other
+        EXPECT_LE(options->geometry().bottom(), 445); // above 全选 and the option boxes
+        exam->close();
+        processEvents();
+    }
+}
+
 TEST_F(ExamWindowTest, OpensWithItsFormControls)
 {
     setPaper(sampleQuestions(4), Mode::Exam);
@@ -189,8 +220,8 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
     } places[] = {
         {u"标签6", {301, 8, 492, 64}},    {u"标签8", {36, 100, 75, 24}},    {u"标签7", {141, 100, 75, 24}},
         {u"标签2", {230, 100, 88, 24}},   {u"标签11", {323, 100, 133, 24}}, {u"标签3", {513, 100, 215, 24}},
-        {u"标签5", {407, 137, 151, 60}},  {u"标签4", {769, 151, 140, 24}},  {u"标签1", {64, 208, 912, 93}},
-        {u"标签9", {64, 320, 912, 120}},  {u"选择框6", {68, 447, 59, 54}},  {u"选择框1", {139, 461, 40, 32}},
+        {u"标签5", {407, 137, 151, 60}},  {u"标签4", {769, 151, 140, 24}},  {u"选择框6", {68, 447, 59, 54}},
+        {u"选择框1", {139, 461, 40, 32}},
         {u"选择框2", {213, 461, 40, 32}}, {u"选择框3", {287, 461, 40, 32}}, {u"选择框4", {361, 461, 40, 32}},
         {u"选择框5", {435, 461, 40, 32}}, {u"选择框7", {509, 461, 40, 32}}, {u"选择框8", {587, 461, 40, 32}},
         {u"按钮3", {67, 515, 72, 32}},    {u"按钮8", {160, 515, 72, 32}},   {u"按钮1", {253, 515, 80, 32}},

@@ -170,8 +170,15 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
         break;
     case SingleInstance::Role::Declined:
         return 0; // the user left the folder to the other computer
-    case SingleInstance::Role::Primary:
     case SingleInstance::Role::Unguarded:
+        // No lock can be written here (a read-only or full folder): the local server alone keeps
+        // the folder to one copy, and the user learns at once that nothing will be saved.
+        if (instance.runningCopyAnswers())
+            return 0;
+        dialogs.message(nullptr, SingleInstance::unwritableFolderMessage());
+        instance.answerLaterStarts();
+        break;
+    case SingleInstance::Role::Primary:
         break;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &SingleInstance::bringForward);

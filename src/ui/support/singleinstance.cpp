@@ -164,6 +164,33 @@ SingleInstance::Role SingleInstance::tryBecomePrimary()
     return Role::Primary;
 }
 
+bool SingleInstance::runningCopyAnswers(std::chrono::milliseconds wait)
+{
+    const QDeadlineTimer deadline(wait);
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return false;
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(remainingMs(deadline)))
+        return false;
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
+            return false;
+    }
+    return socket.readLine(kMaxLine + 1) == kAnswer;
+}
+
+void SingleInstance::answerLaterStarts()
+{
+    QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
+}
+
+QString SingleInstance::unwritableFolderMessage()
+{
+    return QStringLiteral("Tessary所在的文件夹不能写入：这次运行中的导入、练习记录和设置都不会保存。");
+}
+
 void SingleInstance::listen()
 {
     if (m_server)
@@ -175,7 +202,8 @@ void SingleInstance::listen()
         while (QLocalSocket *socket = m_server->nextPendingConnection())
             answer(socket);
     });
-    // The lock is ours, so a socket of this name is what a crashed copy left behind.
+    // The lock is ours (or, unguarded, no copy answered on it), so a socket of this name is what
+    // a crashed copy left behind.
     QLocalServer::removeServer(m_name);
     // Without the socket the program still runs and still holds the folder; later starts then
     // get no answer and say that the program is running.

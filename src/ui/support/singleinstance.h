@@ -64,6 +64,14 @@ public:
     // answers later starts from the moment the event loop runs. Writes nothing but the lock file,
     // and only when it gets it.
     Role tryBecomePrimary();
+    // Where no lock can be made (Role::Unguarded), the local server alone keeps the folder to one
+    // copy: true when a copy running unguarded on the folder answered and came forward (this
+    // start then ends); otherwise answerLaterStarts() makes this copy the one that answers.
+    bool runningCopyAnswers(std::chrono::milliseconds wait = kAnswerTimeout);
+    void answerLaterStarts();
+    // What such a start says before it runs on.
+    static QString unwritableFolderMessage();
+
     // Asks the copy holding the lock to come forward. Waits up to startWait while that copy is
     // alive and not yet taking requests, then up to answerWait for its answer; takes the folder
     // over when the copy ends meanwhile.

@@ -6,7 +6,9 @@
 //   singleinstance_helper notify <dataDir> [answerMs]
 //       a later start: exits 0 once the copy holding the folder has answered (waiting up to
 //       answerMs, default the program's, for the answer once it takes requests), 2 when it got
-//       the folder itself, at once or because the holder ended meanwhile, 3 when nobody answered
+//       the folder itself, at once or because the holder ended meanwhile, 3 when nobody answered;
+//       where no lock can be made, 0 when a copy running unguarded answered, 4 when none did
+// An unguarded "hold" answers later starts as the program does.
 #include "singleinstance.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
     SingleInstance instance(args.at(2));
     const SingleInstance::Role role = instance.tryBecomePrimary();
     if (args.at(1) == QLatin1String("notify")) {
+        if (role == SingleInstance::Role::Unguarded)
+            return instance.runningCopyAnswers() ? 0 : 4;
         if (role != SingleInstance::Role::Secondary)
             return 2;
         const auto answerWait = ms >= 0 ? std::chrono::milliseconds(ms) : SingleInstance::kAnswerTimeout;
@@ -50,6 +54,8 @@ int main(int argc, char **argv)
         return 3;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, [] { say("activated"); });
+    if (role == SingleInstance::Role::Unguarded)
+        instance.answerLaterStarts();
     say(role == SingleInstance::Role::Primary     ? "primary"
         : role == SingleInstance::Role::Secondary ? "secondary"
                                                   : "unguarded");

@@ -354,6 +354,20 @@ TEST(SingleInstance, FolderWithoutRoomForTheLockRunsUnguarded)
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Unguarded, the local server alone keeps the folder to one copy: a later start is answered by
+// the running copy and ends; with none running it runs on.
+TEST(SingleInstance, WithoutALockTheRunningCopyStillAnswers)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/missing"); // no lock can be made there
+    EXPECT_EQ(notifyExitCode(missing, 2000), 4);
+    Holder running;
+    ASSERT_EQ(running.start(missing), QStringLiteral("unguarded"));
+    EXPECT_EQ(notifyExitCode(missing, 5000), 0);
+    EXPECT_EQ(running.readLine(), QStringLiteral("activated"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 // What a request brings forward: the active window, but an open modal window before it, since
 // that one has to stay on top.
 TEST(SingleInstance, ModalWindowComesForwardFirst)

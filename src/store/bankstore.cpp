@@ -160,6 +160,8 @@ namespace storedetail {
 
 struct OpenBank {
     QString path;
+    // The file opened: another one renamed over the path (or the path emptied) is noticed.
+    QByteArray identity;
     sqlite3 *db = nullptr;
     QList<FieldDef> fields;
     bankschema::Marks marks;
@@ -554,8 +556,15 @@ bool BankStore::openBank(const QString &path)
     ok();
     const QString full = fullPath(path);
     if (OpenBank *open = findBank(full)) {
-        m_current = open;
-        return true;
+        // The file at the path may have been replaced or moved away from outside since it was
+        // opened: the windows then show what is on disk (or why not), and nothing is written into
+        // a file that is no longer the bank. A batch in progress keeps the file it began with.
+        if (open->batch || open->identity.isEmpty() || fileops::fileIdentity(full) == open->identity) {
+            m_current = open;
+            return true;
+        }
+        closeBank(full);
+        ok();
     }
     const QFileInfo info(full);
     if (full.isEmpty() || !info.exists())
@@ -565,6 +574,7 @@ bool BankStore::openBank(const QString &path)
 
     auto bank = std::make_unique<OpenBank>();
     bank->path = full;
+    bank->identity = fileops::fileIdentity(full);
     const QByteArray encoded = text::cFileName(full);
     // One thread uses a bank's connection: SQLite need not lock it for every call.
     if (sqlite3_open_v2(encoded.constData(), &bank->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)

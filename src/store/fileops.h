@@ -52,6 +52,12 @@ WriteResult replaceFile(const QString &path, QByteArrayView bytes);
 // whose file system keeps a replacement in its own journal.
 bool syncFolder(const QString &folder);
 
+// Which file a path names now, as the file system tells files apart (device and file number);
+// another file renamed over the path, or a file made anew there, has another identity. Empty
+// where the system tells none (Windows, where an open bank cannot be replaced from outside) or
+// when nothing is there.
+QByteArray fileIdentity(const QString &path);
+
 bool fileExists(const QString &path);          // a plain file
 bool directoryExists(const QString &path);
 bool pathExists(const QString &path);          // a file or a directory

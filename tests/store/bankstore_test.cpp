@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sqlite3.h>
 
 #include <limits>
@@ -506,6 +508,42 @@ TEST_F(BankStoreTest, CreateReplacesAnExistingFile)
     QStringList names = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(names, QStringList{QStringLiteral("a.edb")});
 }
+
+#ifdef Q_OS_UNIX
+// A bank replaced on disk while open (another file renamed over it, or the file moved away) is
+// noticed when it is opened again for the next step: what is on disk is read, or refused with its
+// reason, and nothing is written into the file that went.
+TEST_F(BankStoreTest, ABankReplacedOnDiskIsReadAsItIsNow)
+{
+    const QString a = path(QStringLiteral("a.edb"));
+    const QString other = path(QStringLiteral("other.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(a));
+    ASSERT_EQ(store.recordCount(), 3);
+
+    ASSERT_TRUE(makeBank(other, sampleQuestions(5)));
+    ASSERT_EQ(::rename(other.toUtf8().constData(), a.toUtf8().constData()), 0);
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 5);
+
+    // A bank of a newer version renamed over it is refused, and left as it is.
+    ASSERT_TRUE(makeBank(other, sampleQuestions(2)));
+    ASSERT_TRUE(alterBank(other, "UPDATE tessary_meta SET value='9' WHERE key IN ('version','compatible')"));
+    const QByteArray newer = fileBytes(other);
+    ASSERT_EQ(::rename(other.toUtf8().constData(), a.toUtf8().constData()), 0);
+    EXPECT_FALSE(store.openBank(a));
+    EXPECT_EQ(store.lastError(), StoreError::NewerFormat);
+    EXPECT_FALSE(store.isBankOpen(a));
+    EXPECT_EQ(fileBytes(a), newer);
+
+    // Moved away: said so.
+    ASSERT_TRUE(makeBank(other, sampleQuestions(1)));
+    ASSERT_TRUE(store.openBank(other));
+    ASSERT_TRUE(QFile::rename(other, path(QStringLiteral("elsewhere.edb"))));
+    EXPECT_FALSE(store.openBank(other));
+    EXPECT_EQ(store.lastError(), StoreError::FileNotFound);
+}
+#endif
 
 TEST_F(BankStoreTest, DeletingAnOpenBankIsRefused)
 {

@@ -120,10 +120,12 @@ void ReviewWindow::showDetail(int row)
 void ReviewWindow::addToWrongQuestions()
 {
     const int row = m_list->selectedRow();
-    if (row < 0 || !openBank())
+    if (row < 0)
         return;
     BankStore &store = m_context.store;
-    const bool written = store.goToRecord(recordOfRow(row)) && grading::raiseCurrentWrongCount(store);
+    // A bank moved away or replaced since the list was read is said, not passed over in silence.
+    const bool written =
+        openBank() && store.goToRecord(recordOfRow(row)) && grading::raiseCurrentWrongCount(store);
     // Only a count that reached the bank is confirmed; a failure names its cause.
     const QString reason = store.lastErrorText();
     m_context.dialogs.message(this, written ? QStringLiteral("错题库已经添加！")

@@ -189,6 +189,15 @@ TEST_F(ReviewTest, AddOnACountThatCannotBeReadWritesNothing)
     EXPECT_EQ(fileBytes(bank), before);
 }
 
+TEST_F(ReviewTest, AddOnABankMovedAwaySaysWhy)
+{
+    ASSERT_NE(open(sampleQuestions(2)), nullptr);
+    clickRow(1);
+    ASSERT_TRUE(QFile::rename(bank, bank + QStringLiteral(".moved")));
+    clickAdd();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n指定文件未找到")});
+}
+
 TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)
 {
     ASSERT_NE(open(sampleQuestions(4)), nullptr);

@@ -91,10 +91,7 @@ QString savedMessage(const QString &path)
 
 QString saveFailedMessage(const QString &path, fileops::StorageCause cause)
 {
-    const QString message =
-        QStringLiteral("保存模板失败，文件没有写成：\r\n") + text::nativePath(path) + QStringLiteral("\r\n请换个文件名或位置再试！");
-    return cause == fileops::StorageCause::None ? message
-                                                : message + QStringLiteral("\r\n原因：") + fileops::storageCauseText(cause);
+    return xlsxfile::notWrittenMessage(QStringLiteral("保存模板失败"), path, cause);
 }
 
 } // namespace banktemplate

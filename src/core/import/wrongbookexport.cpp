@@ -90,10 +90,7 @@ QString exportedMessage(int count, const QString &path)
 
 QString exportFailedMessage(const QString &path, fileops::StorageCause cause)
 {
-    const QString message =
-        QStringLiteral("导出错题失败，文件没有写成：\r\n") + text::nativePath(path) + QStringLiteral("\r\n请换个文件名或位置再试！");
-    return cause == fileops::StorageCause::None ? message
-                                                : message + QStringLiteral("\r\n原因：") + fileops::storageCauseText(cause);
+    return xlsxfile::notWrittenMessage(QStringLiteral("导出错题失败"), path, cause);
 }
 
 } // namespace wrongbook

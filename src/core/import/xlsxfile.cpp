@@ -1,5 +1,7 @@
 #include "xlsxfile.h"
 
+#include "nativepath.h"
+
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -28,6 +30,14 @@ fileops::WriteResult writeAside(const QString &path, const std::function<bool(co
     if (bytes.isEmpty())
         return {false, fileops::StorageCause::None};
     return fileops::replaceFile(path, QByteArrayView(bytes));
+}
+
+QString notWrittenMessage(const QString &failure, const QString &path, fileops::StorageCause cause)
+{
+    const QString message =
+        failure + QStringLiteral("，文件没有写成：\r\n") + text::nativePath(path) + QStringLiteral("\r\n请换个文件名或位置再试！");
+    return cause == fileops::StorageCause::None ? message
+                                                : message + QStringLiteral("\r\n原因：") + fileops::storageCauseText(cause);
 }
 
 } // namespace xlsxfile

@@ -20,4 +20,8 @@ bool writeText(lxw_worksheet *sheet, int row, int column, const QString &text);
 // failure anywhere leaves any earlier file at path as it was.
 fileops::WriteResult writeAside(const QString &path, const std::function<bool(const QString &scratchPath)> &write);
 
+// What the user is told when such a workbook was not written: the failure ("导出错题失败"), the
+// path as the platform writes it, the advice, and the cause on a line of its own when known.
+QString notWrittenMessage(const QString &failure, const QString &path, fileops::StorageCause cause);
+
 } // namespace xlsxfile

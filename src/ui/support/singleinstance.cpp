@@ -64,6 +64,20 @@ bool isThisMachine(const QString &host)
 #endif
 }
 
+// Sends a connected running copy the request and waits, until deadline, for its answer. A hung
+// copy still accepts the connection (the system does that for it), but never answers.
+bool requestAnswered(QLocalSocket &socket, const QDeadlineTimer &deadline)
+{
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(remainingMs(deadline)))
+        return false;
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
+            return false;
+    }
+    return socket.readLine(kMaxLine + 1) == kAnswer;
+}
+
 bool canComeForward(const QWidget *w)
 {
     const Qt::WindowType type = w->windowType();
@@ -169,16 +183,7 @@ bool SingleInstance::runningCopyAnswers(std::chrono::milliseconds wait)
     const QDeadlineTimer deadline(wait);
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(remainingMs(deadline)))
-        return false;
-    socket.write(kRequest);
-    if (!socket.waitForBytesWritten(remainingMs(deadline)))
-        return false;
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
-            return false;
-    }
-    return socket.readLine(kMaxLine + 1) == kAnswer;
+    return socket.waitForConnected(remainingMs(deadline)) && requestAnswered(socket, deadline);
 }
 
 void SingleInstance::answerLaterStarts()
@@ -258,19 +263,7 @@ SingleInstance::Handover SingleInstance::notifyPrimary(std::chrono::milliseconds
             return Handover::NoAnswer;
         QThread::msleep(std::min(50, remainingMs(startDeadline)));
     }
-    const QDeadlineTimer deadline(answerWait);
-    auto answered = [&] {
-        socket.write(kRequest);
-        if (!socket.waitForBytesWritten(remainingMs(deadline)))
-            return false;
-        // A hung copy still accepts the connection (the system does that for it), but never answers.
-        while (!socket.canReadLine()) {
-            if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(remainingMs(deadline)))
-                return false;
-        }
-        return socket.readLine(kMaxLine + 1) == kAnswer;
-    };
-    if (answered())
+    if (requestAnswered(socket, QDeadlineTimer(answerWait)))
         return Handover::Answered;
     // It may have ended just as it was asked.
     return tryBecomePrimary() == Role::Primary ? Handover::TookOver : Handover::NoAnswer;

@@ -193,6 +193,14 @@ struct OpenBank {
     // another program changed the file in between (its data version then differs).
     bool columnsFromOpen = false;
     sqlite3_int64 versionAtOpen = 0;
+    // The data version when the bank was opened: another program that wrote the file since
+    // (a bank copied over it in place) changes it, and the bank is then read afresh.
+    sqlite3_int64 versionOpened = -1;
+    // The file's size and time as last known to come from this connection's own writes, and the
+    // count of its changes then. A copy whose change counter happens to equal the bank's leaves
+    // the data version alone, but not the file's size and time.
+    QByteArray writeStamp;
+    sqlite3_int64 changesAtStamp = 0;
 
     ~OpenBank()
     {
@@ -403,6 +411,33 @@ struct OpenBank {
         return error;
     }
 
+    bool sameFileAs(const QString &full) const
+    {
+        return identity.isEmpty() || fileops::fileIdentity(full) == identity;
+    }
+
+    void stampWrites(const QString &full)
+    {
+        writeStamp = fileops::fileWriteStamp(full);
+        changesAtStamp = sqlite3_total_changes64(db);
+    }
+
+    // Whether another connection or program changed the file since it was opened. A version that
+    // cannot be read now (the file locked elsewhere) is left to the next step to report.
+    bool writtenElsewhere(const QString &full)
+    {
+        const sqlite3_int64 now = dataVersion();
+        if (now >= 0 && versionOpened >= 0 && now != versionOpened)
+            return true;
+        if (fileops::fileWriteStamp(full) == writeStamp)
+            return false;
+        // The file changed: by this connection's own writes when it made any since.
+        if (sqlite3_total_changes64(db) == changesAtStamp)
+            return true;
+        stampWrites(full);
+        return false;
+    }
+
     // A number that changes whenever another connection commits a change to the file; -1 when
     // it cannot be read.
     sqlite3_int64 dataVersion() const
@@ -556,10 +591,11 @@ bool BankStore::openBank(const QString &path)
     ok();
     const QString full = fullPath(path);
     if (OpenBank *open = findBank(full)) {
-        // The file at the path may have been replaced or moved away from outside since it was
-        // opened: the windows then show what is on disk (or why not), and nothing is written into
-        // a file that is no longer the bank. A batch in progress keeps the file it began with.
-        if (open->batch || open->identity.isEmpty() || fileops::fileIdentity(full) == open->identity) {
+        // The file at the path may have been replaced, moved away or written over from outside
+        // since it was opened: the windows then show what is on disk (or why not), and nothing is
+        // written into a file that is no longer the bank it was. A batch in progress keeps the
+        // file it began with.
+        if (open->batch || (open->sameFileAs(full) && !open->writtenElsewhere(full))) {
             m_current = open;
             return true;
         }
@@ -675,6 +711,8 @@ bool BankStore::openBank(const QString &path)
     if (const StoreError values = bank->checkValues(); values != StoreError::None)
         return fail(values);
     bank->current = bank->count > 0 ? 1 : 0;
+    bank->versionOpened = bank->dataVersion();
+    bank->stampWrites(full);
 
     m_current = bank.get();
     m_banks.push_back(std::move(bank));

@@ -168,6 +168,23 @@ QByteArray fileIdentity(const QString &path)
 #endif
 }
 
+QByteArray fileWriteStamp(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // To the nanosecond: two writes within one millisecond must still differ.
+    struct stat st;
+    if (::stat(text::cFileName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return QByteArray::number(info.size()) + ':' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+#endif
+}
+
 bool fileExists(const QString &path)
 {
     const QFileInfo fi(path);

@@ -57,6 +57,9 @@ bool syncFolder(const QString &folder);
 // where the system tells none (Windows, where an open bank cannot be replaced from outside) or
 // when nothing is there.
 QByteArray fileIdentity(const QString &path);
+// The file's size and last modification time as one value: a file written over in place (copied
+// onto) has another. Empty when nothing is there.
+QByteArray fileWriteStamp(const QString &path);
 
 bool fileExists(const QString &path);          // a plain file
 bool directoryExists(const QString &path);

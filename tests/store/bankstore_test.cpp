@@ -545,6 +545,37 @@ TEST_F(BankStoreTest, ABankReplacedOnDiskIsReadAsItIsNow)
 }
 #endif
 
+// A bank copied over the open one in place (the same file, new bytes) is noticed as well; the
+// store's own writes are not taken for such a change.
+TEST_F(BankStoreTest, ABankWrittenOverInPlaceIsReadAsItIsNow)
+{
+    const auto writeOver = [](const QString &target, const QByteArray &bytes) {
+        QFile f(target);
+        return f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QString a = path(QStringLiteral("a.edb"));
+    const QString other = path(QStringLiteral("other.edb"));
+    ASSERT_TRUE(makeBank(a, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(a));
+    ASSERT_TRUE(store.goToRecord(2));
+    ASSERT_TRUE(store.writeField(kWrong, qint32(1)));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.currentRecord(), 2) << "the bank was not read afresh after its own write";
+
+    ASSERT_TRUE(makeBank(other, sampleQuestions(5)));
+    ASSERT_TRUE(writeOver(a, fileBytes(other)));
+    ASSERT_TRUE(store.openBank(a));
+    EXPECT_EQ(store.recordCount(), 5);
+
+    ASSERT_TRUE(makeBank(other, sampleQuestions(2)));
+    ASSERT_TRUE(alterBank(other, "UPDATE tessary_meta SET value='9' WHERE key IN ('version','compatible')"));
+    const QByteArray newer = fileBytes(other);
+    ASSERT_TRUE(writeOver(a, newer));
+    EXPECT_FALSE(store.openBank(a));
+    EXPECT_EQ(store.lastError(), StoreError::NewerFormat);
+    EXPECT_EQ(fileBytes(a), newer);
+}
+
 TEST_F(BankStoreTest, DeletingAnOpenBankIsRefused)
 {
     const QString a = path(QStringLiteral("a.edb"));

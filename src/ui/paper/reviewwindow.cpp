@@ -98,9 +98,27 @@ void ReviewWindow::fillList()
 
 void ReviewWindow::showDetail(int row)
 {
-    if (row < 0 || !openBank())
+    if (row < 0)
         return;
     BankStore &store = m_context.store;
+    if (!openBank()) {
+        // A bank moved away or made unreadable since the list was read: its reason stands in
+        // place of the question, and nothing of the old one is left to act on.
+        m_shownRecord = 0;
+        m_detailLabel->clear();
+        {
+            const QSignalBlocker quiet(m_star);
+            m_star->setChecked(false);
+            m_star->setEnabled(false);
+        }
+        m_positionLabel->setText(store.lastErrorText());
+        return;
+    }
+    if (store.recordCount() != m_list->rowCount()) {
+        // Another bank took this one's place on disk: its list is shown instead.
+        fillList();
+        return;
+    }
     store.goToRecord(recordOfRow(row));
     m_shownRecord = store.currentRecord();
     {

@@ -189,13 +189,35 @@ TEST_F(ReviewTest, AddOnACountThatCannotBeReadWritesNothing)
     EXPECT_EQ(fileBytes(bank), before);
 }
 
-TEST_F(ReviewTest, AddOnABankMovedAwaySaysWhy)
+// A bank moved away after the list was read: adding and showing a question both say why, and the
+// old question is not left on show to be starred.
+TEST_F(ReviewTest, ABankMovedAwaySaysWhy)
 {
     ASSERT_NE(open(sampleQuestions(2)), nullptr);
     clickRow(1);
     ASSERT_TRUE(QFile::rename(bank, bank + QStringLiteral(".moved")));
     clickAdd();
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("错题库添加失败，请再试一次！\r\n指定文件未找到")});
+
+    clickRow(0);
+    EXPECT_EQ(labelText("标签1"), QStringLiteral("指定文件未找到"));
+    EXPECT_TRUE(labelText("标签2").isEmpty());
+    EXPECT_FALSE(window->findChild<QCheckBox *>(QStringLiteral("选择框_收藏"))->isEnabled());
+}
+
+// Another bank copied over the shown one: the list becomes that bank's at the next click.
+TEST_F(ReviewTest, ABankCopiedOverIsListedAfresh)
+{
+    ASSERT_NE(open(sampleQuestions(2)), nullptr);
+    const QString other = bank + QStringLiteral(".other");
+    ASSERT_TRUE(makeBank(other, sampleQuestions(5)));
+    const QByteArray bytes = fileBytes(other);
+    QFile f(bank);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    f.close();
+    clickRow(1);
+    EXPECT_EQ(list->rowCount(), 5);
+    EXPECT_EQ(labelText("标签1"), QStringLiteral("共有5题，当前第1题"));
 }
 
 TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)

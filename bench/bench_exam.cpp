@@ -46,7 +46,9 @@ int main(int argc, char **argv)
     if (!context.store.openBank(bank))
         return 1;
     paperdraw::Generator generator(11);
-    bench::require(paperdraw::drawRandomPaper(context.store, context.state.paper, kMoves, generator), "drawing the paper");
+    PaperState paper;
+    bench::require(paperdraw::drawRandomPaper(context.store, paper, RunKind::Exam, kMoves, generator), "drawing the paper");
+    context.run.open(std::move(paper), {runDir, QString(), bank});
 
     context.windows.registerWindow(WindowRole::Exam, [](AppContext &c) -> QWidget * { return new ExamWindow(c); });
     auto *exam = qobject_cast<ExamWindow *>(context.windows.showModeless(WindowRole::Exam));

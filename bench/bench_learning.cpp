@@ -270,7 +270,7 @@ private:
     int practise(const std::vector<int> &records)
     {
         PaperState paper;
-        if (paperdraw::drawListedPaper(m_store, paper, records) == 0)
+        if (paperdraw::drawListedPaper(m_store, paper, RunKind::ReviewPractice, records) == 0)
             return 0;
         return answerPaper(paper, m_perDay, [this](int, int record, bool right) {
             int &at = m_where[std::size_t(record)];
@@ -308,7 +308,7 @@ private:
         if (paperdraw::drawWrongPaper(m_store, paper) > 0)
             answered = answerPaper(paper, m_perDay, [](int, int, bool) {});
         if (answered < m_perDay) {
-            mustSucceed(paperdraw::drawRandomPaper(m_store, paper, m_perDay - answered, m_draw), "draw a mock paper");
+            mustSucceed(paperdraw::drawRandomPaper(m_store, paper, RunKind::MockPractice, m_perDay - answered, m_draw), "draw a mock paper");
             answerPaper(paper, m_perDay, [](int, int, bool) {});
             // "添加错题库" once after the paper.
             mustSucceed(grading::raiseWrongCounts(m_store, paper, grading::positionsToRaise(paper)),

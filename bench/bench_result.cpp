@@ -63,7 +63,9 @@ bool benchResult(const QString &work, std::mt19937 &random)
         std::fprintf(stderr, "cannot make the 10k bank\n");
         return false;
     }
-    handedInPaper(context.state.paper, answers, random);
+    PaperState paper;
+    handedInPaper(paper, answers, random);
+    context.run.open(std::move(paper), {work, QString(), context.state.currentBankPath});
 
     std::vector<double> open, add;
     for (int run = 0; run < 5; ++run) {
@@ -103,8 +105,8 @@ bool benchSheet(const QString &work, std::mt19937 &random)
     }
     // Sequential practice over the whole bank, from question 1.
     context.state.currentBankPath = bank;
-    PaperState &paper = context.state.paper;
-    paper.sequentialMode = 1;
+    PaperState paper;
+    paper.kind = RunKind::SequentialPractice;
     paper.questionCount = kSheetQuestions;
     paper.questionRecords.reset(kSheetQuestions);
     paper.correctAnswers.reset(kSheetQuestions);
@@ -114,6 +116,7 @@ bool benchSheet(const QString &work, std::mt19937 &random)
         paper.correctAnswers[i] = answers[i - 1];
     }
     paper.currentIndex = 1;
+    context.run.open(std::move(paper), {work, QString(), bank});
 
     auto *exam = qobject_cast<ExamWindow *>(context.windows.showModeless(WindowRole::Exam));
     bench::settle();

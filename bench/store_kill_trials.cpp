@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <sqlite3.h>
@@ -63,10 +64,9 @@ std::vector<qint32> handInMarks(const QString &bank)
 }
 
 // An exam of the first kHandedIn questions, every one answered "A".
-void fillExam(AppState &state, const QString &bank, int recordCount)
+PaperState filledExam(int recordCount)
 {
-    state.currentBankPath = bank;
-    PaperState &paper = state.paper;
+    PaperState paper;
     paper.questionCount = kHandedIn;
     paper.questionRecords.reset(recordCount);
     paper.correctAnswers.reset(kHandedIn);
@@ -75,7 +75,7 @@ void fillExam(AppState &state, const QString &bank, int recordCount)
         paper.questionRecords[k] = k;
         paper.correctAnswers[k] = QStringLiteral("A");
     }
-    paper.currentIndex = 1;
+    return paper;
 }
 
 std::vector<qint32> wrongCounts(const QString &bank)
@@ -105,9 +105,8 @@ std::vector<qint32> wrongCounts(const QString &bank)
     } else if (kind == Kind::Batch) {
         ok = paperdraw::resetWrongCounts(store);
     } else {
-        AppState state;
-        fillExam(state, bank, kQuestions);
-        PaperRun run(state, store);
+        PaperRun run(store);
+        run.open(filledExam(kQuestions), {QFileInfo(bank).path(), QString(), bank});
         ok = run.handIn();
     }
     if (!ok)

@@ -2,6 +2,8 @@
 // The score history a bank keeps of the runs on it: one entry per hand-in, in a table of its own
 // beside the records. The table comes with the bank format that holds it (bankschema.h): a bank
 // of an older format is brought to it by the first entry, in the same transaction.
+#include "runkind.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,15 +14,7 @@ class BankStore;
 
 namespace scorehistory {
 
-// The kind of run an entry records; the numbers are stored.
-enum class RunKind {
-    Exam = 0,
-    MockPractice = 1,
-    SequentialPractice = 2,
-    WrongQuestionPractice = 3,
-    StarredPractice = 4,
-    ReviewPractice = 5,
-};
+using ::RunKind;
 
 // "考试", "模拟练习", "顺序练习", "错题练习", "收藏练习", "今日复习".
 QString kindName(RunKind kind);

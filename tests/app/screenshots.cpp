@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         {WindowRole::Exam, 2, "exam-timed", 90},
     };
     for (const auto &shot : shots) {
-        program.context->state.paper.timeLimitMinutes = shot.timeLimitMinutes;
+        showcase::reopenRun(program, shot.timeLimitMinutes);
         QWidget *window = showcase::open(program, shot.role, shot.position);
         if (auto *exam = qobject_cast<ExamWindow *>(window); exam && shot.timeLimitMinutes > 0)
             for (int second = 0; second < 1234; ++second)

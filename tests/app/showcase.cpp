@@ -169,9 +169,7 @@ void prepare(TestProgram &program, int positions)
 
     // Record 1 answered partly, record 2 rightly, the others wrongly.
     const QStringList given = {QStringLiteral("ABCE"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("ABC")};
-    PaperState &paper = state.paper;
-    paper.practiceMode = 0;
-    paper.sequentialMode = 0;
+    PaperState paper;
     paper.questionCount = positions;
     paper.questionRecords.reset(positions);
     paper.correctAnswers.reset(positions);
@@ -182,7 +180,16 @@ void prepare(TestProgram &program, int positions)
         paper.correctAnswers[k] = rows[record - 1].answer;
         paper.userAnswers[k] = given[record - 1];
     }
-    paper.currentIndex = 1;
+    program.context->run.open(std::move(paper), {program.runDir(), state.currentUser, state.currentBankPath});
+}
+
+void reopenRun(TestProgram &program, int timeLimitMinutes)
+{
+    PaperRun &run = program.context->run;
+    PaperState paper = run.paper();
+    paper.timeLimitMinutes = timeLimitMinutes;
+    const AppState &state = program.context->state;
+    run.open(std::move(paper), {program.runDir(), state.currentUser, state.currentBankPath});
 }
 
 QWidget *open(TestProgram &program, WindowRole role, int position)

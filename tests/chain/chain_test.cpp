@@ -57,6 +57,7 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     ASSERT_TRUE(QFile::exists(workbook)) << workbook.toStdString();
     ScriptedDialogs &dialogs = program.dialogs;
     AppState &state = context().state;
+    const PaperState &paper = context().run.paper();
     const QString user = QStringLiteral("小明");
 
     // Add a user and log in.
@@ -113,17 +114,17 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     QWidget *exam = window(WindowRole::Exam);
     ASSERT_NE(exam, nullptr);
     EXPECT_EQ(exam->windowTitle(), QStringLiteral("正在考试。。。。"));
-    ASSERT_EQ(state.paper.questionCount, 5);
+    ASSERT_EQ(paper.questionCount, 5);
     press(exam, u"选择框1");
-    if (state.paper.correctAnswers[1] == u"A")
+    if (paper.correctAnswers[1] == u"A")
         press(exam, u"选择框2");
-    EXPECT_NE(state.paper.userAnswers[1], state.paper.correctAnswers[1]);
+    EXPECT_NE(paper.userAnswers[1], paper.correctAnswers[1]);
     press(exam, u"按钮2");
     EXPECT_EQ(labelText(exam, u"标签8"), QStringLiteral("第2题"));
     press(exam, u"选择框1");
     int expectedWrong = 0;
     for (int k = 1; k <= 2; ++k)
-        expectedWrong += state.paper.userAnswers[k] != state.paper.correctAnswers[k] ? 1 : 0;
+        expectedWrong += paper.userAnswers[k] != paper.correctAnswers[k] ? 1 : 0;
     dialogs.answerNext(msg::kAnswerYes);
     press(exam, u"按钮7");
     EXPECT_EQ(dialogs.messages.last().title, QStringLiteral("友情提示！"));
@@ -144,7 +145,7 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     exam = window(WindowRole::Exam);
     ASSERT_NE(exam, nullptr);
     EXPECT_EQ(exam->windowTitle(), QStringLiteral("正在模拟练习。。。。"));
-    EXPECT_EQ(state.paper.questionCount, expectedWrong);
+    EXPECT_EQ(paper.questionCount, expectedWrong);
     exam->close();
     processEvents();
 

@@ -133,12 +133,11 @@ TEST(StorageFailure, ARunOnAReadOnlyFolderSaysSoOnce)
     if (!readOnly.mounted())
         GTEST_SKIP() << "a read-only mount is not permitted here";
     BankStore store;
-    AppState state;
-    state.currentBankPath = f.bank;
-    state.paper.practiceMode = 1;
-    setPaperQuestions(state.paper, sampleQuestions(3), recordsInOrder(3));
-    PaperRun run(state, store);
-    run.open();
+    PaperState paper;
+    paper.kind = RunKind::MockPractice;
+    setPaperQuestions(paper, sampleQuestions(3), recordsInOrder(3));
+    PaperRun run(store);
+    run.open(paper, {dir.path(), QString(), f.bank});
     EXPECT_EQ(run.takeLearningFailure(), QStringLiteral("该文件夹不能写入，本次练习的记录不会保存。"));
     for (int i = 0; i < 2; ++i) {
         run.toggleOption(0);

@@ -2,6 +2,7 @@
 // Helpers for tests that need no window: bank fixtures, a temporary run folder, the corpus and
 // source folders. Qt Core only.
 #include "appstate.h"
+#include "paper/paperstate.h"
 #include "bankschema.h"
 #include "bankstore.h"
 

@@ -15,13 +15,6 @@ bool contains(QStringView haystack, int box, text::Case cs) { return text::find(
 
 } // namespace
 
-RunMode runMode(const PaperState &paper)
-{
-    if (paper.sequentialMode == 1)
-        return RunMode::Sequential;
-    return paper.practiceMode == 1 ? RunMode::Practice : RunMode::Exam;
-}
-
 QString answerLetters(const OptionFlags &ticked)
 {
     QString letters;

@@ -3,7 +3,7 @@
 // boxes and back, which option boxes a question needs, practice marking (the comparison and the
 // red hints), the exam clock and the unanswered count of hand-in. Plain functions, so a test
 // reaches every rule without a window.
-#include "appstate.h"
+#include "paper/paperstate.h"
 #include "optionletters.h"
 
 #include <QString>
@@ -17,11 +17,6 @@ namespace answerrules {
 using text::kOptionCount;
 using text::kOptionLetters;
 using text::OptionFlags;
-
-// How ExamWindow behaves: sequential practice wins over the practice flag (it may still be set
-// from a refused practice draw); neither flag is an exam.
-enum class RunMode { Exam, Practice, Sequential };
-RunMode runMode(const PaperState &paper);
 
 // The answer of the ticked boxes: their letters in the order A to G without separators, or
 // "未作答" when none is ticked (an empty answer is never stored).

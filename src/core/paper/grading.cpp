@@ -147,37 +147,24 @@ bool raiseWrongCounts(BankStore &store, const PaperState &paper, const std::vect
     return batch.commit();
 }
 
-scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when)
+scorehistory::Entry historyEntry(const PaperState &paper, const ExamClock &clock, const QDateTime &when)
 {
-    using scorehistory::RunKind;
-    const PaperGrade grade = gradePaper(state.paper);
+    const PaperGrade grade = gradePaper(paper);
     scorehistory::Entry entry;
     entry.when = when;
-    switch (answerrules::runMode(state.paper)) {
-    case answerrules::RunMode::Exam: entry.kind = RunKind::Exam; break;
-    case answerrules::RunMode::Sequential: entry.kind = RunKind::SequentialPractice; break;
-    case answerrules::RunMode::Practice:
-        entry.kind = state.paper.wrongQuestionRun ? RunKind::WrongQuestionPractice
-                     : state.paper.starredRun     ? RunKind::StarredPractice
-                     : state.paper.reviewRun      ? RunKind::ReviewPractice
-                                                  : RunKind::MockPractice;
-        break;
-    }
+    entry.kind = paper.kind;
     entry.questionCount = grade.questionCount;
     entry.answered = grade.answered;
     entry.right = grade.right;
     entry.rate = text::toReal(rateText(grade.answered, grade.right));
-    entry.seconds = answerrules::elapsedSeconds(state.clock);
+    entry.seconds = answerrules::elapsedSeconds(clock);
     return entry;
 }
 
-bool recordHandIn(BankStore &store, const AppState &state)
+bool recordHandIn(BankStore &store, const PaperState &paper, const ExamClock &clock, const QDateTime &when)
 {
-    if (!store.openBank(state.currentBankPath))
-        return false;
-    const QDateTime now = QDateTime::currentDateTime();
     // To the second, as the history stores it.
-    scorehistory::Entry entry = historyEntry(state, now.addMSecs(-now.time().msec()));
+    scorehistory::Entry entry = historyEntry(paper, clock, when.addMSecs(-when.time().msec()));
     entry.mastered = learningrecord::masteredForHistory(store);
     return scorehistory::append(store, entry);
 }

@@ -2,7 +2,7 @@
 // Grading a handed-in paper: which positions were answered and which are right, the score line,
 // the detail of one question, and which questions the wrong-question bank takes. Plain functions
 // over the paper, so a test reaches every rule without a window.
-#include "appstate.h"
+#include "paper/paperstate.h"
 #include "scorehistory.h"
 
 #include <QString>
@@ -73,9 +73,10 @@ QStringList paperStems(BankStore &store, const PaperState &paper);
 
 // The score history entry of a handed-in paper: its kind of run, its grade, the rate as the
 // result window shows it, and the time of the exam clock.
-scorehistory::Entry historyEntry(const AppState &state, const QDateTime &when);
-// Records the hand-in in the history of the paper's bank. False when it could not be written;
-// the hand-in goes on regardless, and the store's lastErrorText says why.
-[[nodiscard]] bool recordHandIn(BankStore &store, const AppState &state);
+scorehistory::Entry historyEntry(const PaperState &paper, const ExamClock &clock, const QDateTime &when);
+// Records the hand-in, made at when, in the history of the store's current bank. False when it
+// could not be written; the hand-in goes on regardless, and the store's lastErrorText says why.
+[[nodiscard]] bool recordHandIn(BankStore &store, const PaperState &paper, const ExamClock &clock,
+                                const QDateTime &when);
 
 } // namespace grading

@@ -143,20 +143,16 @@ std::optional<int> masteredForHistory(BankStore &store)
 
 namespace {
 
-// A practice of the listed records in their order, marked at once; kind names the run.
-Drawn drawPracticeOf(BankStore &store, PaperState &paper, const std::vector<int> &records, bool PaperState::*kind)
+// A practice of the listed records in their order, marked at once.
+Drawn drawPracticeOf(BankStore &store, PaperState &paper, RunKind kind, const std::vector<int> &records)
 {
     Drawn drawn;
-    const std::optional<int> k = paperdraw::drawListedPaper(store, paper, records);
+    const std::optional<int> k = paperdraw::drawListedPaper(store, paper, kind, records);
     if (!k) {
         drawn.error = store.lastErrorText();
         return drawn;
     }
     drawn.count = *k;
-    if (drawn.count > 0) {
-        paper.practiceMode = 1;
-        paper.*kind = true;
-    }
     return drawn;
 }
 
@@ -170,7 +166,7 @@ Drawn drawStarredPaper(BankStore &store, PaperState &paper)
         drawn.error = readFailure(store);
         return drawn;
     }
-    return drawPracticeOf(store, paper, *stars, &PaperState::starredRun);
+    return drawPracticeOf(store, paper, RunKind::StarredPractice, *stars);
 }
 
 Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap)
@@ -181,8 +177,8 @@ Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now,
         drawn.error = read.error;
         return drawn;
     }
-    return drawPracticeOf(store, paper, learning::dueRecords(read.states, store.recordCount(), now, cap),
-                          &PaperState::reviewRun);
+    return drawPracticeOf(store, paper, RunKind::ReviewPractice,
+                          learning::dueRecords(read.states, store.recordCount(), now, cap));
 }
 
 QString noStarsMessage() { return QStringLiteral("还没有收藏的题目！"); }

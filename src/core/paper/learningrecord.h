@@ -12,7 +12,7 @@
 //   - the star check box:          learningrecord::isStarred / learningrecord::setStarred
 // Each works on the store's current bank (the caller opens the run's bank first) and says whether
 // it was saved; a failure's message is for the user, and nothing else of the run is lost by it.
-#include "appstate.h"
+#include "paper/paperstate.h"
 #include "paper/reviewplan.h"
 
 #include <QDateTime>

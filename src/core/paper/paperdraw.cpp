@@ -44,15 +44,14 @@ std::optional<OneBasedArray<QString>> answersOf(BankStore &store, const OneBased
 }
 
 // Replaces the three arrays at once, so a paper is never half old and half new.
-void setPaper(PaperState &paper, int questionCount, OneBasedArray<int> records, OneBasedArray<QString> answers)
+void setPaper(PaperState &paper, RunKind kind, int questionCount, OneBasedArray<int> records,
+              OneBasedArray<QString> answers)
 {
+    paper.kind = kind;
     paper.questionCount = questionCount;
     paper.questionRecords = std::move(records);
     paper.correctAnswers = std::move(answers);
     paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
-    paper.wrongQuestionRun = false;
-    paper.starredRun = false;
-    paper.reviewRun = false;
     paper.timeLimitMinutes = 0;
 }
 
@@ -89,7 +88,7 @@ void shuffleRecords(OneBasedArray<int> &records, Generator &generator)
     }
 }
 
-bool drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator)
+bool drawRandomPaper(BankStore &store, PaperState &paper, RunKind kind, int questionCount, Generator &generator)
 {
     const int n = store.recordCount();
     questionCount = std::clamp(questionCount, 0, n);
@@ -98,7 +97,7 @@ bool drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Gen
     auto answers = answersOf(store, records, questionCount);
     if (!answers)
         return false;
-    setPaper(paper, questionCount, std::move(records), std::move(*answers));
+    setPaper(paper, kind, questionCount, std::move(records), std::move(*answers));
     return true;
 }
 
@@ -109,7 +108,7 @@ bool drawSequentialPaper(BankStore &store, PaperState &paper)
     auto answers = answersOf(store, records, n);
     if (!answers)
         return false;
-    setPaper(paper, n, std::move(records), std::move(*answers));
+    setPaper(paper, RunKind::SequentialPractice, n, std::move(records), std::move(*answers));
     return true;
 }
 
@@ -132,7 +131,7 @@ std::optional<int> countWrongQuestions(BankStore &store)
     return wrong ? std::optional<int>(int(wrong->size())) : std::nullopt;
 }
 
-std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records)
+std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, RunKind kind, const std::vector<int> &records)
 {
     const int n = store.recordCount();
     OneBasedArray<int> paperRecords(n, 0);
@@ -145,7 +144,7 @@ std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const st
     auto answers = answersOf(store, paperRecords, k);
     if (!answers)
         return std::nullopt;
-    setPaper(paper, k, std::move(paperRecords), std::move(*answers));
+    setPaper(paper, kind, k, std::move(paperRecords), std::move(*answers));
     return k;
 }
 
@@ -155,10 +154,7 @@ std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper)
     const auto read = wrongRecords(store);
     if (!read)
         return std::nullopt;
-    const std::optional<int> k = drawListedPaper(store, paper, *read);
-    if (k && *k > 0)
-        paper.wrongQuestionRun = true;
-    return k;
+    return drawListedPaper(store, paper, RunKind::WrongQuestionPractice, *read);
 }
 
 bool resetWrongCounts(BankStore &store)

@@ -2,7 +2,7 @@
 // The rules by which PaperSetupWindow fills the paper: the random, sequential and wrong-question
 // draws, counting and resetting wrong-answer counts, and the start question of sequential
 // practice. Everything here works on the store's current bank; the caller opens it first.
-#include "appstate.h"
+#include "paper/paperstate.h"
 #include "onebasedarray.h"
 #include "nativepath.h"
 
@@ -31,12 +31,17 @@ CountCheck checkQuestionCount(int requested, int recordCount);
 // a partner drawn uniformly from the whole range (j itself included), not only from j onwards.
 void shuffleRecords(OneBasedArray<int> &records, Generator &generator);
 
-// A paper of questionCount questions (1..n) drawn at random from the n records of the bank:
-// questionRecords is a shuffled 1..n whose first questionCount entries are the paper. False, the
-// paper untouched, when the answers cannot be read (the store's lastErrorText says why).
-[[nodiscard]] bool drawRandomPaper(BankStore &store, PaperState &paper, int questionCount, Generator &generator);
+// Every draw makes a paper of the given kind of run with nothing answered and no time limit.
 
-// The whole bank in record order (questionCount = n); false as drawRandomPaper.
+// A paper of questionCount questions (1..n) drawn at random from the n records of the bank, for
+// an exam or a mock practice: questionRecords is a shuffled 1..n whose first questionCount entries
+// are the paper. False, the paper untouched, when the answers cannot be read (the store's
+// lastErrorText says why).
+[[nodiscard]] bool drawRandomPaper(BankStore &store, PaperState &paper, RunKind kind, int questionCount,
+                                   Generator &generator);
+
+// Sequential practice: the whole bank in record order (questionCount = n); false as
+// drawRandomPaper. The start position is the caller's.
 [[nodiscard]] bool drawSequentialPaper(BankStore &store, PaperState &paper);
 
 // The record numbers whose wrong-answer count is above zero, in record order; nullopt when the
@@ -53,7 +58,8 @@ std::optional<int> drawWrongPaper(BankStore &store, PaperState &paper);
 // like the wrong-question paper, questionRecords has the bank's n entries, the k listed records
 // first and 0 after them; questionCount = k. Records outside 1..n are left out. Returns k; with
 // k = 0 the paper is left untouched; nullopt, the paper untouched, when the answers cannot be read.
-std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, const std::vector<int> &records);
+std::optional<int> drawListedPaper(BankStore &store, PaperState &paper, RunKind kind,
+                                   const std::vector<int> &records);
 
 // Sets every wrong-answer count of the bank to 0 in one durable commit. False, with every count
 // as it was, when the bank could not be read or written.

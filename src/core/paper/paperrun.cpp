@@ -3,34 +3,37 @@
 #include "paper/grading.h"
 #include "paper/learningrecord.h"
 #include "bankstore.h"
+#include "lastquestion.h"
 #include "textrules.h"
 
 #include <algorithm>
 #include <utility>
 
-PaperRun::PaperRun(AppState &state, BankStore &store) : m_state(state), m_store(store) {}
+PaperRun::PaperRun(BankStore &store) : m_store(store) {}
 
-PaperRun::Change PaperRun::open()
+PaperRun::Change PaperRun::open(PaperState paper, Place place)
 {
-    PaperState &paper = m_state.paper;
-    m_state.clock = ExamClock();
+    m_paper = std::move(paper);
+    m_place = std::move(place);
+    m_clock = ExamClock();
     clearFeedback();
     m_handedIn = false;
+    m_closed = false;
     m_graded.clear();
     m_learningFailure.clear();
     m_failureTold = false;
     // Storage that cannot be written is said once, as the run starts, not at every answer.
-    const fileops::StorageCause storage = fileops::diagnoseWrite(m_state.currentBankPath);
+    const fileops::StorageCause storage = fileops::diagnoseWrite(bankPath());
     if (storage == fileops::StorageCause::FolderNotWritable || storage == fileops::StorageCause::FileNotWritable)
         m_learningFailure = QString::fromUtf16(kReadOnlyStorage);
-    // Only an exam keeps time against a limit, the one it was started with.
-    m_timeLimitSeconds = mode() == RunMode::Exam ? std::max(paper.timeLimitMinutes, 0) * 60 : 0;
-    // Sequential practice resumes at its start question; the set-up window keeps it within the
-    // paper, and it is held there again so no read can fall outside the arrays.
-    if (mode() == RunMode::Sequential)
-        paper.currentIndex = std::clamp(paper.currentIndex, 1, std::max(paper.questionCount, 1));
+    // Only a run with the clock keeps time against a limit, the one it was started with.
+    m_timeLimitSeconds = rules().clock ? std::max(m_paper.timeLimitMinutes, 0) * 60 : 0;
+    // A resuming run starts at its start question; the set-up window keeps it within the paper,
+    // and it is held there again so no read can fall outside the arrays.
+    if (rules().resumes)
+        m_paper.currentIndex = std::clamp(m_paper.currentIndex, 1, std::max(m_paper.questionCount, 1));
     else
-        paper.currentIndex = 1;
+        m_paper.currentIndex = 1;
     // A fresh paper has nothing ticked and nothing answered; nothing is stored on opening.
     m_allSelected = false;
     m_ticks = answerrules::ticksFor(answer());
@@ -39,6 +42,13 @@ PaperRun::Change PaperRun::open()
     if (timeLimitSeconds() > 0)
         m_countLine = CountLine::Clock;
     return {true, false};
+}
+
+fileops::WriteResult PaperRun::close()
+{
+    if (std::exchange(m_closed, true) || !rules().savesPosition)
+        return {true, fileops::StorageCause::None}; // nothing needed saving
+    return lastquestion::save(m_place.runDir, m_place.user, bankPath(), answerrules::stoppingPoint(m_paper));
 }
 
 QDateTime PaperRun::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
@@ -55,7 +65,7 @@ QString PaperRun::answerAt(int k) const
 {
     // The answer sheet asks for every position after every tick: no text is made for a
     // position the paper has.
-    const OneBasedArray<QString> &answers = m_state.paper.userAnswers;
+    const OneBasedArray<QString> &answers = m_paper.userAnswers;
     return answers.contains(k) ? answers[k] : QString::fromUtf16(kUnanswered);
 }
 
@@ -63,18 +73,17 @@ bool PaperRun::isAnswered(int k) const { return grading::isAnswered(answerAt(k))
 
 bool PaperRun::inPaper(int k) const
 {
-    const PaperState &paper = m_state.paper;
-    return k <= paper.questionCount && paper.userAnswers.contains(k);
+    return k <= m_paper.questionCount && m_paper.userAnswers.contains(k);
 }
 
 bool PaperRun::selectShownRecord()
 {
     // Other windows may have made another bank current, or moved this one's record.
-    if (!m_store.openBank(m_state.currentBankPath))
+    if (!m_store.openBank(bankPath()))
         return false;
     // A record the bank no longer has (it was imported anew with fewer questions) is not shown
     // as, or written into, whichever record the store would clamp to.
-    const int record = m_state.paper.questionRecords.value(position());
+    const int record = m_paper.questionRecords.value(position());
     if (record < 1 || record > m_store.recordCount())
         return false;
     m_store.goToRecord(record);
@@ -100,14 +109,14 @@ void PaperRun::readStar()
     if (!m_canStar)
         return;
     // A star that cannot be read shows as none; starring it then says why it cannot be saved.
-    m_starred = learningrecord::isStarred(m_store, m_state.paper.questionRecords.value(position())).value_or(false);
+    m_starred = learningrecord::isStarred(m_store, m_paper.questionRecords.value(position())).value_or(false);
 }
 
 PaperRun::WriteResult PaperRun::setStarred(bool starred)
 {
     if (!selectShownRecord())
         return WriteResult::NotWritten;
-    const int record = m_state.paper.questionRecords.value(position());
+    const int record = m_paper.questionRecords.value(position());
     const learningrecord::Saved saved = learningrecord::setStarred(m_store, record, starred);
     if (!saved) {
         m_learningFailure = saved.message;
@@ -126,9 +135,9 @@ void PaperRun::gradeShownAnswer()
     if (!isAnswered(k) || m_graded.contains(k) || !selectShownRecord())
         return;
     m_graded.insert(k);
-    const bool right = answerrules::isCorrect(answer(), m_state.paper.correctAnswers.value(k));
+    const bool right = answerrules::isCorrect(answer(), m_paper.correctAnswers.value(k));
     const learningrecord::Saved saved =
-        learningrecord::recordAnswer(m_store, m_state.paper.questionRecords.value(k), right, now());
+        learningrecord::recordAnswer(m_store, m_paper.questionRecords.value(k), right, now());
     if (!saved)
         m_learningFailure = saved.message;
 }
@@ -145,13 +154,13 @@ PaperRun::Change PaperRun::capture()
 {
     if (!inPaper(position()))
         return {};
-    m_state.paper.userAnswers[position()] = answerrules::answerLetters(m_ticks);
+    m_paper.userAnswers[position()] = answerrules::answerLetters(m_ticks);
     return {false, true};
 }
 
 PaperRun::Change PaperRun::showQuestion(int k)
 {
-    m_state.paper.currentIndex = k;
+    m_paper.currentIndex = k;
     restoreTicks();
     readQuestion();
     // Writes the restored answer back unchanged.
@@ -185,7 +194,7 @@ PaperRun::Change PaperRun::selectAll(bool ticked)
 
 QString PaperRun::answerLine() const
 {
-    return answerrules::answerLine(m_state.paper.correctAnswers.value(position()));
+    return answerrules::answerLine(m_paper.correctAnswers.value(position()));
 }
 
 QString PaperRun::countLine() const
@@ -194,7 +203,7 @@ QString PaperRun::countLine() const
     case CountLine::WrongCount:
         return answerrules::wrongCountLine(m_wrongCount);
     case CountLine::Clock:
-        return timeLimitSeconds() > 0 ? answerrules::timeLeftText(secondsLeft()) : answerrules::clockText(m_state.clock);
+        return timeLimitSeconds() > 0 ? answerrules::timeLeftText(secondsLeft()) : answerrules::clockText(m_clock);
     case CountLine::Empty:
         break;
     }
@@ -211,22 +220,22 @@ void PaperRun::clearFeedback()
     m_hinted = {};
 }
 
-void PaperRun::giveFeedback(Marking marking)
+void PaperRun::giveFeedback(Mark mark)
 {
-    const QString correct = m_state.paper.correctAnswers.value(position());
+    const QString correct = m_paper.correctAnswers.value(position());
     const FieldValue count =
         selectShownRecord() ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
     m_wrongCount = count.toInt();
     m_countLine = CountLine::WrongCount;
 
     // Revealing leaves a verdict already shown as it is.
-    if (marking != Marking::Reveal) {
+    if (mark != Mark::Reveal) {
         gradeShownAnswer();
         if (answerrules::isCorrect(answer(), correct)) {
             m_verdict = Verdict::Right;
         } else {
             m_verdict = Verdict::Wrong;
-            if (marking == Marking::WithHints) {
+            if (mark == Mark::WithHints) {
                 const OptionFlags hinted = answerrules::hintedOptions(correct);
                 for (std::size_t box = 0; box < m_hinted.size(); ++box)
                     m_hinted[box] = m_hinted[box] || hinted[box];
@@ -246,14 +255,14 @@ void PaperRun::giveFeedback(Marking marking)
 
 PaperRun::Change PaperRun::first()
 {
-    switch (mode()) {
-    case RunMode::Exam:
+    switch (marking()) {
+    case Marking::AtHandIn:
         return showQuestion(1);
-    case RunMode::Sequential:
+    case Marking::Sequential:
         return showQuestion(position()); // re-shown in place, feedback kept
-    case RunMode::Practice:
+    case Marking::OnDemand:
         if (!m_lineShown) {
-            giveFeedback(Marking::Reveal);
+            giveFeedback(Mark::Reveal);
             return {};
         }
         return showAndClear(1);
@@ -266,15 +275,15 @@ PaperRun::Change PaperRun::previous()
     const int i = position();
     if (i <= 1)
         return {};
-    const RunMode runMode = mode();
-    if (runMode == RunMode::Exam)
+    const Marking runMarking = marking();
+    if (runMarking == Marking::AtHandIn)
         return showQuestion(i - 1);
     if (m_lineShown)
         return showAndClear(i - 1);
-    if (runMode == RunMode::Practice && !isAnswered(i))
-        giveFeedback(Marking::Reveal); // practice gives an unanswered question no verdict
+    if (runMarking == Marking::OnDemand && !isAnswered(i))
+        giveFeedback(Mark::Reveal); // practice gives an unanswered question no verdict
     else
-        giveFeedback(Marking::WithHints);
+        giveFeedback(Mark::WithHints);
     return {};
 }
 
@@ -284,18 +293,18 @@ PaperRun::Change PaperRun::next()
     const int i = position();
     if (i > n || !isAnswered(i))
         return {};
-    const RunMode runMode = mode();
+    const Marking runMarking = marking();
     Change change;
-    if (runMode == RunMode::Exam)
+    if (runMarking == Marking::AtHandIn)
         change = showQuestion(std::min(i + 1, n));
     else if (m_lineShown)
         change = showAndClear(std::min(i + 1, n));
     else
-        giveFeedback(runMode == RunMode::Sequential ? Marking::WithHints : Marking::Plain);
+        giveFeedback(runMarking == Marking::Sequential ? Mark::WithHints : Mark::Plain);
 
     // On the last question of a practice paper the answer line alone toggles, so arriving there
     // shows it at once.
-    if (m_state.paper.practiceMode == 1 && position() == n)
+    if (rules().revealsLastQuestion && position() == n)
         m_lineShown = !m_lineShown;
     return change;
 }
@@ -303,10 +312,10 @@ PaperRun::Change PaperRun::next()
 PaperRun::Change PaperRun::last()
 {
     const Change change = showQuestion(questionCount());
-    if (m_state.paper.practiceMode == 1) {
+    if (rules().revealsLastQuestion) {
         clearFeedback();
-        giveFeedback(Marking::Reveal);
-    } else if (mode() == RunMode::Sequential) {
+        giveFeedback(Mark::Reveal);
+    } else if (marking() == Marking::Sequential) {
         clearFeedback();
     }
     return change;
@@ -316,7 +325,7 @@ PaperRun::Change PaperRun::jumpTo(int k)
 {
     if (k < 1 || k > questionCount())
         return {};
-    return mode() == RunMode::Exam ? showQuestion(k) : showAndClear(k);
+    return marking() == Marking::AtHandIn ? showQuestion(k) : showAndClear(k);
 }
 
 PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)
@@ -345,26 +354,27 @@ PaperRun::WriteResult PaperRun::removeFromWrongBook()
 
 int PaperRun::secondsLeft() const
 {
-    return std::max(timeLimitSeconds() - answerrules::elapsedSeconds(m_state.clock), 0);
+    return std::max(timeLimitSeconds() - answerrules::elapsedSeconds(m_clock), 0);
 }
 
 bool PaperRun::isTimeShort() const { return timeLimitSeconds() > 0 && secondsLeft() <= answerrules::kShortTimeSeconds; }
 
 bool PaperRun::isTimeUp() const { return timeLimitSeconds() > 0 && secondsLeft() == 0; }
 
-void PaperRun::tickClock()
+PaperRun::Tick PaperRun::tickClock()
 {
-    if (isTimeUp())
-        return;
-    answerrules::advanceClock(m_state.clock);
-    m_countLine = CountLine::Clock;
+    if (!isTimeUp()) {
+        answerrules::advanceClock(m_clock);
+        m_countLine = CountLine::Clock;
+    }
+    return isTimeUp() && !isHandedIn() ? Tick::TimeUp : Tick::Running;
 }
 
 QString PaperRun::handInQuestion(HandInReason reason) const
 {
     if (reason == HandInReason::TimeUp)
         return QString();
-    const int unanswered = answerrules::unansweredCount(m_state.paper);
+    const int unanswered = answerrules::unansweredCount(m_paper);
     return unanswered > 0 ? answerrules::handInQuestion(unanswered) : QString();
 }
 
@@ -372,19 +382,21 @@ bool PaperRun::handIn()
 {
     if (std::exchange(m_handedIn, true))
         return true;
-    if (!m_store.openBank(m_state.currentBankPath))
+    if (!m_store.openBank(bankPath()))
         return false;
     // What a hand-in writes lands in one commit or not at all: a schedule moved without its
     // history entry (or the other way round) would be a hand-in half recorded.
     BankStore::Batch batch(m_store);
     if (!batch.isActive())
         return false;
-    // An exam's answers move their schedules before the history entry is made, so the entry
-    // counts the questions mastered with this paper. Practice graded each answer as it was marked.
-    // A failure rolls the batch back; the store's reason tells the caller why nothing was recorded.
-    if (mode() == RunMode::Exam && !learningrecord::recordHandIn(m_store, m_state.paper, now()))
+    // Answers graded at hand-in move their schedules before the history entry is made, so the
+    // entry counts the questions mastered with this paper; the other kinds graded each answer as
+    // it was marked. A failure rolls the batch back; the store's reason tells the caller why
+    // nothing was recorded.
+    const QDateTime when = now();
+    if (rules().learning == runrules::LearningUpdate::AtHandIn && !learningrecord::recordHandIn(m_store, m_paper, when))
         return false;
-    return grading::recordHandIn(m_store, m_state) && batch.commit();
+    return grading::recordHandIn(m_store, m_paper, m_clock, when) && batch.commit();
 }
 
 PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)
@@ -422,9 +434,19 @@ PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+PaperRun::Press PaperRun::wheelPress(int angleDeltaY)
+{
+    const int notches = angleDeltaY / 120;
+    return notches > 0 ? Press::Next : notches < 0 ? Press::Previous : Press::None;
+}
+
 PaperRun::KeyResult PaperRun::pressKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    const KeyPress press = keyPress(key, modifiers);
+    return press(keyPress(key, modifiers));
+}
+
+PaperRun::KeyResult PaperRun::press(KeyPress press)
+{
     KeyResult result;
     result.handled = press.press != Press::None;
     switch (press.press) {

@@ -1,11 +1,11 @@
 #pragma once
-// The run of one paper, from opening to hand-in, in every kind of run: exam, practice (mock and
-// wrong-question practice alike) and sequential practice. It holds the position, the ticks and the
-// answer of the shown question and the feedback shown on it, and says what each press does. The
-// exam window shows it and forwards every press to it, whatever made the press (a button, a key,
-// the wheel, the answer sheet's pick, the clock), so every way of pressing follows one set of
-// rules. The paper itself stays in AppState, where the set-up window draws it and the result
-// window grades it; the run reads and writes it there.
+// The run of one paper, from opening to hand-in, in every kind of run (RunKind; what each kind
+// shows and does is runrules' table). It owns the run's state: the paper with its answers and
+// position, the clock and time limit, the ticks of the shown question, the feedback shown on it
+// and its star; and it says what each press does. The set-up window draws a paper and opens the
+// run on it; the exam window shows the run and forwards every press to it, whatever made the press
+// (a button, a key, the wheel, the right button, the answer sheet's pick, the clock), so every way
+// of pressing follows one set of rules; the answer sheet and the result window read it.
 //
 // Feedback (answer line, verdict, hints, count line, wrong-question buttons) belongs to the shown
 // question only: every move to another question clears it.
@@ -13,8 +13,10 @@
 // The run also keeps the bank's learning record: the first marking of each answered question in
 // a practice kind of run, and every answered question of an exam when it is handed in, move that
 // question's schedule; the star of the shown question is read and set here.
-#include "appstate.h"
+#include "fileops.h"
 #include "paper/answerrules.h"
+#include "paper/paperstate.h"
+#include "paper/runrules.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -29,7 +31,7 @@ class BankStore;
 class PaperRun
 {
 public:
-    using RunMode = answerrules::RunMode;
+    using Marking = runrules::Marking;
     using OptionFlags = answerrules::OptionFlags;
 
     // What a press changed beyond the feedback, so that a view redraws only that much.
@@ -49,23 +51,38 @@ public:
     // store refused the write (BankStore::lastErrorText says why).
     enum class WriteResult { Written, NotWritten, Failed };
 
-    PaperRun(AppState &state, BankStore &store);
+    // Where a run's bank is, and the folder and user whose profile keeps its settings.
+    struct Place {
+        QString runDir;
+        QString user;
+        QString bankPath;
+    };
+
+    explicit PaperRun(BankStore &store);
     PaperRun(const PaperRun &) = delete;
     PaperRun &operator=(const PaperRun &) = delete;
 
     // The time the learning record is written at: the system's clock, or a test's.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    // Starts the run on the paper in AppState: the clock at zero, no feedback, sequential
-    // practice on its start question (held within the paper), every other run on question 1.
-    Change open();
+    // Starts a run on a drawn paper of the bank at place: the clock at zero, no feedback, a
+    // resuming kind on the paper's start question (held within the paper), every other kind on
+    // question 1.
+    Change open(PaperState paper, Place place);
+    // Ends the run as its window closes: a kind that saves its position saves where it stopped in
+    // the user's profile. What that save came to (written when there was nothing to save); a second
+    // call saves nothing.
+    fileops::WriteResult close();
 
     // --- The run as it stands.
-    RunMode mode() const { return answerrules::runMode(m_state.paper); }
-    const PaperState &paper() const { return m_state.paper; }
-    const QString &bankPath() const { return m_state.currentBankPath; }
-    int questionCount() const { return m_state.paper.questionCount; }
-    int position() const { return m_state.paper.currentIndex; }
+    RunKind kind() const { return m_paper.kind; }
+    const runrules::Rules &rules() const { return runrules::of(kind()); }
+    Marking marking() const { return rules().marking; }
+    const PaperState &paper() const { return m_paper; }
+    const ExamClock &clock() const { return m_clock; }
+    const QString &bankPath() const { return m_place.bankPath; }
+    int questionCount() const { return m_paper.questionCount; }
+    int position() const { return m_paper.currentIndex; }
     // The stored answer of position k: answer letters, or "未作答" (also outside the paper).
     QString answerAt(int k) const;
     bool isAnswered(int k) const;
@@ -151,8 +168,10 @@ public:
     WriteResult toggleStar() { return setStarred(!m_starred); }
 
     // One second of the exam clock; the count line shows the clock from then on. A clock with a
-    // time limit stops at the limit.
-    void tickClock();
+    // time limit stops at the limit, and the paper is then due to go in unasked (TimeUp, until it
+    // is handed in).
+    enum class Tick { Running, TimeUp };
+    Tick tickClock();
 
     // The keyboard: each key stands for a press above and does exactly what that press does.
     // A to G and 1 to 7 tick or untick an option box; Enter and Space "下一题", Backspace
@@ -167,6 +186,11 @@ public:
         int box = -1; // the option box of Press::Option, A..G as 0..6
     };
     static KeyPress keyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The mouse stands for presses too: a turn of the wheel by whole notches (angleDelta's y, 120
+    // a notch) away from the user "下一题", towards the user "上一题", one press however far it
+    // turned; the right button "下一题".
+    static Press wheelPress(int angleDeltaY);
+    static constexpr Press kRightButtonPress = Press::Next;
     // What a key press did: whether the key stands for a press at all, what it changed, and what
     // came of a write.
     struct KeyResult {
@@ -175,6 +199,8 @@ public:
         WriteResult write = WriteResult::NotWritten;
     };
     KeyResult pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Does the press, as its button would.
+    KeyResult press(KeyPress press);
 
     // The question "交卷" asks before the paper goes in ("还有n道题没有做，是否交卷！", titled
     // answerrules::kHandInTitle), or empty: nothing is unanswered, or the reason asks nothing.
@@ -195,15 +221,18 @@ private:
     Change capture();
     Change showAndClear(int k);
     void clearFeedback();
-    enum class Marking { Reveal, Plain, WithHints };
-    void giveFeedback(Marking marking);
+    enum class Mark { Reveal, Plain, WithHints };
+    void giveFeedback(Mark mark);
     WriteResult writeWrongCount(bool raise);
     void readStar();
     void gradeShownAnswer();
     QDateTime now() const;
 
-    AppState &m_state;
     BankStore &m_store;
+    Place m_place;
+    PaperState m_paper;
+    ExamClock m_clock;
+    bool m_closed = false;
 
     QString m_stem;
     QString m_optionLines;

@@ -100,7 +100,6 @@ void BankSelectWindow::takeExam()
         m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
         return;
     }
-    m_context.state.paper.practiceMode = 0;
     m_context.windows.showModeless(WindowRole::PaperSetup);
 }
 

@@ -2,7 +2,6 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "lastquestion.h"
 #include "textrules.h"
 
 #include <QCheckBox>
@@ -17,8 +16,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-
-using RunMode = PaperRun::RunMode;
 
 namespace {
 
@@ -49,25 +46,13 @@ void setTextColor(QWidget *widget, const QColor &color)
 } // namespace
 
 ExamWindow::ExamWindow(AppContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_run(context.state, context.store)
+    : QWidget(parent), m_context(context), m_run(context.run)
 {
-    // Learning updates are judged at the program's moment, as today's review is.
-    m_run.setNow([&context] { return context.now ? context.now() : QDateTime::currentDateTime(); });
     buildControls();
-
-    switch (mode()) {
-    case RunMode::Sequential:
-        setWindowTitle(QStringLiteral("正在顺序练习。。。。"));
-        break;
-    case RunMode::Practice:
-        setWindowTitle(QStringLiteral("正在模拟练习。。。。"));
-        break;
-    case RunMode::Exam:
-        setWindowTitle(QStringLiteral("正在考试。。。。"));
+    setWindowTitle(runrules::title(m_run.kind()));
+    if (m_run.rules().clock)
         m_clock->start(1000);
-        break;
-    }
-    follow(m_run.open());
+    follow({true, false});
 }
 
 void ExamWindow::buildControls()
@@ -276,11 +261,11 @@ void ExamWindow::starClicked(bool checked)
 
 void ExamWindow::tickClock()
 {
-    m_run.tickClock();
+    const PaperRun::Tick tick = m_run.tickClock();
     follow();
-    // The time is up: the paper goes in unasked. While a message box is up it waits for the next
-    // second, so no answer the user is giving is overtaken.
-    if (m_run.isTimeUp() && !m_context.dialogs.messageShowing())
+    // While a message box is up the paper waits for the next second, so no answer the user is
+    // giving is overtaken.
+    if (tick == PaperRun::Tick::TimeUp && !m_context.dialogs.messageShowing())
         handIn(PaperRun::HandInReason::TimeUp);
 }
 
@@ -312,16 +297,8 @@ void ExamWindow::closeEvent(QCloseEvent *event)
     if (!m_closing) {
         m_closing = true;
         m_clock->stop();
-        AppState &state = m_context.state;
-        PaperState &paper = state.paper;
-        if (mode() == RunMode::Sequential) {
-            const fileops::WriteResult saved = lastquestion::save(m_context.runDir(), state.currentUser,
-                                                                  state.currentBankPath, answerrules::stoppingPoint(paper));
-            if (!saved)
-                tellWriteFailed(QStringLiteral("保存练习位置出错！"), fileops::storageCauseText(saved.cause));
-        }
-        paper.practiceMode = 0;
-        paper.sequentialMode = 0;
+        if (const fileops::WriteResult saved = m_run.close(); !saved)
+            tellWriteFailed(QStringLiteral("保存练习位置出错！"), fileops::storageCauseText(saved.cause));
         m_context.windows.close(WindowRole::AnswerSheet);
         Q_EMIT runEnded();
     }
@@ -357,12 +334,7 @@ void ExamWindow::keyPressEvent(QKeyEvent *event)
 
 void ExamWindow::wheelEvent(QWheelEvent *event)
 {
-    // Whole notches only, and one press per message however far it turned.
-    const int notches = event->angleDelta().y() / 120;
-    if (notches > 0)
-        nextPressed();
-    else if (notches < 0)
-        previousPressed();
+    pointerPressed(PaperRun::wheelPress(event->angleDelta().y()));
     event->accept();
 }
 
@@ -371,7 +343,7 @@ void ExamWindow::mouseReleaseEvent(QMouseEvent *event)
     // Only a release on the window itself: one on a control reaches here only because the
     // control let it pass, and the right press on the named controls has already moved.
     if (event->button() == Qt::RightButton && !childAt(event->position().toPoint())) {
-        nextPressed();
+        pointerPressed(PaperRun::kRightButtonPress);
         event->accept();
         return;
     }
@@ -384,7 +356,7 @@ bool ExamWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: // the second press of a quick double click
         if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-            nextPressed();
+            pointerPressed(PaperRun::kRightButtonPress);
             return true;
         }
         break;

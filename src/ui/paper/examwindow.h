@@ -26,6 +26,7 @@ class ExamWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // Shows the program's run (AppContext::run), which the caller has opened on its paper.
     explicit ExamWindow(AppContext &context, QWidget *parent = nullptr);
 
     // The run on show (the answer sheet lists it).
@@ -84,10 +85,11 @@ private:
 
     // A key that stands for a press does it; true when the key was the window's.
     bool handleKey(QKeyEvent *event);
-    PaperRun::RunMode mode() const { return m_run.mode(); }
+    // What the wheel or the right button stands for.
+    void pointerPressed(PaperRun::Press press) { follow(m_run.press({press}).change); }
 
     AppContext &m_context;
-    PaperRun m_run;
+    PaperRun &m_run; // the program's run, opened on its paper before the window opens
     bool m_closing = false;
 
     std::array<QCheckBox *, answerrules::kOptionCount> m_options{};

@@ -6,6 +6,7 @@
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
+#include "paper/runrules.h"
 #include "paper/timelimit.h"
 #include "textrules.h"
 
@@ -84,8 +85,8 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
-    connect(mock, &QPushButton::clicked, this, &PaperSetupWindow::mockPractice);
-    connect(exam, &QPushButton::clicked, this, &PaperSetupWindow::drawPaper);
+    connect(mock, &QPushButton::clicked, this, [this] { randomPaper(RunKind::MockPractice); });
+    connect(exam, &QPushButton::clicked, this, [this] { randomPaper(RunKind::Exam); });
     connect(sequential, &QPushButton::clicked, this, &PaperSetupWindow::sequentialPractice);
     connect(browse, &QPushButton::clicked, this, &PaperSetupWindow::browse);
     connect(exportWrong, &QPushButton::clicked, this, &PaperSetupWindow::exportWrongQuestions);
@@ -141,8 +142,6 @@ void PaperSetupWindow::refreshPaperSetup()
     showWrongQuestionCount(wrong);
     showLearningCounts(opened);
 
-    state.paper.sequentialMode = 0;
-
     setWindowTitle(userCaption(state.currentUser));
     m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
     m_timeLimitEdit->setText(timelimit::savedText(m_context.runDir(), state.currentUser, m_bankPath));
@@ -177,110 +176,90 @@ std::optional<int> PaperSetupWindow::typedTimeLimit()
 
 void PaperSetupWindow::showWrongQuestionCount(std::optional<int> count)
 {
-    m_context.state.wrongQuestionCount = count.value_or(0);
     m_wrongCountLabel->setText(count ? QStringLiteral("目前共有错题：") + QString::number(*count) + QStringLiteral("道")
                                      : QStringLiteral("目前共有错题：无法读取"));
 }
 
-bool PaperSetupWindow::drawPaper()
-{
-    if (followCurrentBank())
-        return false;
-    if (!openBankOrSay())
-        return false;
-    BankStore &store = m_context.store;
-    PaperState &paper = m_context.state.paper;
-    const int n = store.recordCount();
-
-    if (paper.sequentialMode == 1) {
-        // Sequential practice always covers the whole bank, whatever the count box holds.
-        if (n == 0) {
-            m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
-            return false;
-        }
-        if (!paperdraw::drawSequentialPaper(store, paper)) {
-            m_context.dialogs.message(this, store.lastErrorText());
-            return false;
-        }
-    } else {
-        const QString typed = m_countEdit->text();
-        const int count = text::toInteger(typed);
-        switch (paperdraw::checkQuestionCount(count, n)) {
-        case paperdraw::CountCheck::AboveRecordCount:
-            m_context.dialogs.message(this, QStringLiteral("题库还没有") + typed +
-                                                QStringLiteral("道题目，请重新设置题目数量！"));
-            m_countEdit->setText(QString::number(n));
-            return false;
-        case paperdraw::CountCheck::NotPositive:
-            m_context.dialogs.message(this, QStringLiteral("请输入正确的试题数目！"));
-            m_countEdit->setText(QString::number(n));
-            return false;
-        case paperdraw::CountCheck::Accepted:
-            break;
-        }
-        // An exam (not a practice) takes the time limit; a limit out of range starts nothing.
-        std::optional<int> limit = 0;
-        if (paper.practiceMode == 0 && !(limit = typedTimeLimit()))
-            return false;
-        paperdraw::Generator generator(m_context.randomSeed());
-        if (!paperdraw::drawRandomPaper(store, paper, count, generator)) {
-            m_context.dialogs.message(this, store.lastErrorText());
-            return false;
-        }
-        paper.timeLimitMinutes = *limit;
-        // Remembered for the next exam on this bank; a profile that cannot be written only forgets,
-        // and says so.
-        if (paper.practiceMode == 0) {
-            if (const fileops::WriteResult saved =
-                    timelimit::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *limit);
-                !saved)
-                m_context.dialogs.message(this, timelimit::notSavedMessage(saved.cause));
-        }
-    }
-    openExam();
-    return true;
-}
-
-void PaperSetupWindow::mockPractice()
+void PaperSetupWindow::randomPaper(RunKind kind)
 {
     if (followCurrentBank())
         return;
-    PaperState &paper = m_context.state.paper;
-    paper.practiceMode = 1;
-    // A refused draw must not leave the next run in practice mode.
-    if (!drawPaper())
-        paper.practiceMode = 0;
+    if (!openBankOrSay())
+        return;
+    BankStore &store = m_context.store;
+    const int n = store.recordCount();
+    const QString typed = m_countEdit->text();
+    const int count = text::toInteger(typed);
+    switch (paperdraw::checkQuestionCount(count, n)) {
+    case paperdraw::CountCheck::AboveRecordCount:
+        m_context.dialogs.message(this, QStringLiteral("题库还没有") + typed +
+                                            QStringLiteral("道题目，请重新设置题目数量！"));
+        m_countEdit->setText(QString::number(n));
+        return;
+    case paperdraw::CountCheck::NotPositive:
+        m_context.dialogs.message(this, QStringLiteral("请输入正确的试题数目！"));
+        m_countEdit->setText(QString::number(n));
+        return;
+    case paperdraw::CountCheck::Accepted:
+        break;
+    }
+    // A run with the clock (an exam) takes the time limit; a limit out of range starts nothing.
+    const bool timed = runrules::of(kind).clock;
+    std::optional<int> limit = 0;
+    if (timed && !(limit = typedTimeLimit()))
+        return;
+    PaperState paper;
+    paperdraw::Generator generator(m_context.randomSeed());
+    if (!paperdraw::drawRandomPaper(store, paper, kind, count, generator)) {
+        m_context.dialogs.message(this, store.lastErrorText());
+        return;
+    }
+    paper.timeLimitMinutes = *limit;
+    // Remembered for the next exam on this bank; a profile that cannot be written only forgets,
+    // and says so.
+    if (timed) {
+        if (const fileops::WriteResult saved =
+                timelimit::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *limit);
+            !saved)
+            m_context.dialogs.message(this, timelimit::notSavedMessage(saved.cause));
+    }
+    openExam(std::move(paper));
 }
 
 void PaperSetupWindow::sequentialPractice()
 {
     if (followCurrentBank())
         return;
-    PaperState &paper = m_context.state.paper;
-    const int previousIndex = paper.currentIndex;
-    paper.sequentialMode = 1;
-    const int n = openBank() ? m_context.store.recordCount() : 0;
-    paper.currentIndex = paperdraw::startQuestion(m_startEdit->text(), n);
-    if (!drawPaper()) {
-        paper.sequentialMode = 0;
-        paper.currentIndex = previousIndex;
+    if (!openBankOrSay())
+        return;
+    BankStore &store = m_context.store;
+    const int n = store.recordCount();
+    // Sequential practice always covers the whole bank, whatever the count box holds.
+    if (n == 0) {
+        m_context.dialogs.message(this, QStringLiteral("该题库还没有题目，请导入题库！"));
+        return;
     }
+    PaperState paper;
+    if (!paperdraw::drawSequentialPaper(store, paper)) {
+        m_context.dialogs.message(this, store.lastErrorText());
+        return;
+    }
+    paper.currentIndex = paperdraw::startQuestion(m_startEdit->text(), n);
+    openExam(std::move(paper));
 }
 
 void PaperSetupWindow::wrongQuestionPractice()
 {
     if (followCurrentBank())
         return;
-    AppState &state = m_context.state;
     if (!openBankOrSay())
         return;
     // Counted again rather than taken from the last refresh: a run since may have added some.
-    const std::optional<int> k = paperdraw::drawWrongPaper(m_context.store, state.paper);
-    if (k && *k > 0) {
+    PaperState paper;
+    const std::optional<int> k = paperdraw::drawWrongPaper(m_context.store, paper);
+    if (k && *k > 0)
         showWrongQuestionCount(k);
-        state.paper.practiceMode = 1;
-    }
-    openPractice(k ? learningrecord::Drawn{*k, QString()} : learningrecord::Drawn{0, m_context.store.lastErrorText()},
+    openPractice(std::move(paper), k ? learningrecord::Drawn{*k, QString()} : learningrecord::Drawn{0, m_context.store.lastErrorText()},
                  QStringLiteral("还没有错题库！"));
 }
 
@@ -290,11 +269,12 @@ void PaperSetupWindow::starredPractice()
         return;
     if (!openBankOrSay())
         return;
-    const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(m_context.store, m_context.state.paper);
+    PaperState paper;
+    const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(m_context.store, paper);
     // Counted again rather than taken from the last refresh, as for the wrong questions.
     if (drawn.error.isEmpty())
         m_starCountLabel->setText(learningrecord::starCountLine(drawn.count));
-    openPractice(drawn, learningrecord::noStarsMessage());
+    openPractice(std::move(paper), drawn, learningrecord::noStarsMessage());
 }
 
 void PaperSetupWindow::reviewPractice()
@@ -312,18 +292,19 @@ void PaperSetupWindow::reviewPractice()
         m_countEdit->setText(QString::number(n));
         return;
     }
-    openPractice(learningrecord::drawReviewPaper(store, m_context.state.paper, m_context.now(), count),
-                 learningrecord::nothingDueMessage());
+    PaperState paper;
+    const learningrecord::Drawn drawn = learningrecord::drawReviewPaper(store, paper, m_context.now(), count);
+    openPractice(std::move(paper), drawn, learningrecord::nothingDueMessage());
 }
 
-void PaperSetupWindow::openPractice(const learningrecord::Drawn &drawn, const QString &nothingDrawn)
+void PaperSetupWindow::openPractice(PaperState paper, const learningrecord::Drawn &drawn, const QString &nothingDrawn)
 {
     if (!drawn.error.isEmpty())
         m_context.dialogs.message(this, drawn.error);
     else if (drawn.count == 0)
         m_context.dialogs.message(this, nothingDrawn);
     else
-        openExam();
+        openExam(std::move(paper));
 }
 
 void PaperSetupWindow::resetWrongQuestions()
@@ -404,8 +385,12 @@ void PaperSetupWindow::showHistory()
     m_context.windows.showModal(WindowRole::History);
 }
 
-void PaperSetupWindow::openExam()
+void PaperSetupWindow::openExam(PaperState paper)
 {
+    // One run at a time: a run's window still open keeps its paper.
+    if (m_context.paperRunning())
+        return;
+    m_context.run.open(std::move(paper), {m_context.runDir(), m_context.state.currentUser, m_bankPath});
     QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
     if (!exam)
         return;

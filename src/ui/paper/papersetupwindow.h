@@ -1,4 +1,6 @@
 #pragma once
+#include "paper/paperstate.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -35,9 +37,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // "参加考试"; also the draw behind "模拟练习" and "顺序练习". False when nothing was drawn.
-    bool drawPaper();
-    void mockPractice();
+    // "参加考试" and "模拟练习": a paper drawn at random in the count box's size.
+    void randomPaper(RunKind kind);
     void sequentialPractice();
     void wrongQuestionPractice();
     void resetWrongQuestions();
@@ -57,10 +58,11 @@ private:
     // Opens the bank the window shows, or tells the user why it cannot be opened.
     bool openBankOrSay();
     void showWrongQuestionCount(std::optional<int> count);
-    void openExam();
-    // Opens the exam window on the practice paper just drawn, or says why there is none: the
-    // draw's error, or `nothingDrawn` when it found no question.
-    void openPractice(const learningrecord::Drawn &drawn, const QString &nothingDrawn);
+    // Opens the run on the paper just drawn and its window.
+    void openExam(PaperState paper);
+    // Opens the run on the practice paper just drawn, or says why there is none: the draw's
+    // error, or `nothingDrawn` when it found no question.
+    void openPractice(PaperState paper, const learningrecord::Drawn &drawn, const QString &nothingDrawn);
 
     AppContext &m_context;
     QString m_bankPath; // the bank on show, and the one every button acts on

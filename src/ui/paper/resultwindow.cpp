@@ -36,12 +36,12 @@ ResultWindow::ResultWindow(AppContext &context, QWidget *parent) : QWidget(paren
 
 bool ResultWindow::openPaperBank()
 {
-    return m_context.store.openBank(m_context.state.currentBankPath);
+    return m_context.store.openBank(m_context.run.bankPath());
 }
 
 void ResultWindow::fill()
 {
-    const PaperState &paper = m_context.state.paper;
+    const PaperState &paper = m_context.run.paper();
     const grading::PaperGrade grade = grading::gradePaper(paper);
     const QStringList stems = openPaperBank() ? grading::paperStems(m_context.store, paper) : QStringList();
 
@@ -60,8 +60,8 @@ void ResultWindow::showDetail()
     const int row = m_table->selectedRow();
     if (row < 0)
         return;
-    const PaperState &paper = m_context.state.paper;
-    const int k = text::toInteger(m_table->cellText(row, 0));
+    const PaperState &paper = m_context.run.paper();
+    const int k = row + 1; // row k - 1 shows paper position k
     QString stem, answer, options;
     const int record = grading::recordAt(paper, k);
     if (openPaperBank() && record >= 1 && record <= m_context.store.recordCount() &&
@@ -75,7 +75,7 @@ void ResultWindow::showDetail()
 
 void ResultWindow::addWrongAnswers()
 {
-    const PaperState &paper = m_context.state.paper;
+    const PaperState &paper = m_context.run.paper();
     const std::vector<int> positions = grading::positionsToRaise(paper);
     // Nothing to raise needs no bank; otherwise every raise lands in one commit, so the message
     // below is only shown once the bank holds them all.

@@ -11,11 +11,14 @@ std::uint64_t clockSeed()
 
 bool AppContext::paperUses(const QString &bankPath) const
 {
-    return paperRunning() && BankStore::samePath(bankPath, state.currentBankPath);
+    return paperRunning() && BankStore::samePath(bankPath, run.bankPath());
 }
 
 AppContext::AppContext(const QString &runDir, Dialogs &dialogs)
-    : dialogs(dialogs), windows(*this), randomSeed(clockSeed), now(&QDateTime::currentDateTime),
+    : run(store), dialogs(dialogs), windows(*this), randomSeed(clockSeed), now(&QDateTime::currentDateTime),
       m_runDir(QDir::cleanPath(runDir))
 {
+    // Learning updates and the history are stamped at the program's moment, as today's review
+    // is judged.
+    run.setNow([this] { return now ? now() : QDateTime::currentDateTime(); });
 }

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "windowmanager.h"
 #include "bankstore.h"
+#include "paper/paperrun.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,6 +31,10 @@ public:
 
     AppState state;
     BankStore store;
+    // The run of a paper: opened by the set-up window on the paper it draws, shown by the exam
+    // window and read by the answer sheet and the result window. It keeps the last run's state
+    // until the next one opens.
+    PaperRun run;
     Dialogs &dialogs;
     WindowManager windows;
     // Seeds the random draw of a paper; the clock by default, fixed in tests.

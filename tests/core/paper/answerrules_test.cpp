@@ -151,24 +151,9 @@ TEST(AnswerRules, UnansweredCountAndHandInQuestion)
     EXPECT_EQ(unansweredCount(paper), 0);
 }
 
-TEST(AnswerRules, ModeAndStoppingPoint)
+TEST(AnswerRules, StoppingPoint)
 {
     PaperState paper;
-    const struct {
-        int practice, sequential;
-        RunMode mode;
-    } modes[] = {
-        {0, 0, RunMode::Exam},
-        {1, 0, RunMode::Practice},
-        {0, 1, RunMode::Sequential},
-        {1, 1, RunMode::Sequential}, // left over from a refused practice draw
-    };
-    for (const auto &m : modes) {
-        paper.practiceMode = m.practice;
-        paper.sequentialMode = m.sequential;
-        EXPECT_EQ(runMode(paper), m.mode) << m.practice << m.sequential;
-    }
-
     paper.questionCount = 50;
     paper.currentIndex = 12;
     EXPECT_EQ(stoppingPoint(paper), 12);

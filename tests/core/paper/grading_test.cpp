@@ -45,28 +45,12 @@ TEST(Grading, ThreeQuestionExample)
 
 TEST(Grading, HistoryEntryNamesTheKindOfRunAndTakesTheRateAsShown)
 {
-    using scorehistory::RunKind;
-    const struct {
-        int practice, sequential;
-        bool wrongRun;
-        RunKind kind;
-    } cases[] = {
-        {0, 0, false, RunKind::Exam},
-        {1, 0, false, RunKind::MockPractice},
-        {1, 0, true, RunKind::WrongQuestionPractice},
-        {0, 1, false, RunKind::SequentialPractice},
-        {1, 1, false, RunKind::SequentialPractice}, // sequential wins, as in the exam window
-    };
-    for (const auto &c : cases) {
-        AppState state;
-        state.paper = paperOf({u"A"_s, u"B"_s, u"C"_s}, {u"A"_s, u"C"_s, kNone});
-        state.paper.practiceMode = c.practice;
-        state.paper.sequentialMode = c.sequential;
-        state.paper.wrongQuestionRun = c.wrongRun;
-        state.clock = {5, 2, 1};
+    for (const RunKind kind : kEveryRunKind) {
+        PaperState paper = paperOf({u"A"_s, u"B"_s, u"C"_s}, {u"A"_s, u"C"_s, kNone});
+        paper.kind = kind;
         const QDateTime when(QDate(2026, 3, 1), QTime(9, 15, 0));
-        const scorehistory::Entry e = grading::historyEntry(state, when);
-        EXPECT_EQ(e.kind, c.kind) << c.practice << c.sequential << c.wrongRun;
+        const scorehistory::Entry e = grading::historyEntry(paper, {5, 2, 1}, when);
+        EXPECT_EQ(e.kind, kind) << int(kind);
         EXPECT_EQ(e.when, when);
         EXPECT_EQ(e.questionCount, 3);
         EXPECT_EQ(e.answered, 2);
@@ -75,11 +59,8 @@ TEST(Grading, HistoryEntryNamesTheKindOfRunAndTakesTheRateAsShown)
         EXPECT_EQ(e.seconds, 3600 + 2 * 60 + 5);
     }
     // Two of three right: the rate as the result window rounds it, and nothing answered reads 0.
-    AppState state;
-    state.paper = paperOf({u"A"_s, u"B"_s, u"C"_s}, {u"A"_s, u"B"_s, u"D"_s});
-    EXPECT_EQ(grading::historyEntry(state, {}).rate, 66.6667);
-    state.paper = paperOf({u"A"_s}, {kNone});
-    EXPECT_EQ(grading::historyEntry(state, {}).rate, 0.0);
+    EXPECT_EQ(grading::historyEntry(paperOf({u"A"_s, u"B"_s, u"C"_s}, {u"A"_s, u"B"_s, u"D"_s}), {}, {}).rate, 66.6667);
+    EXPECT_EQ(grading::historyEntry(paperOf({u"A"_s}, {kNone}), {}, {}).rate, 0.0);
 }
 
 TEST(Grading, AnswersCompareByteForByte)

@@ -72,10 +72,7 @@ TEST_F(LearningRecord, AnswersMoveTheScheduleAndAnExamGradesOnlyItsAnsweredQuest
     EXPECT_GT(read.states[2].state.due, nextDay);
 
     // The history entry of a hand-in counts the mastered questions (none yet).
-    AppState state;
-    state.currentBankPath = path;
-    state.paper = paper;
-    ASSERT_TRUE(grading::recordHandIn(store, state));
+    ASSERT_TRUE(grading::recordHandIn(store, paper, {}, kMonday.addDays(3)));
     EXPECT_EQ(scorehistory::entries(store)->front().mastered, 0);
 
     // A record the bank does not hold is refused with the program's message.
@@ -131,14 +128,8 @@ TEST_F(LearningRecord, AStarredPracticeHoldsTheStarsInRecordOrderAndIsMarkedAtOn
     const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(store, paper);
     EXPECT_EQ(drawn.count, 2);
     EXPECT_EQ(paperRecords(paper), (std::vector<int>{2, 5}));
-    EXPECT_EQ(paper.practiceMode, 1);
-    EXPECT_TRUE(paper.starredRun);
-    EXPECT_FALSE(paper.wrongQuestionRun);
+    EXPECT_EQ(paper.kind, RunKind::StarredPractice);
     EXPECT_EQ(paper.correctAnswers[1], QStringLiteral("B"));
-
-    AppState state;
-    state.paper = paper;
-    EXPECT_EQ(grading::historyEntry(state, kMonday).kind, scorehistory::RunKind::StarredPractice);
     EXPECT_EQ(scorehistory::kindName(scorehistory::RunKind::StarredPractice), QStringLiteral("收藏练习"));
     EXPECT_EQ(learningrecord::starCountLine(2), QStringLiteral("收藏：2题"));
 }
@@ -154,8 +145,7 @@ TEST_F(LearningRecord, TodaysReviewHoldsTheDueQuestionsMostOverdueFirstUpToTheCo
     ASSERT_TRUE(learningrecord::recordAnswer(store, 1, false, kMonday.addDays(2)));
     EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(2), 10).count, 2);
     EXPECT_EQ(paperRecords(paper), (std::vector<int>{3, 6}));
-    EXPECT_TRUE(paper.reviewRun);
-    EXPECT_EQ(paper.practiceMode, 1);
+    EXPECT_EQ(paper.kind, RunKind::ReviewPractice);
     EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(9), 2).count, 2);
     EXPECT_EQ(paperRecords(paper), (std::vector<int>{3, 6}));
 }

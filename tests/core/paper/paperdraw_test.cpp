@@ -110,7 +110,10 @@ TEST_F(PaperDrawTest, RandomPaperSizesAndAnswers)
 {
     open(sampleQuestions(20));
     paperdraw::Generator generator(1);
-    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, 5, generator));
+    paper.timeLimitMinutes = 30; // the paper before's
+    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, RunKind::Exam, 5, generator));
+    EXPECT_EQ(paper.kind, RunKind::Exam);
+    EXPECT_EQ(paper.timeLimitMinutes, 0);
     EXPECT_EQ(paper.questionCount, 5);
     ASSERT_EQ(paper.questionRecords.size(), 20);
     EXPECT_EQ(paper.correctAnswers.size(), 5);
@@ -127,7 +130,8 @@ TEST_F(PaperDrawTest, RandomPaperSizesAndAnswers)
     }
 
     // A paper of the whole bank reads every answer at once; the answers still follow the order.
-    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, 20, generator));
+    ASSERT_TRUE(paperdraw::drawRandomPaper(store, paper, RunKind::MockPractice, 20, generator));
+    EXPECT_EQ(paper.kind, RunKind::MockPractice);
     ASSERT_EQ(paper.correctAnswers.size(), 20);
     for (int k = 1; k <= 20; ++k)
         EXPECT_EQ(paper.correctAnswers[k], QString::fromUtf16(letters[(paper.questionRecords[k] - 1) % 4]));
@@ -139,6 +143,7 @@ TEST_F(PaperDrawTest, AnswersAreTakenExactlyAsStored)
     rows[1].answer = QStringLiteral(" A C");
     open(rows);
     ASSERT_TRUE(paperdraw::drawSequentialPaper(store, paper));
+    EXPECT_EQ(paper.kind, RunKind::SequentialPractice);
     EXPECT_EQ(paper.correctAnswers[2], QStringLiteral(" A C"));
 }
 
@@ -159,6 +164,7 @@ TEST_F(PaperDrawTest, WrongPaperListsWrongRecordsInOrder)
     open(withCounts({0, 0, 2, 0, 1}));
     EXPECT_EQ(paperdraw::countWrongQuestions(store), 2);
     EXPECT_EQ(paperdraw::drawWrongPaper(store, paper), 2);
+    EXPECT_EQ(paper.kind, RunKind::WrongQuestionPractice);
     EXPECT_EQ(paper.questionCount, 2);
     EXPECT_EQ(entries(paper.questionRecords), (std::vector<int>{3, 5, 0, 0, 0}));
     ASSERT_EQ(paper.correctAnswers.size(), 2);
@@ -174,21 +180,21 @@ TEST_F(PaperDrawTest, WrongPaperListsWrongRecordsInOrder)
 }
 
 // Today's review hands its own order: the paper keeps it, leaves out records the bank lacks,
-// and is an ordinary practice paper, not a wrong-question one.
+// and is of the kind asked for, not of the paper before.
 TEST_F(PaperDrawTest, ListedPaperKeepsTheGivenOrder)
 {
     open(sampleQuestions(5));
-    paper.wrongQuestionRun = true;
-    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, {4, 9, 1, 0, 3, -2}), 3);
+    paper.kind = RunKind::WrongQuestionPractice;
+    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, RunKind::ReviewPractice, {4, 9, 1, 0, 3, -2}), 3);
     EXPECT_EQ(paper.questionCount, 3);
-    EXPECT_FALSE(paper.wrongQuestionRun);
+    EXPECT_EQ(paper.kind, RunKind::ReviewPractice);
     EXPECT_EQ(entries(paper.questionRecords), (std::vector<int>{4, 1, 3, 0, 0}));
     ASSERT_EQ(paper.correctAnswers.size(), 3);
     EXPECT_EQ(paper.correctAnswers[1], QStringLiteral("D"));
     EXPECT_EQ(paper.correctAnswers[3], QStringLiteral("C"));
 
     // Nothing to list: the paper on show stays as it was.
-    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, {7, 8}), 0);
+    EXPECT_EQ(paperdraw::drawListedPaper(store, paper, RunKind::ReviewPractice, {7, 8}), 0);
     EXPECT_EQ(paper.questionCount, 3);
 }
 

@@ -1,6 +1,7 @@
 #include "paper/paperrun.h"
 
 #include "bankstore.h"
+#include "lastquestion.h"
 #include "learningstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
@@ -22,50 +23,35 @@ using HandInReason = PaperRun::HandInReason;
 
 const QString kNone = QString::fromUtf16(kUnanswered);
 
-// The kinds of run as the set-up window starts them. Sequential practice may start while the
-// practice flag is still set from a refused practice draw.
-enum class Kind { Exam, Mock, WrongQuestions, Sequential, SequentialAfterPractice };
+// The practice kinds: they differ only in what they draw and how the history names them.
+constexpr RunKind kPracticeKinds[] = {RunKind::MockPractice, RunKind::WrongQuestionPractice, RunKind::StarredPractice,
+                                      RunKind::ReviewPractice};
 
-const char *kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Exam:
-        return "exam";
-    case Kind::Mock:
-        return "mock practice";
-    case Kind::WrongQuestions:
-        return "wrong-question practice";
-    case Kind::Sequential:
-        return "sequential practice";
-    case Kind::SequentialAfterPractice:
-        return "sequential practice with the practice flag";
-    }
-    return "";
-}
+std::string kindName(RunKind kind) { return scorehistory::kindName(kind).toStdString(); }
 
 class PaperRunTest : public ::testing::Test
 {
 protected:
     // A bank of these rows and a paper over the given records, in paper order, as the set-up
     // window leaves it; the run is then opened.
-    void start(const QList<QuestionRow> &rows, const QList<int> &records, Kind kind, int startAt = 1)
+    void start(const QList<QuestionRow> &rows, const QList<int> &records, RunKind kind, int startAt = 1,
+               int timeLimitMinutes = 0)
     {
         folder.store.closeBank(bankPath); // the bank of the run before, replaced
         ASSERT_TRUE(makeBank(bankPath, rows));
-        state.currentBankPath = bankPath;
-        PaperState &p = state.paper;
-        p.practiceMode = (kind == Kind::Mock || kind == Kind::WrongQuestions || kind == Kind::SequentialAfterPractice);
-        p.sequentialMode = (kind == Kind::Sequential || kind == Kind::SequentialAfterPractice);
-        p.wrongQuestionRun = kind == Kind::WrongQuestions;
+        PaperState p;
+        p.kind = kind;
         setPaperQuestions(p, rows, records);
         p.currentIndex = startAt;
-        run.open();
+        p.timeLimitMinutes = timeLimitMinutes;
+        open(std::move(p));
     }
     // The whole bank in record order.
-    void start(const QList<QuestionRow> &rows, Kind kind, int startAt = 1)
+    void start(const QList<QuestionRow> &rows, RunKind kind, int startAt = 1)
     {
         start(rows, recordsInOrder(int(rows.size())), kind, startAt);
     }
+    void open(PaperState paper) { run.open(std::move(paper), {folder.runDir(), QString(), bankPath}); }
 
     void tick(const QString &letters)
     {
@@ -108,37 +94,90 @@ protected:
 
     RunFolder folder;
     QString bankPath = folder.bankPath(QStringLiteral("题库"));
-    AppState state;
-    PaperRun run{state, folder.store};
+    PaperRun run{folder.store};
 };
+
+// Every kind of run with what it shows and does; the presses of each are in the press table below.
+TEST(RunRules, EveryKindOfRun)
+{
+    using runrules::LearningUpdate;
+    using runrules::Marking;
+    const struct {
+        RunKind kind;
+        const char16_t *title;
+        Marking marking;
+        LearningUpdate learning;
+        bool clock, savesPosition, revealsLastQuestion, resumes;
+        const char16_t *historyName;
+    } kinds[] = {
+        {RunKind::Exam, u"正在考试。。。。", Marking::AtHandIn, LearningUpdate::AtHandIn, true, false, false, false, u"考试"},
+        {RunKind::MockPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"模拟练习"},
+        {RunKind::SequentialPractice, u"正在顺序练习。。。。", Marking::Sequential, LearningUpdate::AtMarking, false, true, false, true, u"顺序练习"},
+        {RunKind::WrongQuestionPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"错题练习"},
+        {RunKind::StarredPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"收藏练习"},
+        {RunKind::ReviewPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"今日复习"},
+    };
+    ASSERT_EQ(std::size(kinds), std::size(kEveryRunKind));
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(kindName(k.kind));
+        const runrules::Rules &r = runrules::of(k.kind);
+        EXPECT_EQ(runrules::title(k.kind), QString::fromUtf16(k.title));
+        EXPECT_EQ(r.marking, k.marking);
+        EXPECT_EQ(r.learning, k.learning);
+        EXPECT_EQ(r.clock, k.clock);
+        EXPECT_EQ(r.savesPosition, k.savesPosition);
+        EXPECT_EQ(r.revealsLastQuestion, k.revealsLastQuestion);
+        EXPECT_EQ(r.resumes, k.resumes);
+        EXPECT_EQ(scorehistory::kindName(k.kind), QString::fromUtf16(k.historyName));
+    }
+}
+
+// Closing the run saves where it stopped for the kinds that resume, and nothing for the others.
+TEST_F(PaperRunTest, ClosingSavesWhereASequentialPracticeStopped)
+{
+    for (const RunKind kind : kEveryRunKind) {
+        SCOPED_TRACE(kindName(kind));
+        ASSERT_TRUE(lastquestion::save(folder.runDir(), QString(), bankPath, 1));
+        start(sampleQuestions(5), kind);
+        run.showQuestion(4);
+        EXPECT_TRUE(run.close());
+        const QString expected = kind == RunKind::SequentialPractice ? QStringLiteral("4") : QStringLiteral("1");
+        EXPECT_EQ(lastquestion::read(folder.runDir(), QString(), bankPath), expected);
+        run.showQuestion(2);
+        EXPECT_TRUE(run.close()); // once only
+        EXPECT_EQ(lastquestion::read(folder.runDir(), QString(), bankPath), expected);
+    }
+}
 
 TEST_F(PaperRunTest, OpensOnItsStartQuestion)
 {
     const struct {
-        Kind kind;
+        RunKind kind;
         int start;
         int shown;
     } cases[] = {
-        {Kind::Sequential, 7, 7},
-        {Kind::SequentialAfterPractice, 7, 7},
-        {Kind::Sequential, 0, 1},  // held within the paper
-        {Kind::Sequential, 60, 10},
-        {Kind::Exam, 4, 1}, // a drawn paper starts on its first question, whatever was left
-        {Kind::Mock, 4, 1},
-        {Kind::WrongQuestions, 4, 1},
+        {RunKind::SequentialPractice, 7, 7},
+        {RunKind::SequentialPractice, 0, 1},  // held within the paper
+        {RunKind::SequentialPractice, 60, 10},
+        {RunKind::Exam, 4, 1}, // a drawn paper starts on its first question, whatever was left
+        {RunKind::MockPractice, 4, 1},
+        {RunKind::WrongQuestionPractice, 4, 1},
+        {RunKind::StarredPractice, 4, 1},
+        {RunKind::ReviewPractice, 4, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << kindName(c.kind) << " from " << c.start);
-        state.clock = {5, 6, 7};
+        for (int t = 0; t < 5; ++t)
+            run.tickClock(); // the run before's clock
         start(sampleQuestions(10), c.kind, c.start);
         EXPECT_EQ(run.position(), c.shown);
-        EXPECT_EQ(state.paper.currentIndex, c.shown);
+        EXPECT_EQ(run.paper().currentIndex, c.shown);
         EXPECT_EQ(run.stem(), QStringLiteral("题目%1").arg(c.shown));
         EXPECT_EQ(run.optionLines(), QStringLiteral("A.甲 B.乙 C.丙 D.丁"));
         EXPECT_EQ(letters(run.visibleOptions()), QStringLiteral("ABCD"));
         EXPECT_EQ(run.answer(), kNone);
         EXPECT_EQ(letters(run.ticks()), QString());
-        EXPECT_EQ(state.clock.elapsedSeconds + state.clock.elapsedMinutes + state.clock.elapsedHours, 0);
+        EXPECT_EQ(run.clock().elapsedSeconds + run.clock().elapsedMinutes + run.clock().elapsedHours, 0);
         expectNoFeedback();
     }
 }
@@ -146,7 +185,7 @@ TEST_F(PaperRunTest, OpensOnItsStartQuestion)
 TEST_F(PaperRunTest, ShowsTheQuestionsOfThePaperFromTheirRecords)
 {
     // The paper's first question is bank record 3.
-    start(sampleQuestions(5), {3, 1, 5}, Kind::Mock);
+    start(sampleQuestions(5), {3, 1, 5}, RunKind::MockPractice);
     EXPECT_EQ(run.stem(), QStringLiteral("题目3"));
     run.showQuestion(3);
     EXPECT_EQ(run.stem(), QStringLiteral("题目5"));
@@ -157,11 +196,11 @@ TEST_F(PaperRunTest, TicksBecomeTheAnswerAndComeBack)
 {
     QList<QuestionRow> rows = sampleQuestions(3);
     rows[2].options = QStringLiteral("A.1 B.2 C.3 D.4 E.5 F.6 G.7");
-    start(rows, Kind::Exam);
+    start(rows, RunKind::Exam);
 
     tick(QStringLiteral("DAC"));
     EXPECT_EQ(run.answer(), QStringLiteral("ACD"));
-    EXPECT_EQ(state.paper.userAnswers[1], QStringLiteral("ACD"));
+    EXPECT_EQ(run.paper().userAnswers[1], QStringLiteral("ACD"));
     EXPECT_TRUE(run.isAnswered(1));
     tick(QStringLiteral("ACD"));
     EXPECT_EQ(run.answer(), kNone);
@@ -185,11 +224,13 @@ TEST_F(PaperRunTest, TicksBecomeTheAnswerAndComeBack)
     run.showQuestion(1);
     EXPECT_FALSE(run.allSelected());
     EXPECT_EQ(letters(run.ticks()), QStringLiteral("B"));
-    EXPECT_EQ(state.paper.userAnswers[2], QStringLiteral("ABCD"));
+    EXPECT_EQ(run.paper().userAnswers[2], QStringLiteral("ABCD"));
 
     // A stored answer naming a box the question hides keeps that tick through "全 选", and the
     // answer counts it. Stored letters come back in order and upper case.
-    state.paper.userAnswers[2] = QStringLiteral("fa");
+    PaperState stored = run.paper();
+    stored.userAnswers[2] = QStringLiteral("fa");
+    open(stored);
     run.showQuestion(2);
     EXPECT_EQ(run.answer(), QStringLiteral("AF"));
     run.selectAll(true);
@@ -205,14 +246,14 @@ TEST_F(PaperRunTest, TicksBecomeTheAnswerAndComeBack)
 
 TEST_F(PaperRunTest, PositionBeyondThePaperIsNeverUsed)
 {
-    start(sampleQuestions(3), Kind::Exam);
+    start(sampleQuestions(3), RunKind::Exam);
     tick(QStringLiteral("A"));
     const PaperRun::Change change = run.showQuestion(4); // a position the answer arrays do not have
     EXPECT_TRUE(change.shown);
     EXPECT_FALSE(change.captured);
     EXPECT_FALSE(run.toggleOption(1).captured);
-    EXPECT_EQ(state.paper.userAnswers.size(), 3);
-    EXPECT_EQ(state.paper.userAnswers[1], QStringLiteral("A"));
+    EXPECT_EQ(run.paper().userAnswers.size(), 3);
+    EXPECT_EQ(run.paper().userAnswers[1], QStringLiteral("A"));
     EXPECT_EQ(run.answer(), kNone);
     run.next();
     EXPECT_EQ(run.position(), 4);
@@ -227,7 +268,7 @@ enum class Press { First, Previous, Next, Last, Jump };
 
 struct PressCase {
     const char *name;
-    Kind kind; // Mock stands for both practice kinds: they behave alike
+    RunKind kind; // MockPractice stands for every practice kind: they behave alike
     Press press;
     bool markedBefore;
     const char *ticked;
@@ -243,46 +284,43 @@ void PrintTo(const PressCase &c, std::ostream *os) { *os << c.name; }
 
 const PressCase kPressCases[] = {
     // Exam: every press moves, no feedback ever.
-    {"exam first moves", Kind::Exam, Press::First, false, "A", 1, Verdict::None, "", false, false},
-    {"exam previous moves", Kind::Exam, Press::Previous, false, "", 2, Verdict::None, "", false, false},
-    {"exam previous on the first does nothing", Kind::Exam, Press::Previous, false, "A", 1, Verdict::None, "", false, false, 1},
-    {"exam next moves", Kind::Exam, Press::Next, false, "A", 4, Verdict::None, "", false, false},
-    {"exam next unanswered does nothing", Kind::Exam, Press::Next, false, "", 3, Verdict::None, "", false, false},
-    {"exam next on the last stays", Kind::Exam, Press::Next, false, "A", 5, Verdict::None, "", false, false, 5},
-    {"exam last only moves", Kind::Exam, Press::Last, false, "A", 5, Verdict::None, "", false, false},
-    {"exam jump moves", Kind::Exam, Press::Jump, false, "A", 2, Verdict::None, "", false, false},
+    {"exam first moves", RunKind::Exam, Press::First, false, "A", 1, Verdict::None, "", false, false},
+    {"exam previous moves", RunKind::Exam, Press::Previous, false, "", 2, Verdict::None, "", false, false},
+    {"exam previous on the first does nothing", RunKind::Exam, Press::Previous, false, "A", 1, Verdict::None, "", false, false, 1},
+    {"exam next moves", RunKind::Exam, Press::Next, false, "A", 4, Verdict::None, "", false, false},
+    {"exam next unanswered does nothing", RunKind::Exam, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"exam next on the last stays", RunKind::Exam, Press::Next, false, "A", 5, Verdict::None, "", false, false, 5},
+    {"exam last only moves", RunKind::Exam, Press::Last, false, "A", 5, Verdict::None, "", false, false},
+    {"exam jump moves", RunKind::Exam, Press::Jump, false, "A", 2, Verdict::None, "", false, false},
     // Sequential practice.
-    {"seq next marks with hints", Kind::Sequential, Press::Next, false, "A", 3, Verdict::Wrong, "C", true, true},
-    {"seq next marks a right answer", Kind::Sequential, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
-    {"seq next unanswered does nothing", Kind::Sequential, Press::Next, false, "", 3, Verdict::None, "", false, false},
-    {"seq next moves", Kind::Sequential, Press::Next, true, "A", 4, Verdict::None, "", false, false},
-    {"seq next to the last shows nothing", Kind::Sequential, Press::Next, true, "D", 5, Verdict::None, "", false, false, 4},
-    {"seq previous judges unanswered", Kind::Sequential, Press::Previous, false, "", 3, Verdict::Wrong, "C", true, true},
-    {"seq previous moves", Kind::Sequential, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
-    {"seq previous on the first does nothing", Kind::Sequential, Press::Previous, false, "", 1, Verdict::None, "", false, false, 1},
-    {"seq first stays", Kind::Sequential, Press::First, false, "A", 3, Verdict::None, "", false, false},
-    {"seq first keeps feedback", Kind::Sequential, Press::First, true, "", 3, Verdict::Wrong, "C", true, true},
-    {"seq last moves and clears", Kind::Sequential, Press::Last, true, "A", 5, Verdict::None, "", false, false},
-    {"seq jump moves and clears", Kind::Sequential, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
+    {"seq next marks with hints", RunKind::SequentialPractice, Press::Next, false, "A", 3, Verdict::Wrong, "C", true, true},
+    {"seq next marks a right answer", RunKind::SequentialPractice, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
+    {"seq next unanswered does nothing", RunKind::SequentialPractice, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"seq next moves", RunKind::SequentialPractice, Press::Next, true, "A", 4, Verdict::None, "", false, false},
+    {"seq next to the last shows nothing", RunKind::SequentialPractice, Press::Next, true, "D", 5, Verdict::None, "", false, false, 4},
+    {"seq previous judges unanswered", RunKind::SequentialPractice, Press::Previous, false, "", 3, Verdict::Wrong, "C", true, true},
+    {"seq previous moves", RunKind::SequentialPractice, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
+    {"seq previous on the first does nothing", RunKind::SequentialPractice, Press::Previous, false, "", 1, Verdict::None, "", false, false, 1},
+    {"seq first stays", RunKind::SequentialPractice, Press::First, false, "A", 3, Verdict::None, "", false, false},
+    {"seq first keeps feedback", RunKind::SequentialPractice, Press::First, true, "", 3, Verdict::Wrong, "C", true, true},
+    {"seq last moves and clears", RunKind::SequentialPractice, Press::Last, true, "A", 5, Verdict::None, "", false, false},
+    {"seq jump moves and clears", RunKind::SequentialPractice, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
     // Sequential practice with the practice flag: the two last-question rules of practice.
-    {"seq with practice flag last reveals", Kind::SequentialAfterPractice, Press::Last, false, "", 5, Verdict::None, "", true, true},
-    {"seq with practice flag next to the last shows its line", Kind::SequentialAfterPractice, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
-    {"seq with practice flag next marks with hints", Kind::SequentialAfterPractice, Press::Next, false, "A", 3, Verdict::Wrong, "C", true, true},
     // Practice (mock and wrong-question practice).
-    {"practice next marks without hints", Kind::Mock, Press::Next, false, "A", 3, Verdict::Wrong, "", true, true},
-    {"practice next marks a right answer", Kind::Mock, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
-    {"practice next unanswered does nothing", Kind::Mock, Press::Next, false, "", 3, Verdict::None, "", false, false},
-    {"practice next moves", Kind::Mock, Press::Next, true, "A", 4, Verdict::None, "", false, false},
-    {"practice next to the last shows its line", Kind::Mock, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
-    {"practice next on the last marks and hides the line", Kind::Mock, Press::Next, false, "B", 5, Verdict::Wrong, "", false, true, 5},
-    {"practice previous marks with hints", Kind::Mock, Press::Previous, false, "AB", 3, Verdict::Wrong, "C", true, true},
-    {"practice previous unanswered reveals", Kind::Mock, Press::Previous, false, "", 3, Verdict::None, "", true, true},
-    {"practice previous moves", Kind::Mock, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
-    {"practice first reveals", Kind::Mock, Press::First, false, "A", 3, Verdict::None, "", true, true},
-    {"practice first moves", Kind::Mock, Press::First, true, "A", 1, Verdict::None, "", false, false},
-    {"practice last reveals", Kind::Mock, Press::Last, false, "A", 5, Verdict::None, "", true, true},
-    {"practice last reveals after marking", Kind::Mock, Press::Last, true, "A", 5, Verdict::None, "", true, true},
-    {"practice jump moves and clears", Kind::Mock, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
+    {"practice next marks without hints", RunKind::MockPractice, Press::Next, false, "A", 3, Verdict::Wrong, "", true, true},
+    {"practice next marks a right answer", RunKind::MockPractice, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
+    {"practice next unanswered does nothing", RunKind::MockPractice, Press::Next, false, "", 3, Verdict::None, "", false, false},
+    {"practice next moves", RunKind::MockPractice, Press::Next, true, "A", 4, Verdict::None, "", false, false},
+    {"practice next to the last shows its line", RunKind::MockPractice, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
+    {"practice next on the last marks and hides the line", RunKind::MockPractice, Press::Next, false, "B", 5, Verdict::Wrong, "", false, true, 5},
+    {"practice previous marks with hints", RunKind::MockPractice, Press::Previous, false, "AB", 3, Verdict::Wrong, "C", true, true},
+    {"practice previous unanswered reveals", RunKind::MockPractice, Press::Previous, false, "", 3, Verdict::None, "", true, true},
+    {"practice previous moves", RunKind::MockPractice, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
+    {"practice first reveals", RunKind::MockPractice, Press::First, false, "A", 3, Verdict::None, "", true, true},
+    {"practice first moves", RunKind::MockPractice, Press::First, true, "A", 1, Verdict::None, "", false, false},
+    {"practice last reveals", RunKind::MockPractice, Press::Last, false, "A", 5, Verdict::None, "", true, true},
+    {"practice last reveals after marking", RunKind::MockPractice, Press::Last, true, "A", 5, Verdict::None, "", true, true},
+    {"practice jump moves and clears", RunKind::MockPractice, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
 };
 
 class PressTest : public PaperRunTest, public ::testing::WithParamInterface<PressCase>
@@ -292,10 +330,10 @@ class PressTest : public PaperRunTest, public ::testing::WithParamInterface<Pres
 TEST_P(PressTest, StateAndPressGiveState)
 {
     const PressCase &c = GetParam();
-    std::vector<Kind> kinds = {c.kind};
-    if (c.kind == Kind::Mock)
-        kinds.push_back(Kind::WrongQuestions);
-    for (Kind kind : kinds) {
+    std::vector<RunKind> kinds = {c.kind};
+    if (c.kind == RunKind::MockPractice)
+        kinds.assign(std::begin(kPracticeKinds), std::end(kPracticeKinds));
+    for (RunKind kind : kinds) {
         SCOPED_TRACE(kindName(kind));
         start(sampleQuestions(5), kind);
         run.showQuestion(c.from);
@@ -326,12 +364,12 @@ TEST_P(PressTest, StateAndPressGiveState)
         }
 
         EXPECT_EQ(run.position(), c.to);
-        EXPECT_EQ(state.paper.currentIndex, c.to);
+        EXPECT_EQ(run.paper().currentIndex, c.to);
         EXPECT_EQ(run.verdict(), c.verdict);
         EXPECT_EQ(letters(run.hintedOptions()), QLatin1String(c.red));
         EXPECT_EQ(run.answerLineShown(), c.lineShown);
         if (c.lineShown) {
-            EXPECT_EQ(run.answerLine(), u"正确答案：" + state.paper.correctAnswers[c.to]);
+            EXPECT_EQ(run.answerLine(), u"正确答案：" + run.paper().correctAnswers[c.to]);
         }
         EXPECT_EQ(run.canAddToWrongBook(), c.feedback);
         EXPECT_FALSE(run.canRemoveFromWrongBook()); // no count above zero in this bank
@@ -342,7 +380,7 @@ TEST_P(PressTest, StateAndPressGiveState)
         }
         EXPECT_EQ(change.captured, change.shown);
         EXPECT_EQ(run.stem(), QStringLiteral("题目%1").arg(c.to));
-        EXPECT_EQ(state.paper.userAnswers[c.from], answerBefore);
+        EXPECT_EQ(run.paper().userAnswers[c.from], answerBefore);
     }
 }
 
@@ -355,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(PaperRun, PressTest, ::testing::ValuesIn(kPressCases), 
 
 TEST_F(PaperRunTest, ExamNavigation)
 {
-    start(sampleQuestions(3), Kind::Exam);
+    start(sampleQuestions(3), RunKind::Exam);
     run.previous(); // on the first question: nothing
     EXPECT_EQ(run.position(), 1);
     run.next(); // unanswered: nothing
@@ -381,7 +419,7 @@ TEST_F(PaperRunTest, ExamNavigation)
 
 TEST_F(PaperRunTest, OneQuestionPaperKeepsItsQuestion)
 {
-    for (Kind kind : {Kind::Exam, Kind::Mock, Kind::Sequential}) {
+    for (RunKind kind : {RunKind::Exam, RunKind::MockPractice, RunKind::SequentialPractice}) {
         SCOPED_TRACE(kindName(kind));
         start(sampleQuestions(1), kind);
         tick(QStringLiteral("A"));
@@ -407,7 +445,7 @@ TEST_F(PaperRunTest, PracticeComparisonDropsSpacesOfTheStoredAnswer)
     QList<QuestionRow> rows;
     for (const auto &c : cases)
         rows.append({QStringLiteral("题"), QStringLiteral("A B C D"), QString::fromUtf16(c.stored)});
-    start(rows, Kind::Mock);
+    start(rows, RunKind::MockPractice);
     for (int k = 1; k <= int(rows.size()); ++k) {
         if (k > 1)
             run.jumpTo(k);
@@ -425,7 +463,7 @@ TEST_F(PaperRunTest, PracticeComparisonDropsSpacesOfTheStoredAnswer)
 
 TEST_F(PaperRunTest, HintsAreClearedByEveryMove)
 {
-    start(sampleQuestions(5), Kind::Mock);
+    start(sampleQuestions(5), RunKind::MockPractice);
     run.showQuestion(4);
     tick(QStringLiteral("A"));
     run.previous();
@@ -446,7 +484,7 @@ TEST_F(PaperRunTest, HintsAreClearedByEveryMove)
 
 TEST_F(PaperRunTest, LastQuestionRuleOnAOneQuestionPaper)
 {
-    start(sampleQuestions(1), Kind::Mock);
+    start(sampleQuestions(1), RunKind::MockPractice);
     tick(QStringLiteral("B"));
     for (int pressNo = 1; pressNo <= 2; ++pressNo) {
         // Marks, then hides the answer line again: verdict, count and button stay.
@@ -460,7 +498,7 @@ TEST_F(PaperRunTest, LastQuestionRuleOnAOneQuestionPaper)
 
 TEST_F(PaperRunTest, LastQuestionRuleOnArrivalKeepsJustTheLine)
 {
-    start(sampleQuestions(5), Kind::Mock);
+    start(sampleQuestions(5), RunKind::MockPractice);
     run.showQuestion(4);
     tick(QStringLiteral("D"));
     run.next(); // marks question 4
@@ -483,7 +521,7 @@ TEST_F(PaperRunTest, WrongQuestionPressesWriteTheBank)
 {
     QList<QuestionRow> rows = sampleQuestions(5);
     rows[1].wrongCount = 3;
-    start(rows, {4, 2}, Kind::Mock); // paper question 1 is record 4, question 2 record 2
+    start(rows, {4, 2}, RunKind::MockPractice); // paper question 1 is record 4, question 2 record 2
 
     // Not before the buttons show.
     EXPECT_EQ(run.addToWrongBook(), WriteResult::NotWritten);
@@ -525,14 +563,15 @@ TEST_F(PaperRunTest, WrongQuestionPressesInEveryKindOfRun)
 {
     // What a marking press followed by "添到错题库" and "去除错题库" leaves in the bank.
     const struct {
-        Kind kind;
+        RunKind kind;
         bool buttons;
     } cases[] = {
-        {Kind::Exam, false}, // the buttons never show in an exam
-        {Kind::Mock, true},
-        {Kind::WrongQuestions, true},
-        {Kind::Sequential, true},
-        {Kind::SequentialAfterPractice, true},
+        {RunKind::Exam, false}, // the buttons never show in an exam
+        {RunKind::MockPractice, true},
+        {RunKind::WrongQuestionPractice, true},
+        {RunKind::StarredPractice, true},
+        {RunKind::ReviewPractice, true},
+        {RunKind::SequentialPractice, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(kindName(c.kind));
@@ -554,7 +593,7 @@ TEST_F(PaperRunTest, WrongCountAtTheTopDoesNotWrap)
     constexpr qint32 top = std::numeric_limits<qint32>::max();
     QList<QuestionRow> rows = sampleQuestions(1);
     rows[0].wrongCount = top;
-    start(rows, Kind::Mock);
+    start(rows, RunKind::MockPractice);
     run.first(); // reveals
     EXPECT_EQ(run.addToWrongBook(), WriteResult::Written);
     EXPECT_EQ(wrongCountInBank(1), top);
@@ -567,9 +606,8 @@ TEST_F(PaperRunTest, ARecordTheBankNoLongerHasIsNeitherShownNorWritten)
     QList<QuestionRow> shorter = sampleQuestions(3);
     shorter[2].wrongCount = 1;
     ASSERT_TRUE(makeBank(bankPath, shorter));
-    state.currentBankPath = bankPath;
-    PaperState &p = state.paper;
-    p.sequentialMode = 1;
+    PaperState p;
+    p.kind = RunKind::SequentialPractice;
     p.questionCount = 2;
     p.questionRecords.reset(5);
     p.questionRecords[1] = 3;
@@ -577,7 +615,7 @@ TEST_F(PaperRunTest, ARecordTheBankNoLongerHasIsNeitherShownNorWritten)
     p.correctAnswers.reset(2, QStringLiteral("A"));
     p.userAnswers.reset(2, kNone);
     p.currentIndex = 2;
-    run.open();
+    open(p);
     ASSERT_EQ(run.position(), 2);
     EXPECT_EQ(run.stem(), QString());
     EXPECT_EQ(letters(run.visibleOptions()), QStringLiteral("AB"));
@@ -592,7 +630,7 @@ TEST_F(PaperRunTest, AWriteTheBankRefusesIsReported)
 {
     QList<QuestionRow> rows = sampleQuestions(2);
     rows[0].wrongCount = 4;
-    start(rows, Kind::Mock);
+    start(rows, RunKind::MockPractice);
     run.first(); // reveals
     // Another program holds the bank for writing.
     BankStore other;
@@ -605,7 +643,7 @@ TEST_F(PaperRunTest, AWriteTheBankRefusesIsReported)
 
 TEST_F(PaperRunTest, ClockCountsUpAndMovesLeaveItsLine)
 {
-    start(sampleQuestions(2), Kind::Exam);
+    start(sampleQuestions(2), RunKind::Exam);
     EXPECT_EQ(run.countLine(), QString());
     for (int t = 0; t < 61; ++t)
         run.tickClock();
@@ -613,7 +651,7 @@ TEST_F(PaperRunTest, ClockCountsUpAndMovesLeaveItsLine)
     for (int t = 61; t < 3600; ++t)
         run.tickClock();
     EXPECT_EQ(run.countLine(), QStringLiteral("用时：1小时 0分钟 0秒"));
-    EXPECT_EQ(state.clock.elapsedHours, 1);
+    EXPECT_EQ(run.clock().elapsedHours, 1);
 
     tick(QStringLiteral("A"));
     run.next();
@@ -624,20 +662,9 @@ TEST_F(PaperRunTest, ClockCountsUpAndMovesLeaveItsLine)
 
 TEST_F(PaperRunTest, HandInInEveryKindOfRun)
 {
-    using scorehistory::RunKind;
-    const struct {
-        Kind kind;
-        RunKind recorded;
-    } cases[] = {
-        {Kind::Exam, RunKind::Exam},
-        {Kind::Mock, RunKind::MockPractice},
-        {Kind::WrongQuestions, RunKind::WrongQuestionPractice},
-        {Kind::Sequential, RunKind::SequentialPractice},
-        {Kind::SequentialAfterPractice, RunKind::SequentialPractice},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(kindName(c.kind));
-        start(sampleQuestions(4), c.kind);
+    for (const RunKind kind : kEveryRunKind) {
+        SCOPED_TRACE(kindName(kind));
+        start(sampleQuestions(4), kind);
         tick(QStringLiteral("A"));
         EXPECT_EQ(run.handInQuestion(HandInReason::Pressed), QStringLiteral("还有3道题没有做，是否交卷！"));
         // The end of a time limit asks nothing.
@@ -650,7 +677,7 @@ TEST_F(PaperRunTest, HandInInEveryKindOfRun)
         EXPECT_TRUE(run.handIn()); // once only
         const std::vector<scorehistory::Entry> recorded = history();
         ASSERT_EQ(recorded.size(), 1u);
-        EXPECT_EQ(recorded[0].kind, c.recorded);
+        EXPECT_EQ(recorded[0].kind, kind);
         EXPECT_EQ(recorded[0].questionCount, 4);
         EXPECT_EQ(recorded[0].answered, 1);
         EXPECT_EQ(recorded[0].right, 1);
@@ -658,7 +685,7 @@ TEST_F(PaperRunTest, HandInInEveryKindOfRun)
     }
 
     // With everything answered there is nothing to ask.
-    start(sampleQuestions(2), Kind::Exam);
+    start(sampleQuestions(2), RunKind::Exam);
     tick(QStringLiteral("A"));
     run.next();
     tick(QStringLiteral("B"));
@@ -713,13 +740,13 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
     using P = PaperRun::Press;
     // Four questions over records 1..4 (answers A B C D); question 2 (count 2) is shown, answered
     // B, and in practice marked by "下一题"; in an exam it is left unanswered.
-    const auto setUp = [&](Kind kind) {
+    const auto setUp = [&](RunKind kind) {
         QList<QuestionRow> rows = sampleQuestions(4);
         rows[1].wrongCount = 2;
         start(rows, kind);
         tick(QStringLiteral("A"));
         run.next();
-        if (kind != Kind::Exam) {
+        if (kind != RunKind::Exam) {
             run.next();
             tick(QStringLiteral("B"));
             run.next();
@@ -731,7 +758,7 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
     };
     const struct {
         const char *name;
-        Kind kind;
+        RunKind kind;
         int key;
         Qt::KeyboardModifiers modifiers;
         P press; // what the key stands for
@@ -739,35 +766,35 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
         int position; // where the press leaves the run
         const char *answer;
     } cases[] = {
-        {"A ticks A", Kind::Mock, Qt::Key_A, Qt::NoModifier, P::Option, [&] { run.toggleOption(0); }, 2, "AB"},
-        {"shift+B unticks B", Kind::Mock, Qt::Key_B, Qt::ShiftModifier, P::Option, [&] { run.toggleOption(1); }, 2, "未作答"},
-        {"3 ticks C", Kind::Mock, Qt::Key_3, Qt::NoModifier, P::Option, [&] { run.toggleOption(2); }, 2, "BC"},
-        {"keypad 4 ticks D", Kind::Mock, Qt::Key_4, Qt::KeypadModifier, P::Option, [&] { run.toggleOption(3); }, 2, "BD"},
-        {"G: a box not shown", Kind::Mock, Qt::Key_G, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
-        {"7: a box not shown", Kind::Mock, Qt::Key_7, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
-        {"enter", Kind::Mock, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"keypad enter", Kind::Mock, Qt::Key_Enter, Qt::KeypadModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"space", Kind::Mock, Qt::Key_Space, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"right", Kind::Mock, Qt::Key_Right, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"down", Kind::Mock, Qt::Key_Down, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"backspace", Kind::Mock, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
-        {"left", Kind::Mock, Qt::Key_Left, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
-        {"up", Kind::Mock, Qt::Key_Up, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
-        {"home", Kind::Mock, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 1, "A"},
-        {"end", Kind::Mock, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
-        {"plus adds", Kind::Mock, Qt::Key_Plus, Qt::ShiftModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "B"},
-        {"minus removes", Kind::Mock, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "B"},
-        {"S stars", Kind::Mock, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "B"},
-        {"sequential enter marks", Kind::Sequential, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
-        {"sequential home stays", Kind::Sequential, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 2, "B"},
+        {"A ticks A", RunKind::MockPractice, Qt::Key_A, Qt::NoModifier, P::Option, [&] { run.toggleOption(0); }, 2, "AB"},
+        {"shift+B unticks B", RunKind::MockPractice, Qt::Key_B, Qt::ShiftModifier, P::Option, [&] { run.toggleOption(1); }, 2, "未作答"},
+        {"3 ticks C", RunKind::MockPractice, Qt::Key_3, Qt::NoModifier, P::Option, [&] { run.toggleOption(2); }, 2, "BC"},
+        {"keypad 4 ticks D", RunKind::MockPractice, Qt::Key_4, Qt::KeypadModifier, P::Option, [&] { run.toggleOption(3); }, 2, "BD"},
+        {"G: a box not shown", RunKind::MockPractice, Qt::Key_G, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
+        {"7: a box not shown", RunKind::MockPractice, Qt::Key_7, Qt::NoModifier, P::Option, [&] { run.toggleOption(6); }, 2, "B"},
+        {"enter", RunKind::MockPractice, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"keypad enter", RunKind::MockPractice, Qt::Key_Enter, Qt::KeypadModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"space", RunKind::MockPractice, Qt::Key_Space, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"right", RunKind::MockPractice, Qt::Key_Right, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"down", RunKind::MockPractice, Qt::Key_Down, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"backspace", RunKind::MockPractice, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"left", RunKind::MockPractice, Qt::Key_Left, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"up", RunKind::MockPractice, Qt::Key_Up, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"home", RunKind::MockPractice, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 1, "A"},
+        {"end", RunKind::MockPractice, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
+        {"plus adds", RunKind::MockPractice, Qt::Key_Plus, Qt::ShiftModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "B"},
+        {"minus removes", RunKind::MockPractice, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "B"},
+        {"S stars", RunKind::MockPractice, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "B"},
+        {"sequential enter marks", RunKind::SequentialPractice, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 3, "未作答"},
+        {"sequential home stays", RunKind::SequentialPractice, Qt::Key_Home, Qt::NoModifier, P::First, [&] { run.first(); }, 2, "B"},
         // In an exam the wrong-question buttons never show, and an unanswered question holds.
-        {"exam enter unanswered", Kind::Exam, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 2, "未作答"},
-        {"exam backspace", Kind::Exam, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
-        {"exam end", Kind::Exam, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
-        {"exam plus", Kind::Exam, Qt::Key_Plus, Qt::NoModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "未作答"},
-        {"exam minus", Kind::Exam, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "未作答"},
-        {"exam S stars", Kind::Exam, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "未作答"},
-        {"exam 2 ticks B", Kind::Exam, Qt::Key_2, Qt::NoModifier, P::Option, [&] { run.toggleOption(1); }, 2, "B"},
+        {"exam enter unanswered", RunKind::Exam, Qt::Key_Return, Qt::NoModifier, P::Next, [&] { run.next(); }, 2, "未作答"},
+        {"exam backspace", RunKind::Exam, Qt::Key_Backspace, Qt::NoModifier, P::Previous, [&] { run.previous(); }, 1, "A"},
+        {"exam end", RunKind::Exam, Qt::Key_End, Qt::NoModifier, P::Last, [&] { run.last(); }, 4, "未作答"},
+        {"exam plus", RunKind::Exam, Qt::Key_Plus, Qt::NoModifier, P::AddToWrongBook, [&] { (void)run.addToWrongBook(); }, 2, "未作答"},
+        {"exam minus", RunKind::Exam, Qt::Key_Minus, Qt::NoModifier, P::RemoveFromWrongBook, [&] { (void)run.removeFromWrongBook(); }, 2, "未作答"},
+        {"exam S stars", RunKind::Exam, Qt::Key_S, Qt::NoModifier, P::ToggleStar, [&] { (void)run.toggleStar(); }, 2, "未作答"},
+        {"exam 2 ticks B", RunKind::Exam, Qt::Key_2, Qt::NoModifier, P::Option, [&] { run.toggleOption(1); }, 2, "B"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -782,7 +809,7 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
         EXPECT_EQ(effect(), byButton);
     }
     // What the buttons wrote, once each.
-    setUp(Kind::Mock);
+    setUp(RunKind::MockPractice);
     EXPECT_EQ(run.pressKey(Qt::Key_Plus).write, WriteResult::Written);
     EXPECT_EQ(wrongCountInBank(2), 3);
     EXPECT_EQ(run.pressKey(Qt::Key_Minus).write, WriteResult::Written);
@@ -803,16 +830,23 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
              {Qt::Key_Return, Qt::AltModifier},
              {Qt::Key_Right, Qt::MetaModifier}}) {
         SCOPED_TRACE(key);
-        setUp(Kind::Mock);
+        setUp(RunKind::MockPractice);
         const Effect before = effect();
         EXPECT_FALSE(run.pressKey(key, modifiers).handled);
         EXPECT_EQ(effect(), before);
     }
+
+    // The mouse: whole notches of the wheel, one press however far; the right button "下一题".
+    EXPECT_EQ(PaperRun::wheelPress(120), P::Next);
+    EXPECT_EQ(PaperRun::wheelPress(360), P::Next);
+    EXPECT_EQ(PaperRun::wheelPress(-240), P::Previous);
+    EXPECT_EQ(PaperRun::wheelPress(60), P::None); // part of a notch (a touchpad)
+    EXPECT_EQ(PaperRun::kRightButtonPress, P::Next);
 }
 
 TEST_F(PaperRunLearningTest, StarOfTheShownQuestion)
 {
-    start(sampleQuestions(3), {3, 1}, Kind::Exam);
+    start(sampleQuestions(3), {3, 1}, RunKind::Exam);
     EXPECT_TRUE(run.canStar());
     EXPECT_FALSE(run.isStarred());
     EXPECT_EQ(run.setStarred(true), WriteResult::Written);
@@ -847,14 +881,13 @@ TEST_F(PaperRunLearningTest, StarOfTheShownQuestion)
 TEST_F(PaperRunLearningTest, AStarOfARecordTheBankNoLongerHasIsNotWritten)
 {
     ASSERT_TRUE(makeBank(bankPath, sampleQuestions(2)));
-    state.currentBankPath = bankPath;
-    PaperState &p = state.paper;
+    PaperState p;
     p.questionCount = 1;
     p.questionRecords.reset(5);
     p.questionRecords[1] = 5;
     p.correctAnswers.reset(1, QStringLiteral("A"));
     p.userAnswers.reset(1, kNone);
-    run.open();
+    open(p);
     EXPECT_FALSE(run.canStar());
     EXPECT_EQ(run.toggleStar(), WriteResult::NotWritten);
     EXPECT_FALSE(run.isStarred());
@@ -862,7 +895,8 @@ TEST_F(PaperRunLearningTest, AStarOfARecordTheBankNoLongerHasIsNotWritten)
 
 TEST_F(PaperRunLearningTest, PracticeGradesEachMarkedAnswerOnce)
 {
-    for (Kind kind : {Kind::Mock, Kind::WrongQuestions, Kind::Sequential}) {
+    for (RunKind kind : {RunKind::MockPractice, RunKind::WrongQuestionPractice, RunKind::StarredPractice,
+                         RunKind::ReviewPractice, RunKind::SequentialPractice}) {
         SCOPED_TRACE(kindName(kind));
         run.setNow([&] { return kNow; });
         // Records 3, 1, 2 (answers C, A, B).
@@ -911,7 +945,7 @@ TEST_F(PaperRunLearningTest, PracticeGradesEachMarkedAnswerOnce)
 TEST_F(PaperRunLearningTest, AnExamGradesItsAnsweredQuestionsAtHandIn)
 {
     run.setNow([&] { return kNow; });
-    start(sampleQuestions(4), {2, 4, 1}, Kind::Exam);
+    start(sampleQuestions(4), {2, 4, 1}, RunKind::Exam);
     tick(QStringLiteral("B")); // record 2, right
     run.next();
     tick(QStringLiteral("A")); // record 4, wrong
@@ -931,7 +965,7 @@ TEST_F(PaperRunLearningTest, AnExamGradesItsAnsweredQuestionsAtHandIn)
 
 TEST_F(PaperRunLearningTest, ALearningRecordTheBankRefusesIsToldAndNothingElseIsLost)
 {
-    start(sampleQuestions(3), Kind::Mock);
+    start(sampleQuestions(3), RunKind::MockPractice);
     tick(QStringLiteral("A"));
     BankStore other;
     ASSERT_TRUE(other.openBank(bankPath));
@@ -948,7 +982,7 @@ TEST_F(PaperRunLearningTest, ALearningRecordTheBankRefusesIsToldAndNothingElseIs
     EXPECT_FALSE(schedule(1).has_value());
 
     // An exam handed in while the bank is held: nothing of it is recorded, and the store says why.
-    start(sampleQuestions(2), Kind::Exam);
+    start(sampleQuestions(2), RunKind::Exam);
     tick(QStringLiteral("A"));
     BankStore another; // the bank was made anew
     ASSERT_TRUE(another.openBank(bankPath));
@@ -968,7 +1002,7 @@ TEST_F(PaperRunLearningTest, AHandInIsRecordedWholeOrNotAtAll)
     // The history entry fails after the exam's schedules were written (as the hand-in above
     // writes them): neither stays.
     run.setNow([&] { return kNow; });
-    start(sampleQuestions(3), {1, 2}, Kind::Exam);
+    start(sampleQuestions(3), {1, 2}, RunKind::Exam);
     tick(QStringLiteral("A"));
     run.next();
     tick(QStringLiteral("B"));
@@ -983,9 +1017,7 @@ TEST_F(PaperRunLearningTest, AHandInIsRecordedWholeOrNotAtAll)
 
 TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
 {
-    state.paper.timeLimitMinutes = 6;
-    start(sampleQuestions(2), Kind::Exam);
-    state.paper.timeLimitMinutes = 0; // the run keeps the limit it opened with
+    start(sampleQuestions(2), {1, 2}, RunKind::Exam, 1, 6);
     EXPECT_EQ(run.timeLimitSeconds(), 360);
     EXPECT_EQ(run.countLine(), QStringLiteral("剩余 06:00")); // before the first second
     EXPECT_FALSE(run.isTimeShort());
@@ -1005,19 +1037,23 @@ TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
     int done = 0;
     for (const auto &s : steps) {
         SCOPED_TRACE(s.ticks);
+        PaperRun::Tick last = PaperRun::Tick::Running;
         for (; done < s.ticks; ++done)
-            run.tickClock();
+            last = run.tickClock();
+        // Time up: the paper is due to go in, at every tick until it has.
+        EXPECT_EQ(last, s.up ? PaperRun::Tick::TimeUp : PaperRun::Tick::Running);
         EXPECT_EQ(run.countLine(), QString::fromUtf8(s.line));
         EXPECT_EQ(run.isTimeShort(), s.shortTime);
         EXPECT_EQ(run.isTimeUp(), s.up);
     }
-    EXPECT_EQ(answerrules::elapsedSeconds(state.clock), 360);
+    EXPECT_EQ(answerrules::elapsedSeconds(run.clock()), 360);
     // Moving keeps the clock's line.
     tick(QStringLiteral("A"));
     run.next();
     EXPECT_EQ(run.countLine(), QStringLiteral("剩余 00:00"));
     EXPECT_EQ(run.handInQuestion(HandInReason::TimeUp), QString());
     EXPECT_TRUE(run.handIn());
+    EXPECT_EQ(run.tickClock(), PaperRun::Tick::Running);
     const std::vector<scorehistory::Entry> recorded = history();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].kind, scorehistory::RunKind::Exam);
@@ -1026,8 +1062,7 @@ TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
     // Long limits show every minute; practice keeps no limit.
     EXPECT_EQ(answerrules::timeLeftText(600 * 60), QStringLiteral("剩余 600:00"));
     EXPECT_EQ(answerrules::timeLeftText(-5), QStringLiteral("剩余 00:00"));
-    state.paper.timeLimitMinutes = 6;
-    start(sampleQuestions(2), Kind::Mock);
+    start(sampleQuestions(2), {1, 2}, RunKind::MockPractice, 1, 6);
     EXPECT_EQ(run.timeLimitSeconds(), 0);
     EXPECT_FALSE(run.isTimeUp());
     EXPECT_EQ(run.countLine(), QString());
@@ -1035,7 +1070,7 @@ TEST_F(PaperRunLearningTest, TimeLimitCountsDownAndStopsAtZero)
 
 TEST_F(PaperRunLearningTest, WithoutALimitTheClockCountsUpAsEver)
 {
-    start(sampleQuestions(2), Kind::Exam);
+    start(sampleQuestions(2), RunKind::Exam);
     EXPECT_EQ(run.timeLimitSeconds(), 0);
     EXPECT_EQ(run.countLine(), QString());
     for (int t = 0; t < 3600 * 11; ++t)

@@ -195,6 +195,7 @@ TEST_F(BankSelectWindowTest, ABankUsedEarlierIsClosedAndDeletedButNotOneARunning
 
     // An exam or practice on it: refused at once, nothing asked, the bank left as it is.
     program.context->windows.registerWindow(WindowRole::Exam, [](AppContext &) -> QWidget * { return new QWidget; });
+    program.context->run.open(PaperState(), {program.runDir(), QString(), path});
     program.context->windows.showModeless(WindowRole::Exam);
     program.dialogs.clear();
     QTest::keyRelease(banks, Qt::Key_Delete);
@@ -221,14 +222,12 @@ TEST_F(BankSelectWindowTest, TakeExamOpensThePaperSetupAndStaysOpen)
 {
     const QString path = bank(QStringLiteral("数学"), 3, QStringLiteral("alice"));
     open(QStringLiteral("alice"));
-    program.context->state.paper.practiceMode = 1;
     pick(0);
     QTest::mouseClick(examButton, Qt::LeftButton);
     processEvents();
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
     EXPECT_TRUE(program.context->windows.isOpen(WindowRole::PaperSetup));
     EXPECT_TRUE(program.context->windows.isOpen(WindowRole::BankSelect));
-    EXPECT_EQ(program.context->state.paper.practiceMode, 0);
     EXPECT_EQ(program.context->store.currentBankPath(), BankStore::fullPath(path));
     EXPECT_EQ(program.context->store.recordCount(), 3);
 }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(makeBank(path, sampleQuestions(kBankSize)));
         ctx().state.currentBankPath = path;
         ctx().windows.registerWindow(WindowRole::AnswerSheet,
-                                     [this](AppContext &c) -> QWidget * { return new AnswerSheetWindow(c, run); });
+                                     [](AppContext &c) -> QWidget * { return new AnswerSheetWindow(c, c.run); });
     }
     void TearDown() override
     {
@@ -43,16 +44,27 @@ protected:
     AppContext &ctx() { return *program.context; }
     bool sheetOpen() { return ctx().windows.isOpen(WindowRole::AnswerSheet); }
 
-    // A fresh paper over these records, every question unanswered, as a draw leaves it.
-    void setPaper(const QList<int> &records)
+    // The program's run opened on a fresh paper over these records, every question unanswered
+    // as a draw leaves it, but for the answers given by position.
+    void setPaper(const QList<int> &records, const QMap<int, QString> &answers = {})
     {
-        PaperState &paper = ctx().state.paper;
+        PaperState paper;
         paper.questionCount = int(records.size());
         paper.questionRecords.reset(kBankSize);
         paper.correctAnswers.reset(paper.questionCount, u"A"_s);
         paper.userAnswers.reset(paper.questionCount, kNone);
         for (int i = 1; i <= paper.questionCount; ++i)
             paper.questionRecords[i] = records[i - 1];
+        for (auto a = answers.begin(); a != answers.end(); ++a)
+            paper.userAnswers[a.key()] = a.value();
+        ctx().run.open(std::move(paper), {program.runDir(), QString(), ctx().state.currentBankPath});
+    }
+    // Ticks (or unticks) these boxes of position k, as the exam window would.
+    void tickAt(int k, const QString &letters)
+    {
+        ctx().run.showQuestion(k);
+        for (const QChar letter : letters)
+            ctx().run.toggleOption(letter.unicode() - u'A');
     }
 
     AnswerSheetWindow *open()
@@ -80,9 +92,6 @@ protected:
     }
 
     TestProgram program;
-    // The run the sheet lists, over the paper in the program's state (the exam window's own
-    // where one is open).
-    PaperRun run{program.context->state, program.context->store};
     ReportList *list = nullptr;
 };
 
@@ -137,20 +146,19 @@ TEST_F(AnswerSheetTest, RefillFollowsAnswersAndDropsTheSelection)
     list->selectRow(0);
     ASSERT_EQ(list->selectedRow(), 0);
 
-    ctx().state.paper.userAnswers[2] = u"BD"_s;
+    tickAt(2, u"BD"_s);
     w->fillAnswerSheet();
     EXPECT_EQ(rows(), (QList<QStringList>{
                           {u"1"_s, u"题目5"_s, kNone}, {u"2"_s, u"题目2"_s, u"BD"_s}, {u"3"_s, u"题目6"_s, kNone}}));
     EXPECT_EQ(list->selectedRow(), -1);
 
     // Showing the open sheet again only brings it to the front: no refill.
-    ctx().state.paper.userAnswers[2] = kNone;
+    tickAt(2, u"BD"_s); // unticked again
     EXPECT_EQ(ctx().windows.showModeless(WindowRole::AnswerSheet), w);
     EXPECT_EQ(list->cellText(1, 2), u"BD"_s);
 
     // Another paper under the same sheet is listed whole.
-    setPaper({3, 4});
-    ctx().state.paper.userAnswers[1] = u"A"_s;
+    setPaper({3, 4}, {{1, u"A"_s}});
     w->fillAnswerSheet();
     EXPECT_EQ(rows(), (QList<QStringList>{{u"1"_s, u"题目3"_s, u"A"_s}, {u"2"_s, u"题目4"_s, kNone}}));
 }
@@ -184,8 +192,7 @@ TEST_F(AnswerSheetTest, ClosedSheetAwaitingDeletionLeavesTheNewOneOpen)
 TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
 {
     registerProgramWindows(ctx().windows);
-    setPaper({5, 2, 6, 1, 3});
-    ctx().state.paper.userAnswers[4] = u"AC"_s;
+    setPaper({5, 2, 6, 1, 3}, {{4, u"AC"_s}});
     auto *exam = qobject_cast<ExamWindow *>(ctx().windows.showModeless(WindowRole::Exam));
     ASSERT_TRUE(exam);
     exam->jumpToQuestion(2);
@@ -206,14 +213,14 @@ TEST_F(AnswerSheetTest, FollowsTheExamAndJumpsBack)
     doubleClickAt(list->visualRect(list->reportModel()->index(3, 1)).center());
     processEvents();
     EXPECT_FALSE(sheetOpen());
-    EXPECT_EQ(ctx().state.paper.currentIndex, 4);
+    EXPECT_EQ(ctx().run.paper().currentIndex, 4);
     EXPECT_EQ(exam->findChild<QLabel *>(u"标签8"_s)->text(), u"第4题"_s);
     EXPECT_EQ(exam->findChild<TextView *>(u"标签1"_s)->text(), u"题目1"_s);
     EXPECT_EQ(exam->findChild<QLabel *>(u"标签11"_s)->text(), u"AC"_s);
     EXPECT_TRUE(box(u"选择框1")->isChecked());
     EXPECT_FALSE(box(u"选择框2")->isChecked());
     EXPECT_TRUE(box(u"选择框3")->isChecked());
-    EXPECT_EQ(ctx().state.paper.userAnswers[2], u"BD"_s);
+    EXPECT_EQ(ctx().run.paper().userAnswers[2], u"BD"_s);
 
     // Closing the exam closes a sheet opened again.
     QTest::mouseClick(exam->findChild<QPushButton *>(u"按钮6"_s), Qt::LeftButton);

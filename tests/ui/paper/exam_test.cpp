@@ -39,8 +39,6 @@ const QColor kGreen(0, 255, 0);
 const QColor kBlack(0, 0, 0);
 const QString kAllSeven = QStringLiteral("A.1 B.2 C.3 D.4 E.5 F.6 G.7");
 
-enum class Mode { Exam, Practice, Sequential, SequentialAfterPractice };
-
 // The option boxes by letter (the form names skip 6, which is "全 选").
 QString boxName(QChar letter)
 {
@@ -68,30 +66,34 @@ protected:
     }
 
     AppContext &context() { return *program.context; }
-    PaperState &paper() { return context().state.paper; }
+    // The paper of the open run.
+    const PaperState &paper() { return context().run.paper(); }
+    // The paper the next open() starts the run on.
+    PaperState &draft() { return m_draft; }
 
     // A bank of these rows (made once per test) and a paper over the given records, in paper
-    // order, as the set-up window leaves it.
-    void setPaper(const QList<QuestionRow> &rows, const QList<int> &records, Mode mode, int start = 1)
+    // order, as the set-up window draws it.
+    void setPaper(const QList<QuestionRow> &rows, const QList<int> &records, RunKind kind, int start = 1)
     {
         if (!QFileInfo::exists(bankPath())) {
             ASSERT_TRUE(makeBank(bankPath(), rows));
         }
         context().state.currentBankPath = bankPath();
-        PaperState &p = paper();
-        p.practiceMode = (mode == Mode::Practice || mode == Mode::SequentialAfterPractice) ? 1 : 0;
-        p.sequentialMode = (mode == Mode::Sequential || mode == Mode::SequentialAfterPractice) ? 1 : 0;
-        setPaperQuestions(p, rows, records);
-        p.currentIndex = start;
+        m_draft = PaperState();
+        m_draft.kind = kind;
+        setPaperQuestions(m_draft, rows, records);
+        m_draft.currentIndex = start;
     }
     // The whole bank in record order.
-    void setPaper(const QList<QuestionRow> &rows, Mode mode, int start = 1)
+    void setPaper(const QList<QuestionRow> &rows, RunKind kind, int start = 1)
     {
-        setPaper(rows, recordsInOrder(int(rows.size())), mode, start);
+        setPaper(rows, recordsInOrder(int(rows.size())), kind, start);
     }
 
+    // Opens the run on the paper set, and its window, as the set-up window does.
     ExamWindow *open()
     {
+        context().run.open(m_draft, {program.runDir(), context().state.currentUser, bankPath()});
         exam = qobject_cast<ExamWindow *>(context().windows.showModeless(WindowRole::Exam));
         return exam;
     }
@@ -176,6 +178,7 @@ protected:
     TestProgram program;
     QString user; // whose bank folder the bank lies in
     ExamWindow *exam = nullptr;
+    PaperState m_draft;
 };
 
 // The stem (标签1) and the option lines (标签9) share the band from 208 to 440 by what they
@@ -191,7 +194,7 @@ TEST_F(ExamWindowTest, TheStemAndTheOptionsShareTheBandByTheirTexts)
     const auto whole = [](TextView *view) { return view->neededHeight(view->width()) <= view->height(); };
     for (int question : {1, 2}) {
         SCOPED_TRACE(question);
-        setPaper(rows, Mode::Sequential, question); // opens on that question
+        setPaper(rows, RunKind::SequentialPractice, question); // opens on that question
         ASSERT_NE(open(), nullptr);
         auto *stem = control<TextView>(u"标签1"_s);
         auto *options = control<TextView>(u"标签9"_s);
@@ -209,7 +212,7 @@ TEST_F(ExamWindowTest, TheStemAndTheOptionsShareTheBandByTheirTexts)
 
 TEST_F(ExamWindowTest, OpensWithItsFormControls)
 {
-    setPaper(sampleQuestions(4), Mode::Exam);
+    setPaper(sampleQuestions(4), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(exam->pos(), QPoint(50, 50));
     EXPECT_EQ(exam->size(), QSize(1035, 616));
@@ -268,21 +271,20 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
     EXPECT_EQ(star->focusPolicy(), Qt::NoFocus); // Space stays "下一题"
 }
 
-TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
+TEST_F(ExamWindowTest, CaptionAndClockFollowTheKindOfRun)
 {
     const struct {
-        Mode mode;
+        RunKind kind;
         const char16_t *caption;
         bool clock;
     } cases[] = {
-        {Mode::Exam, u"正在考试。。。。", true},
-        {Mode::Practice, u"正在模拟练习。。。。", false},
-        {Mode::Sequential, u"正在顺序练习。。。。", false},
-        {Mode::SequentialAfterPractice, u"正在顺序练习。。。。", false},
+        {RunKind::Exam, u"正在考试。。。。", true},
+        {RunKind::MockPractice, u"正在模拟练习。。。。", false},
+        {RunKind::WrongQuestionPractice, u"正在模拟练习。。。。", false},
+        {RunKind::SequentialPractice, u"正在顺序练习。。。。", false},
     };
     for (const auto &c : cases) {
-        context().state.clock = {5, 6, 7};
-        setPaper(sampleQuestions(3), c.mode);
+        setPaper(sampleQuestions(3), c.kind);
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(exam->windowTitle(), QString::fromUtf16(c.caption));
         const auto *clock = exam->findChild<QTimer *>(QStringLiteral("时钟1"));
@@ -291,9 +293,8 @@ TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
         if (c.clock) {
             EXPECT_EQ(clock->interval(), 1000);
         }
-        EXPECT_EQ(context().state.clock.elapsedSeconds + context().state.clock.elapsedMinutes
-                      + context().state.clock.elapsedHours,
-                  0);
+        const ExamClock &counted = context().run.clock();
+        EXPECT_EQ(counted.elapsedSeconds + counted.elapsedMinutes + counted.elapsedHours, 0);
         exam->close();
         processEvents();
     }
@@ -301,7 +302,7 @@ TEST_F(ExamWindowTest, CaptionAndClockFollowTheMode)
 
 TEST_F(ExamWindowTest, SequentialPracticeOpensOnItsStartQuestion)
 {
-    setPaper(sampleQuestions(10), Mode::Sequential, 7);
+    setPaper(sampleQuestions(10), RunKind::SequentialPractice, 7);
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(paper().currentIndex, 7);
     EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第7题"));
@@ -313,7 +314,7 @@ TEST_F(ExamWindowTest, SequentialPracticeOpensOnItsStartQuestion)
 TEST_F(ExamWindowTest, BankTextsShowAsTheyAre)
 {
     QList<QuestionRow> rows = {{QStringLiteral("<b>粗体</b> & 题干"), QStringLiteral("A.<i>1</i>\nB.2"), QStringLiteral("A")}};
-    setPaper(rows, Mode::Exam);
+    setPaper(rows, RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     // Shown as plain text: the view holds the markup itself, not what it would render.
     EXPECT_EQ(control<TextView>(QStringLiteral("标签1"))->toPlainText(), rows[0].stem);
@@ -329,7 +330,7 @@ TEST_F(ExamWindowTest, OptionBoxesShownPerQuestion)
         {QStringLiteral("三"), QStringLiteral("a b c d e f g"), QStringLiteral("G")},
         {QStringLiteral("四"), QStringLiteral("A.1 B.2 C.3 D.4 E.5 G.7"), QStringLiteral("E")},
     };
-    setPaper(rows, Mode::Exam);
+    setPaper(rows, RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     const char *expected[] = {"AB", "ABC", "ABCDEFG", "ABCDE"};
     for (int k = 1; k <= 4; ++k) {
@@ -340,7 +341,7 @@ TEST_F(ExamWindowTest, OptionBoxesShownPerQuestion)
 
 TEST_F(ExamWindowTest, TicksBecomeTheAnswerAndComeBack)
 {
-    setPaper(sampleQuestions(3), Mode::Exam);
+    setPaper(sampleQuestions(3), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("DAC"));
     EXPECT_EQ(text(QStringLiteral("标签11")), QStringLiteral("ACD"));
@@ -368,7 +369,7 @@ TEST_F(ExamWindowTest, TicksBecomeTheAnswerAndComeBack)
 
 TEST_F(ExamWindowTest, WindowTakesTheFocusBackForTheArrowKeys)
 {
-    setPaper(sampleQuestions(3), Mode::Exam);
+    setPaper(sampleQuestions(3), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     exam->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(exam));
@@ -383,7 +384,7 @@ TEST_F(ExamWindowTest, WindowTakesTheFocusBackForTheArrowKeys)
 
 TEST_F(ExamWindowTest, SelectAllActsOnVisibleBoxesOnly)
 {
-    setPaper(sampleQuestions(2), Mode::Exam);
+    setPaper(sampleQuestions(2), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     ASSERT_EQ(visibleBoxes(), QStringLiteral("ABCD"));
     auto *all = control<QCheckBox>(QStringLiteral("选择框6"));
@@ -400,10 +401,10 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
     QList<QuestionRow> rows = sampleQuestions(5);
     for (QuestionRow &row : rows)
         row.options = kAllSeven;
-    setPaper(rows, Mode::Exam);
+    setPaper(rows, RunKind::Exam);
+    for (int k = 1; k <= draft().questionCount; ++k)
+        draft().userAnswers[k] = QStringLiteral("A");
     ASSERT_NE(open(), nullptr);
-    for (int k = 1; k <= paper().questionCount; ++k)
-        paper().userAnswers[k] = QStringLiteral("A");
 
     auto wheelOn = [](QWidget *target, int delta) {
         QWheelEvent event(QPointF(5, 5), QPointF(550, 350), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -459,8 +460,8 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
     exam->showQuestion(1);
     QTest::keyClick(exam, Qt::Key_Up);
     EXPECT_EQ(paper().currentIndex, 1);
-    paper().userAnswers[2] = kNone;
     exam->showQuestion(2);
+    tick(QStringLiteral("A")); // unanswered again
     wheel(120);
     EXPECT_EQ(paper().currentIndex, 2);
 }
@@ -469,10 +470,10 @@ TEST_F(ExamWindowTest, ShortcutsPressTheNavigationButtons)
 // the question the run arrives at.
 TEST_F(ExamWindowTest, ButtonsPressTheRun)
 {
-    setPaper(sampleQuestions(5), Mode::Exam);
+    setPaper(sampleQuestions(5), RunKind::Exam);
+    for (int k = 1; k <= draft().questionCount; ++k)
+        draft().userAnswers[k] = QStringLiteral("B");
     ASSERT_NE(open(), nullptr);
-    for (int k = 1; k <= paper().questionCount; ++k)
-        paper().userAnswers[k] = QStringLiteral("B");
     const struct {
         const char16_t *button;
         int to;
@@ -494,7 +495,7 @@ TEST_F(ExamWindowTest, FeedbackShowsTheRun)
 {
     QList<QuestionRow> rows = sampleQuestions(5);
     rows[2].wrongCount = 2;
-    setPaper(rows, Mode::Sequential, 3);
+    setPaper(rows, RunKind::SequentialPractice, 3);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
     press(QStringLiteral("按钮2")); // marks with hints
@@ -531,7 +532,7 @@ TEST_F(ExamWindowTest, WrongQuestionButtonsWriteTheBank)
 {
     QList<QuestionRow> rows = sampleQuestions(5);
     rows[1].wrongCount = 3;
-    setPaper(rows, {4, 2}, Mode::Practice); // paper question 1 is record 4, question 2 record 2
+    setPaper(rows, {4, 2}, RunKind::MockPractice); // paper question 1 is record 4, question 2 record 2
     ASSERT_NE(open(), nullptr);
 
     tick(QStringLiteral("D"));
@@ -558,7 +559,7 @@ TEST_F(ExamWindowTest, WrongQuestionButtonsWriteTheBank)
 
 TEST_F(ExamWindowTest, ClockTicks)
 {
-    setPaper(sampleQuestions(2), Mode::Exam);
+    setPaper(sampleQuestions(2), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     for (int t = 0; t < 61; ++t)
         exam->tickClock();
@@ -573,7 +574,7 @@ TEST_F(ExamWindowTest, ClockTicks)
 
 TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
 {
-    setPaper(sampleQuestions(4), Mode::Exam);
+    setPaper(sampleQuestions(4), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
 
@@ -613,7 +614,7 @@ TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
 
 TEST_F(ExamWindowTest, HandInWithEverythingAnsweredAsksNothing)
 {
-    setPaper(sampleQuestions(2), Mode::Practice);
+    setPaper(sampleQuestions(2), RunKind::MockPractice);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
     exam->showQuestion(2);
@@ -633,16 +634,14 @@ TEST_F(ExamWindowTest, ClosingSavesTheSequentialPosition)
     for (const auto &c : cases) {
         user = QString::fromUtf16(c.user);
         context().state.currentUser = user;
-        setPaper(sampleQuestions(50), Mode::Sequential, 12);
+        setPaper(sampleQuestions(50), RunKind::SequentialPractice, 12);
         const QString bank = bankPath();
         ASSERT_NE(open(), nullptr);
-        paper().currentIndex = c.closeAt;
+        exam->showQuestion(c.closeAt);
         exam->close();
         processEvents();
         const QString jilu = layout::jiluIniPath(program.runDir(), user);
         EXPECT_EQ(readProfileValue(jilu, bank, QStringLiteral("上次题目"), QString()), QLatin1String(c.saved));
-        EXPECT_EQ(paper().sequentialMode, 0);
-        EXPECT_EQ(paper().practiceMode, 0);
     }
     // The logged-in user's position went to the user's own file only.
     EXPECT_EQ(readProfileValue(layout::jiluIniPath(program.runDir(), QString()),
@@ -655,7 +654,7 @@ TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)
 {
     QList<QuestionRow> rows = sampleQuestions(2);
     rows[0].wrongCount = 1;
-    setPaper(rows, Mode::Practice);
+    setPaper(rows, RunKind::MockPractice);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("B"));
     press(QStringLiteral("按钮2")); // wrong: "添到错题库" and "去除错题库" show
@@ -683,7 +682,7 @@ TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)
     // The practice position has nowhere to go: a folder stands where jilu.ini belongs.
     ASSERT_TRUE(QDir().mkpath(layout::jiluIniPath(program.runDir(), user)));
     program.dialogs.clear();
-    setPaper(sampleQuestions(2), Mode::Sequential, 2);
+    setPaper(sampleQuestions(2), RunKind::SequentialPractice, 2);
     ASSERT_NE(open(), nullptr);
     exam->close();
     processEvents();
@@ -692,7 +691,7 @@ TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)
 
 TEST_F(ExamWindowTest, ClosingOtherRunsSavesNothingAndClosesTheSheet)
 {
-    setPaper(sampleQuestions(3), Mode::Practice);
+    setPaper(sampleQuestions(3), RunKind::MockPractice);
     ASSERT_NE(open(), nullptr);
     press(QStringLiteral("按钮6"));
     QWidget *sheet = context().windows.find(WindowRole::AnswerSheet);
@@ -700,7 +699,6 @@ TEST_F(ExamWindowTest, ClosingOtherRunsSavesNothingAndClosesTheSheet)
     exam->close();
     processEvents();
     EXPECT_FALSE(context().windows.isOpen(WindowRole::AnswerSheet));
-    EXPECT_EQ(paper().practiceMode, 0);
     EXPECT_FALSE(QFileInfo::exists(layout::jiluIniPath(program.runDir(), QString())));
     EXPECT_TRUE(history().empty()); // closed without hand-in: nothing recorded
 }
@@ -715,7 +713,7 @@ protected:
 
 TEST_F(ExamWithNeighboursTest, AnswerSheetFollowsEveryCapture)
 {
-    setPaper(sampleQuestions(3), Mode::Exam);
+    setPaper(sampleQuestions(3), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     press(QStringLiteral("按钮6"));
     auto *sheet = context().windows.find<AnswerSheetWindow>(WindowRole::AnswerSheet);
@@ -732,19 +730,16 @@ TEST_F(ExamWithNeighboursTest, AnswerSheetFollowsEveryCapture)
 
 TEST_F(ExamWithNeighboursTest, ClosingRefreshesThePaperSetup)
 {
-    setPaper(sampleQuestions(4), Mode::Practice);
+    setPaper(sampleQuestions(4), RunKind::MockPractice);
     context().windows.showModeless(WindowRole::PaperSetup);
     ASSERT_TRUE(context().windows.isOpen(WindowRole::PaperSetup));
-    context().state.wrongQuestionCount = 0;
-    paper().practiceMode = 1; // the set-up window's refresh must not have started another run
-    paper().sequentialMode = 0;
+    QWidget *setup = context().windows.find(WindowRole::PaperSetup);
     ASSERT_NE(open(), nullptr);
     press(QStringLiteral("按钮1"));
     press(QStringLiteral("按钮3"));
     exam->close();
     processEvents();
-    EXPECT_EQ(context().state.wrongQuestionCount, 1);
-    EXPECT_EQ(paper().practiceMode, 0);
+    EXPECT_EQ(setup->findChild<QLabel *>(QStringLiteral("标签3"))->text(), QStringLiteral("目前共有错题：1道"));
 }
 
 // The keys press the run (each key's rule is tested there against its button); the window shows
@@ -753,7 +748,7 @@ TEST_F(ExamWindowTest, KeysDrillThePaper)
 {
     QList<QuestionRow> rows = sampleQuestions(3);
     rows[1].wrongCount = 1;
-    setPaper(rows, Mode::Practice);
+    setPaper(rows, RunKind::MockPractice);
     ASSERT_NE(open(), nullptr);
     QTest::keyClick(exam, Qt::Key_C);
     QTest::keyClick(exam, Qt::Key_1);
@@ -796,7 +791,7 @@ TEST_F(ExamWindowTest, KeysDrillThePaper)
 
 TEST_F(ExamWindowTest, KeysWaitWhileAMessageBoxIsUp)
 {
-    setPaper(sampleQuestions(3), Mode::Exam);
+    setPaper(sampleQuestions(3), RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
     int pressed = 0;
@@ -820,7 +815,7 @@ TEST_F(ExamWindowTest, KeysWaitWhileAMessageBoxIsUp)
 
 TEST_F(ExamWindowTest, StarBoxStarsTheShownQuestion)
 {
-    setPaper(sampleQuestions(3), {3, 2}, Mode::Exam);
+    setPaper(sampleQuestions(3), {3, 2}, RunKind::Exam);
     ASSERT_NE(open(), nullptr);
     QCheckBox *star = control<QCheckBox>(QStringLiteral("选择框9"));
     star->click();
@@ -851,7 +846,7 @@ TEST_F(ExamWindowTest, AMarkedAnswerMovesItsSchedule)
     // At the program's moment, not the wall clock's.
     const QDateTime moment(QDate(2025, 11, 3), QTime(8, 0), QTimeZone::utc());
     context().now = [&] { return moment; };
-    setPaper(sampleQuestions(3), Mode::Practice);
+    setPaper(sampleQuestions(3), RunKind::MockPractice);
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
     press(QStringLiteral("按钮2")); // marks
@@ -882,8 +877,8 @@ TEST_F(ExamWindowTest, AMarkedAnswerMovesItsSchedule)
 
 TEST_F(ExamWindowTest, TimeLimitCountsDownAndHandsInAtZero)
 {
-    setPaper(sampleQuestions(3), Mode::Exam);
-    paper().timeLimitMinutes = 6;
+    setPaper(sampleQuestions(3), RunKind::Exam);
+    draft().timeLimitMinutes = 6;
     ASSERT_NE(open(), nullptr);
     QLabel *clock = control<QLabel>(QStringLiteral("标签4"));
     EXPECT_EQ(clock->text(), QStringLiteral("剩余 06:00"));

@@ -68,7 +68,8 @@ protected:
     }
 
     AppState &state() { return program.context->state; }
-    PaperState &paper() { return program.context->state.paper; }
+    // The paper of the run the window opened last.
+    const PaperState &paper() { return program.context->run.paper(); }
     QLineEdit *edit(const char *name) { return window->findChild<QLineEdit *>(QString::fromUtf8(name)); }
     QString labelText(const char *name) { return window->findChild<QLabel *>(QString::fromUtf8(name))->text(); }
     void click(const char *name)
@@ -158,12 +159,9 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
 
 TEST_F(PaperSetupTest, RefreshShowsCountsUserAndStartQuestion)
 {
-    paper().sequentialMode = 1;
     ASSERT_NE(open(withCounts({0, 0, 2, 0, 1})), nullptr);
     EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("5"));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
-    EXPECT_EQ(state().wrongQuestionCount, 2);
-    EXPECT_EQ(paper().sequentialMode, 0);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("当前用户：   测试用户"));
     EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("1"));
 
@@ -206,8 +204,7 @@ TEST_F(PaperSetupTest, ExamDrawsAShuffledPaperAndBlocksTheWindowWhileItRuns)
     setCount(QStringLiteral("5"));
     click("按钮1");
     ASSERT_NE(exam(), nullptr);
-    EXPECT_EQ(paper().practiceMode, 0);
-    EXPECT_EQ(paper().sequentialMode, 0);
+    EXPECT_EQ(paper().kind, RunKind::Exam);
     EXPECT_EQ(paper().questionCount, 5);
     EXPECT_EQ(paper().questionRecords.size(), 20);
     EXPECT_EQ(paper().correctAnswers.size(), 5);
@@ -276,8 +273,6 @@ TEST_F(PaperSetupTest, RefusedCountsDrawNothing)
         EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("120")) << c.typed;
         EXPECT_EQ(exam(), nullptr) << c.typed;
         EXPECT_EQ(paper().questionRecords.size(), 0) << c.typed;
-        // "模拟练习" refused leaves no practice flag behind for the next draw.
-        EXPECT_EQ(paper().practiceMode, 0) << c.typed;
     }
 }
 
@@ -287,16 +282,14 @@ TEST_F(PaperSetupTest, MockPracticeThenExam)
     setCount(QStringLiteral("4"));
     click("按钮2");
     ASSERT_NE(exam(), nullptr);
-    EXPECT_EQ(paper().practiceMode, 1);
+    EXPECT_EQ(paper().kind, RunKind::MockPractice);
     EXPECT_EQ(paper().questionCount, 4);
-    // ExamWindow's closing clears the mode flags and refreshes this window.
-    paper().practiceMode = 0;
     closeExam();
     window->refreshPaperSetup();
     setCount(QStringLiteral("4"));
     click("按钮1");
     ASSERT_NE(exam(), nullptr);
-    EXPECT_EQ(paper().practiceMode, 0);
+    EXPECT_EQ(paper().kind, RunKind::Exam);
 }
 
 TEST_F(PaperSetupTest, SequentialPracticeCoversTheWholeBankFromTheStartQuestion)
@@ -306,7 +299,7 @@ TEST_F(PaperSetupTest, SequentialPracticeCoversTheWholeBankFromTheStartQuestion)
     edit("编辑框2")->setText(QStringLiteral("3.9"));
     click("按钮5");
     ASSERT_NE(exam(), nullptr);
-    EXPECT_EQ(paper().sequentialMode, 1);
+    EXPECT_EQ(paper().kind, RunKind::SequentialPractice);
     EXPECT_EQ(paper().currentIndex, 3);
     EXPECT_EQ(paper().questionCount, 6);
     EXPECT_EQ(records(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
@@ -321,15 +314,13 @@ TEST_F(PaperSetupTest, SequentialPracticeCoversTheWholeBankFromTheStartQuestion)
     EXPECT_EQ(paper().currentIndex, 6);
 }
 
-TEST_F(PaperSetupTest, SequentialPracticeOnAnEmptyBankIsRefusedAndLeavesNoFlag)
+TEST_F(PaperSetupTest, SequentialPracticeOnAnEmptyBankIsRefused)
 {
     ASSERT_NE(open({}), nullptr);
-    paper().currentIndex = 4;
     click("按钮5");
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("该题库还没有题目，请导入题库！")});
     EXPECT_EQ(exam(), nullptr);
-    EXPECT_EQ(paper().sequentialMode, 0);
-    EXPECT_EQ(paper().currentIndex, 4);
+    EXPECT_EQ(paper().questionRecords.size(), 0); // no run opened
 }
 
 TEST_F(PaperSetupTest, ClosingTheRealExamWindowRefreshesAndFreesTheWindow)
@@ -345,7 +336,6 @@ TEST_F(PaperSetupTest, ClosingTheRealExamWindowRefreshesAndFreesTheWindow)
 
     closeExam();
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_EQ(paper().sequentialMode, 0);
     EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("8"));
     // The stopping point the exam window saved is offered as the next start question.
     EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("3"));
@@ -355,7 +345,6 @@ TEST_F(PaperSetupTest, OneRecordBankGivesAOneQuestionPaperForEveryRun)
 {
     ASSERT_NE(open(withCounts({1})), nullptr);
     for (const char *button : {"按钮1", "按钮2", "按钮5", "按钮3"}) {
-        paper() = PaperState();
         window->refreshPaperSetup();
         click(button);
         ASSERT_NE(exam(), nullptr) << button;
@@ -373,15 +362,13 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     ASSERT_NE(open(withCounts({0, 0, 2, 0, 1})), nullptr);
     click("按钮3");
     ASSERT_NE(exam(), nullptr);
-    EXPECT_EQ(paper().practiceMode, 1);
+    EXPECT_EQ(paper().kind, RunKind::WrongQuestionPractice); // recorded as such, not as mock practice
     EXPECT_EQ(paper().questionCount, 2);
     EXPECT_EQ(records(), (std::vector<int>{3, 5, 0, 0, 0}));
     EXPECT_EQ(paper().correctAnswers.size(), 2);
-    EXPECT_TRUE(paper().wrongQuestionRun); // recorded as wrong-question practice, not mock practice
-    paper().practiceMode = 0;
     closeExam();
     click("按钮1");
-    EXPECT_FALSE(paper().wrongQuestionRun);
+    EXPECT_EQ(paper().kind, RunKind::Exam);
     closeExam();
 
     // The reset asks first, naming the bank and what it clears; "否" keeps every count.
@@ -398,7 +385,6 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("已经清空")}));
     EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：0道"));
-    EXPECT_EQ(state().wrongQuestionCount, 0);
 
     // With nothing to clear there is nothing to ask.
     program.dialogs.clear();
@@ -409,7 +395,6 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     click("按钮3");
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("还没有错题库！")});
     EXPECT_EQ(exam(), nullptr);
-    EXPECT_EQ(paper().practiceMode, 0);
 }
 
 TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
@@ -441,9 +426,7 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     ASSERT_NE(exam(), nullptr);
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
     EXPECT_EQ(records(), (std::vector<int>{2, 5, 0, 0, 0, 0}));
-    EXPECT_EQ(paper().practiceMode, 1);
-    EXPECT_TRUE(paper().starredRun);
-    paper().practiceMode = 0;
+    EXPECT_EQ(paper().kind, RunKind::StarredPractice);
     closeExam();
 
     setCount(QStringLiteral("1")); // at most the typed count, most overdue first
@@ -451,9 +434,7 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     ASSERT_NE(exam(), nullptr);
     EXPECT_EQ(paper().questionCount, 1);
     EXPECT_EQ(paper().questionRecords[1], 4);
-    EXPECT_TRUE(paper().reviewRun);
-    EXPECT_EQ(paper().practiceMode, 1);
-    paper().practiceMode = 0;
+    EXPECT_EQ(paper().kind, RunKind::ReviewPractice);
     closeExam();
     setCount(QStringLiteral("0"));
     program.dialogs.clear();
@@ -505,7 +486,6 @@ TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
     click("按钮2");
     ASSERT_NE(exam(), nullptr);
     EXPECT_EQ(paper().timeLimitMinutes, 0);
-    paper().practiceMode = 0;
     closeExam();
 
     edit("编辑框_考试时间")->setText(QStringLiteral("45"));
@@ -570,7 +550,6 @@ TEST_F(PaperSetupTest, ABankGoneSinceOpeningIsReportedByEveryButton)
         EXPECT_EQ(program.dialogs.texts(), QStringList{missing}) << button;
         EXPECT_EQ(exam(), nullptr) << button;
     }
-    EXPECT_EQ(paper().practiceMode, 0);
 }
 
 TEST_F(PaperSetupTest, ActsOnlyOnTheBankItShowsWhenAnotherIsPickedBeneath)

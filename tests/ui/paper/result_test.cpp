@@ -46,7 +46,7 @@ protected:
     void setPaper(const QList<int> &records, const QStringList &answers)
     {
         static const QStringList stored = {u"AB"_s, u"A"_s, u"D"_s, u"A B"_s};
-        PaperState &paper = ctx().state.paper;
+        PaperState paper;
         paper.questionCount = int(records.size());
         paper.questionRecords.reset(4);
         paper.correctAnswers.reset(paper.questionCount);
@@ -56,6 +56,7 @@ protected:
             paper.correctAnswers[i] = stored[records[i - 1] - 1];
             paper.userAnswers[i] = answers[i - 1];
         }
+        ctx().run.open(std::move(paper), {program.runDir(), QString(), ctx().state.currentBankPath});
     }
 
     ResultWindow *open()

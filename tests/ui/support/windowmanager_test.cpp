@@ -128,17 +128,14 @@ TEST(AppState, StartsEmpty)
     const AppState &state = program.context->state;
     EXPECT_TRUE(state.currentUser.isEmpty());
     EXPECT_TRUE(state.currentBankPath.isEmpty());
-    EXPECT_EQ(state.paper.practiceMode, 0);
-    EXPECT_EQ(state.paper.sequentialMode, 0);
-    EXPECT_EQ(state.paper.questionCount, 0);
-    EXPECT_EQ(state.paper.currentIndex, 0);
-    EXPECT_EQ(state.paper.questionRecords.size(), 0);
-    EXPECT_EQ(state.paper.correctAnswers.size(), 0);
-    EXPECT_EQ(state.paper.userAnswers.size(), 0);
-    EXPECT_EQ(state.clock.elapsedSeconds, 0);
-    EXPECT_EQ(state.clock.elapsedMinutes, 0);
-    EXPECT_EQ(state.clock.elapsedHours, 0);
-    EXPECT_EQ(state.wrongQuestionCount, 0);
+    // No run yet: an empty paper, the clock at zero.
+    const PaperRun &run = program.context->run;
+    EXPECT_EQ(run.paper().questionCount, 0);
+    EXPECT_EQ(run.paper().currentIndex, 0);
+    EXPECT_EQ(run.paper().questionRecords.size(), 0);
+    EXPECT_EQ(run.paper().correctAnswers.size(), 0);
+    EXPECT_EQ(run.paper().userAnswers.size(), 0);
+    EXPECT_EQ(answerrules::elapsedSeconds(run.clock()), 0);
     EXPECT_TRUE(state.importBankName.isEmpty());
     EXPECT_TRUE(state.importTargetPath.isEmpty());
 

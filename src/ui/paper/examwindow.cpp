@@ -2,7 +2,7 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "lastquestion.h"
+#include "banksettings.h"
 #include "textrules.h"
 
 #include <QCheckBox>
@@ -315,8 +315,8 @@ void ExamWindow::closeEvent(QCloseEvent *event)
         AppState &state = m_context.state;
         PaperState &paper = state.paper;
         if (mode() == RunMode::Sequential) {
-            const fileops::WriteResult saved = lastquestion::save(m_context.runDir(), state.currentUser,
-                                                                  state.currentBankPath, answerrules::stoppingPoint(paper));
+            const fileops::WriteResult saved = banksettings::saveStartQuestion(
+                m_context.runDir(), state.currentUser, state.currentBankPath, answerrules::stoppingPoint(paper));
             if (!saved)
                 tellWriteFailed(QStringLiteral("保存练习位置出错！"), fileops::storageCauseText(saved.cause));
         }

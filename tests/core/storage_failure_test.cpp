@@ -1,9 +1,9 @@
 // What every write of the program tells the user when the storage fails under it (a full disk,
 // a read-only folder, a bank another program holds), and that no file changes meanwhile.
-#include "bankstore.h"
-#include "import/importrules.h"
-#include "import/wrongbookexport.h"
 #include "banksettings.h"
+#include "bankstore.h"
+#include "export/wrongbookexport.h"
+#include "import/importrules.h"
 #include "login/userrules.h"
 #include "layout.h"
 #include "paper/paperdraw.h"

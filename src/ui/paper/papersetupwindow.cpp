@@ -2,7 +2,7 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "import/wrongbookexport.h"
+#include "export/wrongbookexport.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"

@@ -328,8 +328,9 @@ TEST(BankSettings, ThePositionSavedLastWinsWhereSeveralPlacesMatch)
     for (int i = 1; i < places.size(); ++i) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(places[i]).path()));
         ASSERT_TRUE(QDir().rename(places[i - 1], places[i]));
-        if (i == 1)
+        if (i == 1) {
             ASSERT_TRUE(banksettings::saveStartQuestion(places[1], user, bank(places[1]), 5));
+        }
     }
     EXPECT_EQ(banksettings::readStartQuestion(places[2], user, bank(places[2])), QStringLiteral("5"));
     // Each key by its own order: the time limit was saved only in the first place.

@@ -42,10 +42,10 @@ namespace {
 class BenchDialogs : public Dialogs
 {
 public:
-    int showMessage(QWidget *, const QString &text, int kind, const QString &) override
+    msg::Answer showMessage(QWidget *, const QString &text, msg::Kind kind, const QString &) override
     {
         texts.append(text);
-        return msg::buttonsOf(kind) == msg::kYesNo ? msg::kAnswerYes : msg::kAnswerOk;
+        return kind.buttons == msg::Buttons::YesNo ? msg::Answer::Yes : msg::Answer::Ok;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override
     {

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     }
 
     // "是" to the reset's question, so the reset is measured and not its refusal.
-    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
+    bench::AnsweringDialogs dialogs(msg::Answer::Yes);
     AppContext context(runDir, dialogs);
     const QDateTime now = QDateTime::currentDateTime();
     context.now = [now] { return now; };

@@ -54,7 +54,7 @@ void handedInPaper(PaperState &paper, const QStringList &answers, std::mt19937 &
 
 bool benchResult(const QString &work, std::mt19937 &random)
 {
-    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
+    bench::AnsweringDialogs dialogs(msg::Answer::Yes);
     AppContext context(work, dialogs);
     registerProgramWindows(context.windows);
     context.state.currentBankPath = work + QStringLiteral("/result_10k.edb");
@@ -94,7 +94,7 @@ bool benchResult(const QString &work, std::mt19937 &random)
 
 bool benchSheet(const QString &work, std::mt19937 &random)
 {
-    bench::AnsweringDialogs dialogs(msg::kAnswerYes);
+    bench::AnsweringDialogs dialogs(msg::Answer::Yes);
     AppContext context(work, dialogs);
     registerProgramWindows(context.windows);
     const QString bank = work + QStringLiteral("/sheet_100k.edb");

@@ -70,16 +70,16 @@ void require(bool done, const char *what);
 class AnsweringDialogs : public Dialogs
 {
 public:
-    explicit AnsweringDialogs(int yesNoAnswer = msg::kAnswerNo) : m_yesNoAnswer(yesNoAnswer) {}
-    int showMessage(QWidget *, const QString &, int kind, const QString &) override
+    explicit AnsweringDialogs(msg::Answer yesNoAnswer = msg::Answer::No) : m_yesNoAnswer(yesNoAnswer) {}
+    msg::Answer showMessage(QWidget *, const QString &, msg::Kind kind, const QString &) override
     {
-        return msg::buttonsOf(kind) == msg::kYesNo ? m_yesNoAnswer : msg::kAnswerOk;
+        return kind.buttons == msg::Buttons::YesNo ? m_yesNoAnswer : msg::Answer::Ok;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return QString(); }
 
 private:
-    int m_yesNoAnswer;
+    msg::Answer m_yesNoAnswer;
 };
 
 } // namespace bench

@@ -271,19 +271,18 @@ bool upgrade(sqlite3 *db, const QList<FieldDef> &fields, Marks &marks, int forma
 {
     if (marks.version >= format)
         return true;
-    if (format > knownFormat() || !exec(db, "SAVEPOINT bank_format"))
+    if (format > knownFormat())
         return false;
     Marks next = marks;
-    bool done = true;
-    for (int f = marks.version + 1; done && f <= format; ++f)
-        done = rung(f).migrate(db, fields);
-    if (done && writeMarks(db, next, format) && exec(db, "RELEASE bank_format")) {
+    const bool upgraded = storedetail::atomically(db, [&] {
+        bool done = true;
+        for (int f = marks.version + 1; done && f <= format; ++f)
+            done = rung(f).migrate(db, fields);
+        return done && writeMarks(db, next, format);
+    });
+    if (upgraded)
         marks = next;
-        return true;
-    }
-    exec(db, "ROLLBACK TO bank_format");
-    exec(db, "RELEASE bank_format");
-    return false;
+    return upgraded;
 }
 
 } // namespace bankschema

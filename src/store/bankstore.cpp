@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+using storedetail::atomically;
 using storedetail::exec;
 using storedetail::isInt32;
 using storedetail::Statement;
@@ -105,19 +106,6 @@ bool validFields(const QList<FieldDef> &fields)
                 return false;
     }
     return true;
-}
-
-// Runs work as one atomic step: its own transaction outside a batch, a nested one inside.
-template <typename Work>
-bool atomically(sqlite3 *db, Work &&work)
-{
-    if (!exec(db, "SAVEPOINT store_step"))
-        return false;
-    if (work() && exec(db, "RELEASE store_step"))
-        return true;
-    exec(db, "ROLLBACK TO store_step");
-    exec(db, "RELEASE store_step");
-    return false;
 }
 
 void bindValue(sqlite3_stmt *stmt, int at, const FieldValue &v)
@@ -533,6 +521,24 @@ bool BankStore::failedWrite()
     return m_current ? failOn(*m_current, StoreError::Unknown) : fail(StoreError::NoCurrentBank);
 }
 
+storedetail::CurrentBank::CurrentBank(BankStore &store)
+    : m_store(store), m_db(store.m_current ? store.m_current->db : nullptr)
+{
+}
+
+StoreError storedetail::CurrentBank::takeEveryRow(const QByteArray &table, const QByteArray &columns,
+                                                  const QByteArray &condition, const RowTaker &take) const
+{
+    return m_db ? storedetail::takeEveryRow(m_db, table, columns, condition, take) : StoreError::NoCurrentBank;
+}
+
+bool storedetail::CurrentBank::atomicStep(int format, const std::function<bool()> &work)
+{
+    if (!m_store.upgradeCurrent(format))
+        return false;
+    return atomically(m_db, work, [this] { m_store.failedWrite(); });
+}
+
 int BankStore::currentFormat() const { return m_current ? m_current->marks.version : 0; }
 
 OpenBank *BankStore::flushedCurrent()
@@ -751,8 +757,6 @@ bool BankStore::setCurrentBank(const QString &path)
 }
 
 QString BankStore::currentBankPath() const { return m_current ? m_current->path : QString(); }
-
-sqlite3 *BankStore::currentConnection() const { return m_current ? m_current->db : nullptr; }
 
 int BankStore::recordCount()
 {

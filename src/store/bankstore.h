@@ -25,8 +25,8 @@
 
 namespace storedetail {
 struct OpenBank;
-}
-struct sqlite3;
+class CurrentBank;
+} // namespace storedetail
 
 enum class StoreError {
     None,
@@ -73,14 +73,13 @@ public:
     bool setCurrentBank(const QString &path);
     // Full path of the current bank, empty when none.
     QString currentBankPath() const;
-    // The current bank's connection (nullptr when none), for the tables a bank keeps beside its
-    // records, such as the score history; the records themselves go through the calls here.
-    sqlite3 *currentConnection() const;
-    // Records that a write through currentConnection failed, with the cause SQLite or the file
-    // system tells (lastErrorText). Always false.
+    // The tables a bank keeps beside its records, such as the score history, are reached through
+    // storedetail::CurrentBank (sqlitestatement.h); the records themselves through the calls here.
+    // Records that a write to such a table failed, with the cause SQLite or the file system tells
+    // (lastErrorText). Always false.
     bool failedWrite();
-    // Records that a read or write through currentConnection was refused for reason e (damage
-    // found in a table beside the records, a record the bank does not hold). Always false.
+    // Records that a read or write of such a table was refused for reason e (damage found in it,
+    // a record the bank does not hold). Always false.
     bool failedRead(StoreError e) { return fail(e); }
 
     // Records of the current bank; 0 when no bank is current.
@@ -142,6 +141,7 @@ public:
 
 private:
     friend class Batch;
+    friend class storedetail::CurrentBank;
     storedetail::OpenBank *findBank(const QString &fullPath) const;
     bool holds(const storedetail::OpenBank *bank) const;
     // The current bank, a record added in its batch written out first, for a step that changes

@@ -12,10 +12,9 @@ namespace learningstore {
 
 namespace {
 
-using storedetail::exec;
+using storedetail::CurrentBank;
 using storedetail::Statement;
 using storedetail::stepFailure;
-using storedetail::takeEveryRow;
 
 bool isInt32(sqlite3_value *v)
 {
@@ -46,13 +45,13 @@ std::optional<Row> rowOf(sqlite3_value **v)
                sqlite3_value_int(v[6])};
 }
 
-// The current bank's connection for a read; nullptr, the store saying so, when none is current.
-sqlite3 *readConnection(BankStore &store)
+// The current bank for a read; none, the store saying so, when no bank is current.
+CurrentBank readBank(BankStore &store)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db)
+    CurrentBank bank(store);
+    if (!bank.isOpen())
         store.failedRead(StoreError::NoCurrentBank);
-    return db;
+    return bank;
 }
 
 // Every row of a table of the learning record that belongs to one of the current bank's records
@@ -61,20 +60,20 @@ sqlite3 *readConnection(BankStore &store)
 template <typename T, typename Make>
 std::optional<std::vector<T>> readRows(BankStore &store, const char *table, const char *columns, Make make)
 {
-    sqlite3 *db = readConnection(store);
-    if (!db)
+    const CurrentBank bank = readBank(store);
+    if (!bank.isOpen())
         return std::nullopt;
     std::vector<T> rows;
     if (!holdsRecord(store))
         return rows;
-    const StoreError error = takeEveryRow(db, table, columns, "rec <= " + QByteArray::number(store.recordCount()),
-                                          [&](sqlite3_value **values) {
-                                              const std::optional<T> row = make(values);
-                                              if (!row)
-                                                  return StoreError::DamagedValue;
-                                              rows.push_back(*row);
-                                              return StoreError::None;
-                                          });
+    const StoreError error = bank.takeEveryRow(table, columns, "rec <= " + QByteArray::number(store.recordCount()),
+                                               [&](sqlite3_value **values) {
+                                                   const std::optional<T> row = make(values);
+                                                   if (!row)
+                                                       return StoreError::DamagedValue;
+                                                   rows.push_back(*row);
+                                                   return StoreError::None;
+                                               });
     if (error != StoreError::None) {
         store.failedRead(error);
         return std::nullopt;
@@ -82,27 +81,11 @@ std::optional<std::vector<T>> readRows(BankStore &store, const char *table, cons
     return rows;
 }
 
-// Runs work in one savepoint: its own durable transaction outside a batch, part of one inside.
-template <typename Work>
-bool atomically(BankStore &store, Work &&work)
+bool insertRows(const CurrentBank &bank, const std::vector<Row> &rows)
 {
-    if (!store.upgradeCurrent(bankschema::kLearningFormat))
-        return false;
-    sqlite3 *db = store.currentConnection();
-    if (!exec(db, "SAVEPOINT learning_record"))
-        return store.failedWrite();
-    if (work(db) && exec(db, "RELEASE learning_record"))
-        return true;
-    const bool failed = store.failedWrite(); // the cause, before the rollback replaces it
-    exec(db, "ROLLBACK TO learning_record");
-    exec(db, "RELEASE learning_record");
-    return failed;
-}
-
-bool insertRows(sqlite3 *db, const std::vector<Row> &rows)
-{
-    const Statement insert(db, "INSERT OR REPLACE INTO tessary_learning(rec, stability, difficulty, due, last_review, "
-                               "reviews, lapses) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    const Statement insert =
+        bank.prepare("INSERT OR REPLACE INTO tessary_learning(rec, stability, difficulty, due, last_review, "
+                     "reviews, lapses) VALUES(?, ?, ?, ?, ?, ?, ?)");
     if (!insert.isValid())
         return false;
     sqlite3_stmt *s = insert.get();
@@ -122,9 +105,9 @@ bool insertRows(sqlite3 *db, const std::vector<Row> &rows)
     return true;
 }
 
-bool insertStars(sqlite3 *db, const std::vector<int> &records)
+bool insertStars(const CurrentBank &bank, const std::vector<int> &records)
 {
-    const Statement insert(db, "INSERT OR IGNORE INTO tessary_stars(rec) VALUES(?)");
+    const Statement insert = bank.prepare("INSERT OR IGNORE INTO tessary_stars(rec) VALUES(?)");
     if (!insert.isValid())
         return false;
     for (const int record : records) {
@@ -149,12 +132,12 @@ std::optional<std::vector<Row>> readAll(BankStore &store)
 bool readOne(BankStore &store, int record, std::optional<Row> &row)
 {
     row.reset();
-    sqlite3 *db = readConnection(store);
-    if (!db)
+    const CurrentBank bank = readBank(store);
+    if (!bank.isOpen())
         return false;
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return true;
-    const Statement select(db, QByteArray("SELECT ") + kColumns + " FROM tessary_learning WHERE rec = ?");
+    const Statement select = bank.prepare(QByteArray("SELECT ") + kColumns + " FROM tessary_learning WHERE rec = ?");
     if (!select.isValid())
         return store.failedRead(StoreError::DamagedStructure);
     sqlite3_stmt *s = select.get();
@@ -174,12 +157,13 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
 bool write(BankStore &store, const std::vector<Row> &rows)
 {
     const int count = store.recordCount();
-    if (!store.currentConnection())
+    CurrentBank bank(store);
+    if (!bank.isOpen())
         return false; // recordCount said why
     for (const Row &r : rows)
         if (r.record < 1 || r.record > count)
             return store.failedRead(StoreError::NoCurrentRecord);
-    return atomically(store, [&](sqlite3 *db) { return insertRows(db, rows); });
+    return bank.atomicStep(bankschema::kLearningFormat, [&] { return insertRows(bank, rows); });
 }
 
 bool write(BankStore &store, const Row &row) { return write(store, std::vector<Row>{row}); }
@@ -194,12 +178,12 @@ std::optional<std::vector<int>> starred(BankStore &store)
 
 std::optional<bool> isStarred(BankStore &store, int record)
 {
-    sqlite3 *db = readConnection(store);
-    if (!db)
+    const CurrentBank bank = readBank(store);
+    if (!bank.isOpen())
         return std::nullopt;
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return false;
-    const Statement select(db, "SELECT EXISTS(SELECT 1 FROM tessary_stars WHERE rec = ?)");
+    const Statement select = bank.prepare("SELECT EXISTS(SELECT 1 FROM tessary_stars WHERE rec = ?)");
     if (!select.isValid()) {
         store.failedRead(StoreError::DamagedStructure);
         return std::nullopt;
@@ -216,16 +200,17 @@ std::optional<bool> isStarred(BankStore &store, int record)
 bool setStarred(BankStore &store, int record, bool starred)
 {
     const int count = store.recordCount();
-    if (!store.currentConnection())
+    CurrentBank bank(store);
+    if (!bank.isOpen())
         return false;
     if (record < 1 || record > count)
         return store.failedRead(StoreError::NoCurrentRecord);
     if (!starred && !holdsRecord(store))
         return true; // nothing is starred yet: no migration for nothing
-    return atomically(store, [&](sqlite3 *db) {
+    return bank.atomicStep(bankschema::kLearningFormat, [&] {
         if (starred)
-            return insertStars(db, {record});
-        const Statement remove(db, "DELETE FROM tessary_stars WHERE rec = ?");
+            return insertStars(bank, {record});
+        const Statement remove = bank.prepare("DELETE FROM tessary_stars WHERE rec = ?");
         if (!remove.isValid())
             return false;
         sqlite3_bind_int(remove.get(), 1, record);
@@ -235,12 +220,13 @@ bool setStarred(BankStore &store, int record, bool starred)
 
 std::optional<int> countWithStability(BankStore &store, double atLeast)
 {
-    sqlite3 *db = readConnection(store);
-    if (!db)
+    const CurrentBank bank = readBank(store);
+    if (!bank.isOpen())
         return std::nullopt;
     if (!holdsRecord(store))
         return 0;
-    const Statement select(db, "SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");
+    const Statement select =
+        bank.prepare("SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");
     if (!select.isValid()) {
         store.failedRead(StoreError::DamagedStructure);
         return std::nullopt;
@@ -258,7 +244,8 @@ std::optional<int> countWithStability(BankStore &store, double atLeast)
 bool replaceAll(BankStore &store, const std::vector<Row> &rows, const std::vector<int> &stars)
 {
     const int count = store.recordCount();
-    if (!store.currentConnection())
+    CurrentBank bank(store);
+    if (!bank.isOpen())
         return false;
     for (const Row &r : rows)
         if (r.record < 1 || r.record > count)
@@ -268,9 +255,9 @@ bool replaceAll(BankStore &store, const std::vector<Row> &rows, const std::vecto
             return store.failedRead(StoreError::NoCurrentRecord);
     if (rows.empty() && stars.empty() && !holdsRecord(store))
         return true;
-    return atomically(store, [&](sqlite3 *db) {
-        return exec(db, "DELETE FROM tessary_learning") && exec(db, "DELETE FROM tessary_stars") && insertRows(db, rows)
-               && insertStars(db, stars);
+    return bank.atomicStep(bankschema::kLearningFormat, [&] {
+        return bank.execute("DELETE FROM tessary_learning") && bank.execute("DELETE FROM tessary_stars")
+               && insertRows(bank, rows) && insertStars(bank, stars);
     });
 }
 

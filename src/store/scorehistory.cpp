@@ -16,13 +16,14 @@ namespace {
 // is later.
 constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
-using storedetail::exec;
+using storedetail::CurrentBank;
 using storedetail::Statement;
 
-bool insert(sqlite3 *db, const Entry &e)
+bool insert(const CurrentBank &bank, const Entry &e)
 {
-    const Statement statement(db, "INSERT INTO tessary_history(taken, kind, questions, answered, correct, rate, "
-                                  "seconds) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    const Statement statement =
+        bank.prepare("INSERT INTO tessary_history(taken, kind, questions, answered, correct, rate, "
+                     "seconds) VALUES(?, ?, ?, ?, ?, ?, ?)");
     if (!statement.isValid())
         return false;
     sqlite3_stmt *stmt = statement.get();
@@ -38,10 +39,10 @@ bool insert(sqlite3 *db, const Entry &e)
         return false;
     if (!e.mastered)
         return true;
-    const Statement mastery(db, "INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
+    const Statement mastery = bank.prepare("INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
     if (!mastery.isValid())
         return false;
-    sqlite3_bind_int64(mastery.get(), 1, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_int64(mastery.get(), 1, bank.lastInsertedRow());
     sqlite3_bind_int(mastery.get(), 2, *e.mastered);
     return sqlite3_step(mastery.get()) == SQLITE_DONE;
 }
@@ -85,35 +86,27 @@ bool append(BankStore &store, const Entry &entry)
 {
     // The format comes first, in a step of its own: a bank is migrated when its first entry is
     // written, and stays so even if the entry then fails.
-    if (!store.upgradeCurrent(entry.mastered ? bankschema::kLearningFormat : bankschema::kHistoryFormat))
-        return false;
-    sqlite3 *db = store.currentConnection();
-    // A savepoint is a transaction of its own outside a batch of the store and nests inside one.
-    if (!exec(db, "SAVEPOINT score_history"))
-        return store.failedWrite();
-    if (insert(db, entry) && exec(db, "RELEASE score_history"))
-        return true;
-    const bool failed = store.failedWrite(); // the cause, before the rollback replaces it
-    exec(db, "ROLLBACK TO score_history");
-    exec(db, "RELEASE score_history");
-    return failed;
+    CurrentBank bank(store);
+    return bank.atomicStep(entry.mastered ? bankschema::kLearningFormat : bankschema::kHistoryFormat,
+                           [&] { return insert(bank, entry); });
 }
 
 std::optional<std::vector<Entry>> entries(BankStore &store)
 {
-    sqlite3 *db = store.currentConnection();
-    if (!db)
+    const CurrentBank bank(store);
+    if (!bank.isOpen())
         return std::nullopt;
     std::vector<Entry> all;
     if (store.currentFormat() < bankschema::kHistoryFormat)
         return all; // no entry yet: the table comes with the first
     // Entries recorded without a mastered count (by an older release) have none.
     const bool withMastery = store.currentFormat() >= bankschema::kLearningFormat;
-    const Statement statement(db, withMastery ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, "
-                                                "h.seconds, m.mastered FROM tessary_history h LEFT JOIN tessary_mastery "
-                                                "m ON m.entry = h.id ORDER BY h.id DESC"
-                                              : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL "
-                                                "FROM tessary_history ORDER BY id DESC");
+    const Statement statement =
+        bank.prepare(withMastery ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, "
+                                   "h.seconds, m.mastered FROM tessary_history h LEFT JOIN tessary_mastery "
+                                   "m ON m.entry = h.id ORDER BY h.id DESC"
+                                 : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL "
+                                   "FROM tessary_history ORDER BY id DESC");
     if (!statement.isValid())
         return std::nullopt;
     sqlite3_stmt *stmt = statement.get();

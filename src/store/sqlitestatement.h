@@ -1,6 +1,6 @@
 #pragma once
-// The store's own small SQLite helpers, shared by the bank store, the learning record and the
-// score history; no other module talks to SQLite.
+// The store's own small SQLite helpers, shared by the bank store, the bank format, the learning
+// record and the score history; no other module talks to SQLite.
 #include <QByteArray>
 
 #include <sqlite3.h>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+class BankStore;
 enum class StoreError; // bankstore.h
 
 namespace storedetail {
@@ -46,6 +47,28 @@ private:
 };
 
 inline bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Runs work as one atomic step: its own durable transaction outside a batch of the store, nested
+// in the batch inside one. When the step cannot begin or work fails, `failed` is told first, while
+// SQLite still names the cause, and the step is then undone whole.
+template <typename Work, typename Failed> bool atomically(sqlite3 *db, Work &&work, Failed &&failed)
+{
+    if (!exec(db, "SAVEPOINT store_step")) {
+        failed();
+        return false;
+    }
+    if (work() && exec(db, "RELEASE store_step"))
+        return true;
+    failed();
+    exec(db, "ROLLBACK TO store_step");
+    exec(db, "RELEASE store_step");
+    return false;
+}
+
+template <typename Work> bool atomically(sqlite3 *db, Work &&work)
+{
+    return atomically(db, std::forward<Work>(work), [] {});
+}
 
 // The failure a step that did not finish stands for: a page SQLite finds broken is damage.
 StoreError stepFailure(int rc);
@@ -84,5 +107,33 @@ using RowTaker = std::function<StoreError(sqlite3_value **values)>;
 // store makes it, or the failure of the read.
 StoreError takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &columns, const QByteArray &condition,
                         const RowTaker &take);
+
+// The store's current bank as the modules that keep tables beside its records (the learning
+// record, the score history) reach it: statements of this program on it, and atomic steps whose
+// failures the store records as its own (BankStore::failedWrite). Lives no longer than the call
+// that makes it.
+class CurrentBank
+{
+public:
+    // The bank current in store now; none when no bank is current.
+    explicit CurrentBank(BankStore &store);
+    bool isOpen() const { return m_db != nullptr; }
+    // A statement of this SQL on the bank; invalid when there is no bank or it does not prepare.
+    Statement prepare(const QByteArray &sql) const { return m_db ? Statement(m_db, sql) : Statement(); }
+    bool execute(const char *sql) const { return m_db && exec(m_db, sql); }
+    // The row id of the row the bank's last INSERT added.
+    sqlite3_int64 lastInsertedRow() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+    // takeEveryRow on the bank; NoCurrentBank when there is none.
+    StoreError takeEveryRow(const QByteArray &table, const QByteArray &columns, const QByteArray &condition,
+                            const RowTaker &take) const;
+    // Brings the bank to at least `format`, in a step of its own that stays even when the work
+    // then fails, and runs work as one atomic step. False, nothing of the work written and the
+    // store's lastErrorText telling why, when either cannot be made.
+    [[nodiscard]] bool atomicStep(int format, const std::function<bool()> &work);
+
+private:
+    BankStore &m_store;
+    sqlite3 *m_db;
+};
 
 } // namespace storedetail

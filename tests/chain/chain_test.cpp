@@ -125,7 +125,7 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     int expectedWrong = 0;
     for (int k = 1; k <= 2; ++k)
         expectedWrong += paper.userAnswers[k] != paper.correctAnswers[k] ? 1 : 0;
-    dialogs.answerNext(msg::kAnswerYes);
+    dialogs.answerNext(msg::Answer::Yes);
     press(exam, u"按钮7");
     EXPECT_EQ(dialogs.messages.last().title, QStringLiteral("友情提示！"));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("还有3道题没有做，是否交卷！"));
@@ -174,7 +174,7 @@ TEST_F(WholeChain, FromLoginThroughEveryKindOfRunToTheLastWindow)
     processEvents();
 
     // Reset the wrong-question book, once asked.
-    dialogs.answerNext(msg::kAnswerYes);
+    dialogs.answerNext(msg::Answer::Yes);
     press(setup, u"按钮4");
     ASSERT_GE(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages[dialogs.messages.size() - 2].text,

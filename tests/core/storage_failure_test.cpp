@@ -1,9 +1,9 @@
 // What every write of the program tells the user when the storage fails under it (a full disk,
 // a read-only folder, a bank another program holds), and that no file changes meanwhile.
+#include "banksettings.h"
 #include "bankstore.h"
+#include "export/wrongbookexport.h"
 #include "import/importrules.h"
-#include "import/wrongbookexport.h"
-#include "lastquestion.h"
 #include "login/userrules.h"
 #include "layout.h"
 #include "paper/paperdraw.h"
@@ -31,7 +31,7 @@ struct Folder {
         rows[1].wrongCount = 2;
         EXPECT_TRUE(QDir().mkpath(layout::bankRoot(runDir)));
         EXPECT_TRUE(makeBank(bank, rows));
-        EXPECT_TRUE(lastquestion::save(runDir, QString(), bank, 2));
+        EXPECT_TRUE(banksettings::saveStartQuestion(runDir, QString(), bank, 2));
         EXPECT_TRUE(writeProfileValue(layout::loginIniPath(runDir), QStringLiteral("张三"), QStringLiteral("密码"),
                                       QStringLiteral("1")));
         QFile old(exportPath());
@@ -66,7 +66,7 @@ Told run(BankStore &store, const Folder &f)
     const std::vector<importrules::ImportedQuestion> questions{{1, QStringLiteral("新题"), QStringLiteral("A．是 B．否"), QStringLiteral("A")}};
     told.importOver = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("题库"), questions).messages;
     told.importNew = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("新题库"), questions).messages;
-    told.position = cause(lastquestion::save(f.runDir, QString(), f.bank, 3));
+    told.position = cause(banksettings::saveStartQuestion(f.runDir, QString(), f.bank, 3));
     told.user = cause(writeProfileValue(layout::loginIniPath(f.runDir), QStringLiteral("李四"), QStringLiteral("密码"), QStringLiteral("2")));
     fileops::StorageCause addCause = fileops::StorageCause::None;
     const users::AddResult added = users::addUser(f.runDir, QStringLiteral("王五"), QStringLiteral("pw"), &addCause);

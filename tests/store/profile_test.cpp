@@ -1,5 +1,5 @@
 #include "profile.h"
-#include "lastquestion.h"
+#include "banksettings.h"
 #include "layout.h"
 #include "codec.h"
 #include "support/corefixtures.h"
@@ -278,39 +278,42 @@ TEST_F(ProfileTest, AFullDiskLeavesTheOldFile)
 }
 #endif
 
-TEST(LastQuestion, APositionTravelsWithTheProgramFolder)
+TEST(BankSettings, APositionTravelsWithTheProgramFolder)
 {
     QTemporaryDir dir;
     const QString oldRun = dir.filePath(QStringLiteral("旧位置/Tessary"));
     const QString user = QStringLiteral("张三");
     const QString oldBank = layout::bankPath(oldRun, user, QStringLiteral("第一章"));
     ASSERT_TRUE(QDir().mkpath(layout::bankFolder(oldRun, user)));
-    ASSERT_TRUE(lastquestion::save(oldRun, user, oldBank, 7));
+    ASSERT_TRUE(banksettings::saveStartQuestion(oldRun, user, oldBank, 7));
 
     // The whole folder moved: the section still names the old place.
     const QString newRun = dir.filePath(QStringLiteral("U盘/Tessary"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("U盘"))));
     ASSERT_TRUE(QDir().rename(oldRun, newRun));
     const QString newBank = layout::bankPath(newRun, user, QStringLiteral("第一章"));
-    EXPECT_EQ(lastquestion::read(newRun, user, newBank), QStringLiteral("7"));
-    EXPECT_EQ(lastquestion::read(newRun, user, layout::bankPath(newRun, user, QStringLiteral("第二章"))), QStringLiteral("1"));
+    EXPECT_EQ(banksettings::readStartQuestion(newRun, user, newBank), QStringLiteral("7"));
+    EXPECT_EQ(banksettings::readStartQuestion(newRun, user, layout::bankPath(newRun, user, QStringLiteral("第二章"))),
+              QStringLiteral("1"));
 
     // Saving writes the full path of the new place; its own section wins from then on.
-    ASSERT_TRUE(lastquestion::save(newRun, user, newBank, 9));
-    EXPECT_EQ(lastquestion::read(newRun, user, newBank), QStringLiteral("9"));
+    ASSERT_TRUE(banksettings::saveStartQuestion(newRun, user, newBank, 9));
+    EXPECT_EQ(banksettings::readStartQuestion(newRun, user, newBank), QStringLiteral("9"));
 
     // A file written on Windows names the bank with backslashes and a drive letter.
     const QString testUserIni = layout::jiluIniPath(newRun, QString());
     ASSERT_TRUE(writeProfileValue(testUserIni, QStringLiteral("E:\\Tessary\\tiku\\题库.edb"), QStringLiteral("上次题目"),
                                   QStringLiteral("4")));
-    EXPECT_EQ(lastquestion::read(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("题库"))),
-              QStringLiteral("4"));
+    EXPECT_EQ(
+        banksettings::readStartQuestion(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("题库"))),
+        QStringLiteral("4"));
     // Only the bank's own path inside the folder matches, not a name that merely ends alike.
-    EXPECT_EQ(lastquestion::read(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("库"))),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        banksettings::readStartQuestion(newRun, QString(), layout::bankPath(newRun, QString(), QStringLiteral("库"))),
+        QStringLiteral("1"));
 }
 
-TEST(LastQuestion, ThePositionSavedLastWinsWhereSeveralPlacesMatch)
+TEST(BankSettings, ThePositionSavedLastWinsWhereSeveralPlacesMatch)
 {
     // The folder used in one place to question 3, moved and used to 5, then moved again: the third
     // place, and the first one again, continue from 5, the position saved last.
@@ -320,22 +323,23 @@ TEST(LastQuestion, ThePositionSavedLastWinsWhereSeveralPlacesMatch)
                              dir.filePath(QStringLiteral("第三处/Tessary"))};
     const auto bank = [&user](const QString &run) { return layout::bankPath(run, user, QStringLiteral("第一章")); };
     ASSERT_TRUE(QDir().mkpath(layout::bankFolder(places[0], user)));
-    ASSERT_TRUE(lastquestion::save(places[0], user, bank(places[0]), 3));
-    ASSERT_TRUE(lastquestion::saveTimeLimit(places[0], user, bank(places[0]), 45));
+    ASSERT_TRUE(banksettings::saveStartQuestion(places[0], user, bank(places[0]), 3));
+    ASSERT_TRUE(banksettings::saveTimeLimit(places[0], user, bank(places[0]), 45));
     for (int i = 1; i < places.size(); ++i) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(places[i]).path()));
         ASSERT_TRUE(QDir().rename(places[i - 1], places[i]));
-        if (i == 1)
-            ASSERT_TRUE(lastquestion::save(places[1], user, bank(places[1]), 5));
+        if (i == 1) {
+            ASSERT_TRUE(banksettings::saveStartQuestion(places[1], user, bank(places[1]), 5));
+        }
     }
-    EXPECT_EQ(lastquestion::read(places[2], user, bank(places[2])), QStringLiteral("5"));
+    EXPECT_EQ(banksettings::readStartQuestion(places[2], user, bank(places[2])), QStringLiteral("5"));
     // Each key by its own order: the time limit was saved only in the first place.
-    EXPECT_EQ(lastquestion::readTimeLimit(places[2], user, bank(places[2])), QStringLiteral("45"));
+    EXPECT_EQ(banksettings::readTimeLimit(places[2], user, bank(places[2])), QStringLiteral("45"));
 
     ASSERT_TRUE(QDir().rename(places[2], places[0]));
-    EXPECT_EQ(lastquestion::read(places[0], user, bank(places[0])), QStringLiteral("5"));
-    ASSERT_TRUE(lastquestion::save(places[0], user, bank(places[0]), 8));
-    EXPECT_EQ(lastquestion::read(places[0], user, bank(places[0])), QStringLiteral("8"));
+    EXPECT_EQ(banksettings::readStartQuestion(places[0], user, bank(places[0])), QStringLiteral("5"));
+    ASSERT_TRUE(banksettings::saveStartQuestion(places[0], user, bank(places[0]), 8));
+    EXPECT_EQ(banksettings::readStartQuestion(places[0], user, bank(places[0])), QStringLiteral("8"));
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "scripteddialogs.h"
 
-int ScriptedDialogs::showMessage(QWidget *, const QString &text, int kind, const QString &title)
+msg::Answer ScriptedDialogs::showMessage(QWidget *, const QString &text, msg::Kind kind, const QString &title)
 {
     messages.append({text, kind, title});
     if (onMessage)
         onMessage(messages.last());
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
-    return msg::buttonsOf(kind) == msg::kYesNo ? msg::kAnswerNo : msg::kAnswerOk;
+    return kind.buttons == msg::Buttons::YesNo ? msg::Answer::No : msg::Answer::Ok;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &filter, const QString &defaultSuffix,

@@ -15,19 +15,19 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Message {
         QString text;
-        int kind;
+        msg::Kind kind;
         QString title;
     };
 
-    int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) override;
+    msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
     QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialPath) override;
 
-    // The answer the next message box gets; without one a box is answered OK (kinds 0 and 1)
-    // or No (kind 4).
-    void answerNext(int answer) { m_answers.enqueue(answer); }
+    // The answer the next message box gets; without one a box is answered OK, or No where Yes
+    // and No are offered.
+    void answerNext(msg::Answer answer) { m_answers.enqueue(answer); }
     // The file the next open dialog returns (empty: cancelled).
     void chooseFileNext(const QString &path) { m_files.enqueue(path); }
     // The file the next save dialog returns (empty: cancelled).
@@ -47,7 +47,7 @@ public:
     void clear() { messages.clear(); fileRequests.clear(); saveRequests.clear(); }
 
 private:
-    QQueue<int> m_answers;
+    QQueue<msg::Answer> m_answers;
     QQueue<QString> m_files;
     QQueue<QString> m_saveFiles;
 };

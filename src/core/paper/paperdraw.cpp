@@ -1,7 +1,7 @@
 #include "paperdraw.h"
 
 #include "bankstore.h"
-#include "lastquestion.h"
+#include "banksettings.h"
 #include "textrules.h"
 
 #include <cmath>
@@ -192,7 +192,7 @@ int startQuestion(const QString &typed, int recordCount)
 QString savedStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
                            text::PathStyle style)
 {
-    return lastquestion::read(runDir, user, bankPath, style);
+    return banksettings::readStartQuestion(runDir, user, bankPath, style);
 }
 
 } // namespace paperdraw

@@ -2,8 +2,8 @@
 
 #include "paper/grading.h"
 #include "paper/learningrecord.h"
+#include "banksettings.h"
 #include "bankstore.h"
-#include "lastquestion.h"
 #include "textrules.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ fileops::WriteResult PaperRun::close()
 {
     if (std::exchange(m_closed, true) || !rules().savesPosition)
         return {true, fileops::StorageCause::None}; // nothing needed saving
-    return lastquestion::save(m_place.runDir, m_place.user, bankPath(), answerrules::stoppingPoint(m_paper));
+    return banksettings::saveStartQuestion(m_place.runDir, m_place.user, bankPath(), answerrules::stoppingPoint(m_paper));
 }
 
 QDateTime PaperRun::now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }

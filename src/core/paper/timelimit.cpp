@@ -1,6 +1,6 @@
 #include "paper/timelimit.h"
 
-#include "lastquestion.h"
+#include "banksettings.h"
 
 namespace timelimit {
 
@@ -23,7 +23,7 @@ QString outOfRangeMessage() { return QStringLiteral("考试时间应在1到600�
 
 QString savedText(const QString &runDir, const QString &user, const QString &bankPath)
 {
-    const QString saved = lastquestion::readTimeLimit(runDir, user, bankPath);
+    const QString saved = banksettings::readTimeLimit(runDir, user, bankPath);
     const std::optional<int> minutes = parse(saved);
     // A hand-edited value the field would refuse is not offered again.
     return minutes && *minutes > 0 ? QString::number(*minutes) : QString();
@@ -31,7 +31,7 @@ QString savedText(const QString &runDir, const QString &user, const QString &ban
 
 fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int minutes)
 {
-    return lastquestion::saveTimeLimit(runDir, user, bankPath, minutes);
+    return banksettings::saveTimeLimit(runDir, user, bankPath, minutes);
 }
 
 QString notSavedMessage(fileops::StorageCause cause)

@@ -231,7 +231,7 @@ void ImportWindow::importPreview()
     if (!questions.empty() &&
         fileops::fileExists(importrules::importTargetPath(m_context.runDir(), state.currentUser, state.importBankName)) &&
         m_context.dialogs.message(this, importrules::reimportQuestion(state.importBankName),
-                                  msg::kYesNo | msg::kSecondDefault) != msg::kAnswerYes)
+                                  msg::Buttons::YesNo | msg::Default::Second) != msg::Answer::Yes)
         return;
     const importrules::ImportOutcome outcome = importrules::importQuestions(
         m_context.store, m_context.runDir(), m_context.state.currentUser, m_context.state.importBankName, questions);

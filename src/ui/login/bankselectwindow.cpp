@@ -72,8 +72,9 @@ void BankSelectWindow::deletePickedBank()
         m_context.dialogs.message(this, QStringLiteral("题库正在考试或练习中使用，请先关闭考试窗口！"));
         return;
     }
-    const int answer = m_context.dialogs.message(this, QStringLiteral("是否删除题库： \r\n") + name, msg::kOkCancel);
-    if (answer != msg::kAnswerOk)
+    const msg::Answer answer =
+        m_context.dialogs.message(this, QStringLiteral("是否删除题库： \r\n") + name, msg::Buttons::OkCancel);
+    if (answer != msg::Answer::Ok)
         return;
     // No window uses the bank now, but the store may still hold it open from earlier in the run;
     // the store never deletes a bank it holds.

@@ -275,8 +275,8 @@ void ExamWindow::handIn(PaperRun::HandInReason reason)
         return;
     const QString question = m_run.handInQuestion(reason);
     if (!question.isEmpty()
-        && m_context.dialogs.message(this, question, msg::kYesNo, QString::fromUtf16(answerrules::kHandInTitle))
-            != msg::kAnswerYes)
+        && m_context.dialogs.message(this, question, msg::Buttons::YesNo, QString::fromUtf16(answerrules::kHandInTitle))
+            != msg::Answer::Yes)
         return;
     if (reason == PaperRun::HandInReason::TimeUp)
         m_clock->stop();

@@ -2,7 +2,7 @@
 
 #include "appcontext.h"
 #include "formcontrols.h"
-#include "import/wrongbookexport.h"
+#include "export/wrongbookexport.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
@@ -324,7 +324,7 @@ void PaperSetupWindow::resetWrongQuestions()
         showWrongQuestionCount(wrong);
         const QString question = QStringLiteral("确定要清空题库“") + bankName(m_bankPath) + QStringLiteral("”中的") +
                                  QString::number(*wrong) + QStringLiteral("道错题吗？");
-        if (m_context.dialogs.message(this, question, msg::kYesNo + msg::kSecondDefault) != msg::kAnswerYes)
+        if (m_context.dialogs.message(this, question, msg::Buttons::YesNo | msg::Default::Second) != msg::Answer::Yes)
             return;
     }
     if (paperdraw::resetWrongCounts(m_context.store))

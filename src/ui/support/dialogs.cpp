@@ -17,31 +17,30 @@
 #include <vector>
 #endif
 
-int Dialogs::message(QWidget *parent, const QString &text, int kind, const QString &title)
+msg::Answer Dialogs::message(QWidget *parent, const QString &text, msg::Kind kind, const QString &title)
 {
     ++m_messagesShowing;
-    const int answer = showMessage(parent, text, kind, title);
+    const msg::Answer answer = showMessage(parent, text, kind, title);
     --m_messagesShowing;
     return answer;
 }
 
-int QtDialogs::showMessage(QWidget *parent, const QString &text, int kind, const QString &title)
+msg::Answer QtDialogs::showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
-    const bool secondDefault = (kind & msg::kSecondDefault) != 0;
-    kind = msg::buttonsOf(kind);
+    const bool secondDefault = kind.defaultButton == msg::Default::Second;
     QPushButton *yes = nullptr, *no = nullptr, *ok = nullptr, *cancel = nullptr;
-    if (kind == msg::kYesNo) {
+    if (kind.buttons == msg::Buttons::YesNo) {
         yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
         box.setEscapeButton(no);
         box.setDefaultButton(secondDefault ? no : yes);
     } else {
         ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-        if (kind == msg::kOkCancel) {
+        if (kind.buttons == msg::Buttons::OkCancel) {
             cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
             box.setEscapeButton(cancel);
             box.setDefaultButton(secondDefault ? cancel : ok);
@@ -51,11 +50,11 @@ int QtDialogs::showMessage(QWidget *parent, const QString &text, int kind, const
     }
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
-    if (kind == msg::kYesNo)
-        return clicked == yes ? msg::kAnswerYes : msg::kAnswerNo;
-    if (kind == msg::kOkCancel)
-        return clicked == ok ? msg::kAnswerOk : msg::kAnswerCancel;
-    return msg::kAnswerOk;
+    if (kind.buttons == msg::Buttons::YesNo)
+        return clicked == yes ? msg::Answer::Yes : msg::Answer::No;
+    if (kind.buttons == msg::Buttons::OkCancel)
+        return clicked == ok ? msg::Answer::Ok : msg::Answer::Cancel;
+    return msg::Answer::Ok;
 }
 
 QString toolkitFileFilter(const QString &filter)

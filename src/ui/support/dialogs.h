@@ -6,20 +6,32 @@
 class QWidget;
 
 namespace msg {
-// Kinds of message box.
-inline constexpr int kOk = 0;       // one OK button
-inline constexpr int kOkCancel = 1; // OK and Cancel
-inline constexpr int kYesNo = 4;    // Yes and No
-// Added to a kind: the second button (No, Cancel) is the default, so Enter does not confirm a
-// question whose Yes cannot be undone.
-inline constexpr int kSecondDefault = 256;
-// The buttons a kind shows, whichever of them is the default.
-inline constexpr int buttonsOf(int kind) { return kind & ~kSecondDefault; }
-// Answers.
-inline constexpr int kAnswerOk = 0;
-inline constexpr int kAnswerCancel = 1;
-inline constexpr int kAnswerYes = 5;
-inline constexpr int kAnswerNo = 6;
+// The buttons of a message box.
+enum class Buttons {
+    Ok,       // one OK button
+    OkCancel, // OK and Cancel
+    YesNo,    // Yes and No
+};
+// The button Enter presses: the first (OK, Yes), or the second (Cancel, No) so that Enter does
+// not confirm a question whose Yes cannot be undone.
+enum class Default { First, Second };
+
+// What a message box offers: its buttons, and which of them is the default
+// (msg::Buttons::YesNo | msg::Default::Second).
+struct Kind {
+    constexpr Kind(Buttons b = Buttons::Ok, Default d = Default::First) : buttons(b), defaultButton(d) {}
+    Buttons buttons;
+    Default defaultButton;
+    friend constexpr bool operator==(Kind, Kind) = default;
+};
+constexpr Kind operator|(Buttons buttons, Default defaultButton)
+{
+    return Kind(buttons, defaultButton);
+}
+
+// The button a message box was left by.
+enum class Answer { Ok, Cancel, Yes, No };
+
 inline constexpr char16_t kDefaultTitle[] = u"信息：";
 } // namespace msg
 
@@ -27,9 +39,9 @@ class Dialogs
 {
 public:
     virtual ~Dialogs() = default;
-    // Shows a message box modal to the program and returns the answer (msg::kAnswer...).
-    int message(QWidget *parent, const QString &text, int kind = msg::kOk,
-                const QString &title = QString::fromUtf16(msg::kDefaultTitle));
+    // Shows a message box modal to the program and returns the answer.
+    msg::Answer message(QWidget *parent, const QString &text, msg::Kind kind = msg::Buttons::Ok,
+                        const QString &title = QString::fromUtf16(msg::kDefaultTitle));
     // True while a message box is up: the timers and the keys of the windows beneath wait, so
     // that nothing moves under a question the user has not answered yet.
     bool messageShowing() const { return m_messagesShowing > 0; }
@@ -43,7 +55,7 @@ public:
 
 protected:
     // The box itself, as message() shows it.
-    virtual int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) = 0;
+    virtual msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) = 0;
 
 private:
     int m_messagesShowing = 0;
@@ -59,7 +71,7 @@ public:
                      const QString &initialPath) override;
 
 protected:
-    int showMessage(QWidget *parent, const QString &text, int kind, const QString &title) override;
+    msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) override;
 };
 
 // Turns "desc|pattern|desc|pattern" into the toolkit's "desc (pattern);;..." filter form, with

@@ -160,8 +160,8 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
     // it touches any file.
     SingleInstance instance(QCoreApplication::applicationDirPath());
     instance.setForeignLockQuestion([&dialogs](const QString &host) {
-        return dialogs.message(nullptr, SingleInstance::foreignLockQuestion(host), msg::kYesNo | msg::kSecondDefault) ==
-               msg::kAnswerYes;
+        return dialogs.message(nullptr, SingleInstance::foreignLockQuestion(host),
+                               msg::Buttons::YesNo | msg::Default::Second) == msg::Answer::Yes;
     });
     switch (instance.tryBecomePrimary()) {
     case SingleInstance::Role::Secondary:

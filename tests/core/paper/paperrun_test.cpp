@@ -1,7 +1,7 @@
 #include "paper/paperrun.h"
 
 #include "bankstore.h"
-#include "lastquestion.h"
+#include "banksettings.h"
 #include "learningstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
@@ -137,15 +137,15 @@ TEST_F(PaperRunTest, ClosingSavesWhereASequentialPracticeStopped)
 {
     for (const RunKind kind : kEveryRunKind) {
         SCOPED_TRACE(kindName(kind));
-        ASSERT_TRUE(lastquestion::save(folder.runDir(), QString(), bankPath, 1));
+        ASSERT_TRUE(banksettings::saveStartQuestion(folder.runDir(), QString(), bankPath, 1));
         start(sampleQuestions(5), kind);
         run.showQuestion(4);
         EXPECT_TRUE(run.close());
         const QString expected = kind == RunKind::SequentialPractice ? QStringLiteral("4") : QStringLiteral("1");
-        EXPECT_EQ(lastquestion::read(folder.runDir(), QString(), bankPath), expected);
+        EXPECT_EQ(banksettings::readStartQuestion(folder.runDir(), QString(), bankPath), expected);
         run.showQuestion(2);
         EXPECT_TRUE(run.close()); // once only
-        EXPECT_EQ(lastquestion::read(folder.runDir(), QString(), bankPath), expected);
+        EXPECT_EQ(banksettings::readStartQuestion(folder.runDir(), QString(), bankPath), expected);
     }
 }
 

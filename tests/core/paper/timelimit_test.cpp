@@ -1,7 +1,7 @@
 // The exam time limit as typed, and as remembered per bank beside the sequential position.
 #include "paper/timelimit.h"
 
-#include "lastquestion.h"
+#include "banksettings.h"
 #include "support/corefixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +28,10 @@ TEST(TimeLimit, RememberedPerBankBesideTheSequentialPosition)
     const QString b = folder.bankPath(QStringLiteral("乙"), QStringLiteral("张三"));
     const QString user = QStringLiteral("张三");
     EXPECT_EQ(timelimit::savedText(folder.runDir(), user, a), QString());
-    ASSERT_TRUE(lastquestion::save(folder.runDir(), user, a, 17));
+    ASSERT_TRUE(banksettings::saveStartQuestion(folder.runDir(), user, a, 17));
     ASSERT_TRUE(timelimit::save(folder.runDir(), user, a, 90));
     ASSERT_TRUE(timelimit::save(folder.runDir(), user, b, 0));
     EXPECT_EQ(timelimit::savedText(folder.runDir(), user, a), QStringLiteral("90"));
     EXPECT_EQ(timelimit::savedText(folder.runDir(), user, b), QString());
-    EXPECT_EQ(lastquestion::read(folder.runDir(), user, a), QStringLiteral("17"));
+    EXPECT_EQ(banksettings::readStartQuestion(folder.runDir(), user, a), QStringLiteral("17"));
 }

@@ -246,11 +246,11 @@ TEST_F(ImportWindowTest, ImportWritesThePairedPreviewAndLeavesTheBankOpenAndCurr
     program.dialogs.clear();
     const QString question =
         QStringLiteral("题库“unit1”已存在，导入将用新的题目替换它。题目相同的收藏、复习计划和错题记录会保留。是否继续？");
-    program.dialogs.answerNext(msg::kAnswerNo);
+    program.dialogs.answerNext(msg::Answer::No);
     click("按钮2");
     EXPECT_EQ(program.dialogs.texts(), QStringList{question});
     program.dialogs.clear();
-    program.dialogs.answerNext(msg::kAnswerYes);
+    program.dialogs.answerNext(msg::Answer::Yes);
     click("按钮2");
     EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("OK")}));
     ASSERT_EQ(store().recordCount(), 2);
@@ -347,7 +347,7 @@ TEST_F(ImportWindowTest, NoImportAndNoBankSelectionWhileAnExamRuns)
     program.context->windows.close(WindowRole::Exam);
     processEvents();
     program.dialogs.clear();
-    program.dialogs.answerNext(msg::kAnswerYes); // the bank exists: the import asks first
+    program.dialogs.answerNext(msg::Answer::Yes); // the bank exists: the import asks first
     click("按钮2");
     EXPECT_EQ(program.dialogs.texts().value(1), QStringLiteral("OK"));
 }
@@ -382,7 +382,7 @@ TEST_F(ImportWindowTest, GeneratedWorkbookIsReadCountedAndImported)
     EXPECT_TRUE(buttonsEnabled());
 
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("Excel 打开成功！含3道题")});
-    EXPECT_EQ(program.dialogs.messages[0].kind, msg::kOk);
+    EXPECT_EQ(program.dialogs.messages[0].kind, msg::Buttons::Ok);
     EXPECT_EQ(program.dialogs.messages[0].title, QStringLiteral("信息："));
     EXPECT_EQ(window()->pos(), QPoint(50, 50));
     ASSERT_EQ(preview()->columnCount(), 2);

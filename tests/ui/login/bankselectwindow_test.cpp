@@ -152,9 +152,9 @@ TEST_F(BankSelectWindowTest, DeleteConfirmedRemovesOnlyThatUsersFile)
     QTest::keyRelease(banks, Qt::Key_Delete);
     ASSERT_EQ(program.dialogs.messages.size(), 2);
     EXPECT_EQ(program.dialogs.messages[0].text, QStringLiteral("是否删除题库： \r\n数学.edb"));
-    EXPECT_EQ(program.dialogs.messages[0].kind, msg::kOkCancel);
+    EXPECT_EQ(program.dialogs.messages[0].kind, msg::Buttons::OkCancel);
     EXPECT_EQ(program.dialogs.messages[1].text, QStringLiteral("删除成功！"));
-    EXPECT_EQ(program.dialogs.messages[1].kind, msg::kOk);
+    EXPECT_EQ(program.dialogs.messages[1].kind, msg::Buttons::Ok);
     EXPECT_FALSE(QFileInfo::exists(mine));
     EXPECT_TRUE(QFileInfo::exists(shared));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("语文.edb")});
@@ -177,7 +177,7 @@ TEST_F(BankSelectWindowTest, DeleteCancelledOrWithoutAPickDoesNothing)
     QCoreApplication::sendEvent(banks, &held); // the repeats of a key still held down
     EXPECT_TRUE(program.dialogs.messages.isEmpty());
 
-    program.dialogs.answerNext(msg::kAnswerCancel);
+    program.dialogs.answerNext(msg::Answer::Cancel);
     QTest::keyRelease(banks, Qt::Key_Delete);
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("是否删除题库： \r\n数学.edb")});
     EXPECT_TRUE(QFileInfo::exists(path));

@@ -165,7 +165,7 @@ TEST_F(LoginWindowTest, LoginComparesThePasswordExactly)
             EXPECT_EQ(program.context->state.currentUser, QStringLiteral("nobody yet"));
             ASSERT_EQ(program.dialogs.messages.size(), 1);
             EXPECT_EQ(program.dialogs.messages[0].text, kInfoError);
-            EXPECT_EQ(program.dialogs.messages[0].kind, msg::kOk);
+            EXPECT_EQ(program.dialogs.messages[0].kind, msg::Buttons::Ok);
             EXPECT_EQ(program.dialogs.messages[0].title, QStringLiteral("信息："));
             EXPECT_EQ(user->currentText(), name);
             EXPECT_EQ(password->text(), pw);
@@ -254,7 +254,7 @@ TEST_F(LoginWindowTest, AddRefusesAndLeavesLoginIniAlone)
         QTest::mouseClick(addButton, Qt::LeftButton);
         ASSERT_EQ(program.dialogs.messages.size(), 1);
         EXPECT_EQ(program.dialogs.messages[0].text, c.message);
-        EXPECT_EQ(program.dialogs.messages[0].kind, msg::kOk);
+        EXPECT_EQ(program.dialogs.messages[0].kind, msg::Buttons::Ok);
     }
     EXPECT_EQ(fileBytes(ini()), before);
     EXPECT_FALSE(QFileInfo::exists(layout::bankFolder(program.runDir(), QStringLiteral("x"))));

@@ -578,12 +578,12 @@ TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
 
-    program.dialogs.answerNext(msg::kAnswerNo);
+    program.dialogs.answerNext(msg::Answer::No);
     press(QStringLiteral("按钮7"));
     ASSERT_EQ(program.dialogs.messages.size(), 1);
     EXPECT_EQ(program.dialogs.messages[0].text, QStringLiteral("还有3道题没有做，是否交卷！"));
     EXPECT_EQ(program.dialogs.messages[0].title, QStringLiteral("友情提示！"));
-    EXPECT_EQ(program.dialogs.messages[0].kind, msg::kYesNo);
+    EXPECT_EQ(program.dialogs.messages[0].kind, msg::Buttons::YesNo);
     processEvents();
     EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
     EXPECT_EQ(context().windows.find(WindowRole::Exam), exam);
@@ -592,7 +592,7 @@ TEST_F(ExamWindowTest, HandInAsksAboutUnansweredQuestions)
 
     for (int t = 0; t < 90; ++t)
         exam->tickClock();
-    program.dialogs.answerNext(msg::kAnswerYes);
+    program.dialogs.answerNext(msg::Answer::Yes);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     press(QStringLiteral("按钮7"));
     const std::vector<scorehistory::Entry> recorded = history();
@@ -801,7 +801,7 @@ TEST_F(ExamWindowTest, KeysWaitWhileAMessageBoxIsUp)
             ++pressed;
         }
     };
-    program.dialogs.answerNext(msg::kAnswerNo);
+    program.dialogs.answerNext(msg::Answer::No);
     press(QStringLiteral("按钮7")); // asks about the two unanswered questions
     program.dialogs.onMessage = nullptr;
     EXPECT_EQ(pressed, 5);
@@ -900,7 +900,7 @@ TEST_F(ExamWindowTest, TimeLimitCountsDownAndHandsInAtZero)
         ranOut = true;
         EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
     };
-    program.dialogs.answerNext(msg::kAnswerNo);
+    program.dialogs.answerNext(msg::Answer::No);
     press(QStringLiteral("按钮7"));
     program.dialogs.onMessage = nullptr;
     ASSERT_TRUE(ranOut);

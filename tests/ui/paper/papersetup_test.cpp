@@ -269,7 +269,7 @@ TEST_F(PaperSetupTest, RefusedCountsDrawNothing)
         click(c.button);
         ASSERT_EQ(program.dialogs.messages.size(), 1) << c.typed;
         EXPECT_EQ(program.dialogs.lastText(), QString::fromUtf8(c.message));
-        EXPECT_EQ(program.dialogs.messages.last().kind, msg::kOk);
+        EXPECT_EQ(program.dialogs.messages.last().kind, msg::Buttons::Ok);
         EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("120")) << c.typed;
         EXPECT_EQ(exam(), nullptr) << c.typed;
         EXPECT_EQ(paper().questionRecords.size(), 0) << c.typed;
@@ -375,12 +375,12 @@ TEST_F(PaperSetupTest, WrongQuestionPracticeAndReset)
     const QString question = QStringLiteral("确定要清空题库“题库”中的2道错题吗？");
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts(), QStringList{question});
-    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kYesNo + msg::kSecondDefault);
+    EXPECT_EQ(program.dialogs.messages.last().kind, msg::Buttons::YesNo | msg::Default::Second);
     EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 2, 0, 1}));
     EXPECT_EQ(labelText("标签3"), QStringLiteral("目前共有错题：2道"));
 
     program.dialogs.clear();
-    program.dialogs.answerNext(msg::kAnswerYes);
+    program.dialogs.answerNext(msg::Answer::Yes);
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts(), (QStringList{question, QStringLiteral("已经清空")}));
     EXPECT_EQ(storedCounts(), (std::vector<int>{0, 0, 0, 0, 0}));
@@ -531,7 +531,7 @@ TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)
     BankStore other;
     ASSERT_TRUE(other.openBank(bank));
     BankStore::Batch holding(other); // another program holds the bank's write lock
-    program.dialogs.answerNext(msg::kAnswerYes);
+    program.dialogs.answerNext(msg::Answer::Yes);
     click("按钮4");
     EXPECT_EQ(program.dialogs.texts().value(1),
               QStringLiteral("错题清零失败，错题库没有改变，请再试一次！\r\n文件正被其他程序使用"));
@@ -572,7 +572,7 @@ TEST_F(PaperSetupTest, ActsOnlyOnTheBankItShowsWhenAnotherIsPickedBeneath)
     // The bank selection beneath picks the second bank. A press made while the window still
     // showed the first only shows the second: nothing is asked, cleared or drawn.
     state().currentBankPath = second;
-    program.dialogs.answerNext(msg::kAnswerYes);
+    program.dialogs.answerNext(msg::Answer::Yes);
     click("按钮4");
     showsSecond(3);
     EXPECT_TRUE(program.dialogs.messages.isEmpty());

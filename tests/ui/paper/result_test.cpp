@@ -167,7 +167,7 @@ TEST_F(ResultWindowTest, AddWrongRaisesAnsweredWrongOncePerPress)
     ASSERT_EQ(program.dialogs.messages.size(), 2);
     for (const auto &m : program.dialogs.messages) {
         EXPECT_EQ(m.text, u"错题库已经添加！"_s);
-        EXPECT_EQ(m.kind, msg::kOk);
+        EXPECT_EQ(m.kind, msg::Buttons::Ok);
     }
     // The list and the score line stay as graded.
     EXPECT_EQ(row(2).last(), u"错"_s);

@@ -155,7 +155,7 @@ TEST_F(ReviewTest, AddingRaisesTheSelectedRecordsCountEachTime)
     for (int i = 0; i < 3; ++i)
         clickAdd();
     EXPECT_EQ(program.dialogs.texts(), QStringList(3, QStringLiteral("错题库已经添加！")));
-    EXPECT_EQ(program.dialogs.messages.last().kind, msg::kOk);
+    EXPECT_EQ(program.dialogs.messages.last().kind, msg::Buttons::Ok);
     EXPECT_EQ(storedCount(2), 3);
     EXPECT_EQ(storedCount(1), 0);
     EXPECT_EQ(storedCount(3), 0);

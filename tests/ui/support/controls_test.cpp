@@ -271,28 +271,29 @@ TEST_F(ReportListTest, LongSourceIsAskedOnlyForShownRows)
 TEST(QtDialogs, MessageBoxKindsAndAnswers)
 {
     struct Case {
-        int kind;
+        msg::Kind kind;
         QStringList buttons;
         const char16_t *press; // a button's text, u"\r" for the Enter key, or nullptr for Escape
-        int answer;
+        msg::Answer answer;
     };
     const Case cases[] = {
-        {msg::kOk, {u"确定"_s}, u"确定", msg::kAnswerOk},
-        {msg::kOk, {u"确定"_s}, nullptr, msg::kAnswerOk},
-        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, u"确定", msg::kAnswerOk},
-        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, u"取消", msg::kAnswerCancel},
-        {msg::kOkCancel, {u"确定"_s, u"取消"_s}, nullptr, msg::kAnswerCancel},
-        {msg::kYesNo, {u"是"_s, u"否"_s}, u"是", msg::kAnswerYes},
-        {msg::kYesNo, {u"是"_s, u"否"_s}, u"否", msg::kAnswerNo},
-        {msg::kYesNo, {u"是"_s, u"否"_s}, nullptr, msg::kAnswerNo},
-        {msg::kYesNo, {u"是"_s, u"否"_s}, u"\r", msg::kAnswerYes},
-        {msg::kYesNo + msg::kSecondDefault, {u"是"_s, u"否"_s}, u"\r", msg::kAnswerNo},
-        {msg::kYesNo + msg::kSecondDefault, {u"是"_s, u"否"_s}, u"是", msg::kAnswerYes},
-        {msg::kOkCancel + msg::kSecondDefault, {u"确定"_s, u"取消"_s}, u"\r", msg::kAnswerCancel},
+        {msg::Buttons::Ok, {u"确定"_s}, u"确定", msg::Answer::Ok},
+        {msg::Buttons::Ok, {u"确定"_s}, nullptr, msg::Answer::Ok},
+        {msg::Buttons::OkCancel, {u"确定"_s, u"取消"_s}, u"确定", msg::Answer::Ok},
+        {msg::Buttons::OkCancel, {u"确定"_s, u"取消"_s}, u"取消", msg::Answer::Cancel},
+        {msg::Buttons::OkCancel, {u"确定"_s, u"取消"_s}, nullptr, msg::Answer::Cancel},
+        {msg::Buttons::YesNo, {u"是"_s, u"否"_s}, u"是", msg::Answer::Yes},
+        {msg::Buttons::YesNo, {u"是"_s, u"否"_s}, u"否", msg::Answer::No},
+        {msg::Buttons::YesNo, {u"是"_s, u"否"_s}, nullptr, msg::Answer::No},
+        {msg::Buttons::YesNo, {u"是"_s, u"否"_s}, u"\r", msg::Answer::Yes},
+        {msg::Buttons::YesNo | msg::Default::Second, {u"是"_s, u"否"_s}, u"\r", msg::Answer::No},
+        {msg::Buttons::YesNo | msg::Default::Second, {u"是"_s, u"否"_s}, u"是", msg::Answer::Yes},
+        {msg::Buttons::OkCancel | msg::Default::Second, {u"确定"_s, u"取消"_s}, u"\r", msg::Answer::Cancel},
     };
     QtDialogs dialogs;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " press "
+        SCOPED_TRACE(testing::Message() << "buttons " << int(c.kind.buttons) << " default " << int(c.kind.defaultButton)
+                                        << " press "
                                         << (c.press ? QString::fromUtf16(c.press).toStdString() : "Escape"));
         QString title, text;
         QStringList buttons;

@@ -203,7 +203,7 @@ TEST(SingleInstance, UnansweringCopyGetsTheRunningMessage)
     ASSERT_EQ(dialogs.messages.size(), 2);
     for (const auto &message : dialogs.messages) {
         EXPECT_EQ(message.text, QStringLiteral("Tessary 已经在运行。"));
-        EXPECT_EQ(message.kind, msg::kOk);
+        EXPECT_EQ(message.kind, msg::Buttons::Ok);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "lastquestion.h"
+#include "banksettings.h"
 
 #include "layout.h"
 #include "profile.h"
@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-namespace lastquestion {
+namespace banksettings {
 
 namespace {
 
-const QString kKey = QStringLiteral("上次题目");
+const QString kStartQuestionKey = QStringLiteral("上次题目");
 const QString kTimeLimitKey = QStringLiteral("考试时间");
 
 QString withSlashes(QString path) { return path.replace(u'\\', u'/'); }
@@ -75,9 +75,9 @@ fileops::WriteResult saveKey(const QString &runDir, const QString &user, const Q
 
 } // namespace
 
-QString read(const QString &runDir, const QString &user, const QString &bankPath, text::PathStyle style)
+QString readStartQuestion(const QString &runDir, const QString &user, const QString &bankPath, text::PathStyle style)
 {
-    return readKey(runDir, user, bankPath, kKey, QStringLiteral("1"), style);
+    return readKey(runDir, user, bankPath, kStartQuestionKey, QStringLiteral("1"), style);
 }
 
 QString readTimeLimit(const QString &runDir, const QString &user, const QString &bankPath)
@@ -90,9 +90,10 @@ fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, c
     return saveKey(runDir, user, bankPath, kTimeLimitKey, QString::number(minutes));
 }
 
-fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int position)
+fileops::WriteResult saveStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,
+                                       int position)
 {
-    return saveKey(runDir, user, bankPath, kKey, QString::number(position));
+    return saveKey(runDir, user, bankPath, kStartQuestionKey, QString::number(position));
 }
 
-} // namespace lastquestion
+} // namespace banksettings

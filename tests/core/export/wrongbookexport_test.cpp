@@ -1,7 +1,7 @@
 #include "support/previewrows.h"
 #include "import/importrules.h"
 #include "previewreading.h"
-#include "import/wrongbookexport.h"
+#include "export/wrongbookexport.h"
 #include "bankstore.h"
 #include "support/corefixtures.h"
 

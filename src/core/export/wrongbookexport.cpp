@@ -1,5 +1,5 @@
 #include "wrongbookexport.h"
-#include "xlsxfile.h"
+#include "import/xlsxfile.h"
 #include "codec.h"
 #include "nativepath.h"
 

@@ -294,31 +294,20 @@ PaperRun::Change PaperRun::next()
     if (i > n || !isAnswered(i))
         return {};
     const Marking runMarking = marking();
-    Change change;
     if (runMarking == Marking::AtHandIn)
-        change = showQuestion(std::min(i + 1, n));
-    else if (m_lineShown)
-        change = showAndClear(std::min(i + 1, n));
-    else
-        giveFeedback(runMarking == Marking::Sequential ? Mark::WithHints : Mark::Plain);
-
-    // On the last question of a practice paper the answer line alone toggles, so arriving there
-    // shows it at once.
-    if (rules().revealsLastQuestion && position() == n)
-        m_lineShown = !m_lineShown;
-    return change;
+        return showQuestion(std::min(i + 1, n));
+    // The last question is marked like every other; marked, it keeps its marking, as there is no
+    // question to move on to.
+    if (m_lineShown)
+        return i < n ? showAndClear(i + 1) : Change{};
+    giveFeedback(runMarking == Marking::Sequential ? Mark::WithHints : Mark::Plain);
+    return {};
 }
 
 PaperRun::Change PaperRun::last()
 {
-    const Change change = showQuestion(questionCount());
-    if (rules().revealsLastQuestion) {
-        clearFeedback();
-        giveFeedback(Mark::Reveal);
-    } else if (marking() == Marking::Sequential) {
-        clearFeedback();
-    }
-    return change;
+    // A move like any other: the last question shows unmarked, its answer not given away.
+    return marking() == Marking::AtHandIn ? showQuestion(questionCount()) : showAndClear(questionCount());
 }
 
 PaperRun::Change PaperRun::jumpTo(int k)
@@ -394,9 +383,25 @@ bool PaperRun::handIn()
     // it was marked. A failure rolls the batch back; the store's reason tells the caller why
     // nothing was recorded.
     const QDateTime when = now();
-    if (rules().learning == runrules::LearningUpdate::AtHandIn && !learningrecord::recordHandIn(m_store, m_paper, when))
+    if (rules().learning == runrules::LearningUpdate::AtHandIn) {
+        if (!learningrecord::recordHandIn(m_store, m_paper, when))
+            return false;
+    } else if (!learningrecord::recordAnswers(m_store, ungradedAnswers(), when)) {
+        // An answer never marked (the shown one, or one left by a jump) still counts, once.
         return false;
+    }
     return grading::recordHandIn(m_store, m_paper, m_clock, when) && batch.commit();
+}
+
+std::vector<learningrecord::Answer> PaperRun::ungradedAnswers() const
+{
+    std::vector<learningrecord::Answer> answers;
+    for (int k = 1; k <= questionCount(); ++k) {
+        const int record = m_paper.questionRecords.value(k);
+        if (isAnswered(k) && !m_graded.contains(k) && record >= 1)
+            answers.push_back({record, answerrules::isCorrect(answerAt(k), m_paper.correctAnswers.value(k))});
+    }
+    return answers;
 }
 
 PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)

@@ -15,6 +15,7 @@
 // question's schedule; the star of the shown question is read and set here.
 #include "fileops.h"
 #include "paper/answerrules.h"
+#include "paper/learningrecord.h"
 #include "paper/paperstate.h"
 #include "paper/runrules.h"
 
@@ -226,6 +227,8 @@ private:
     WriteResult writeWrongCount(bool raise);
     void readStar();
     void gradeShownAnswer();
+    // The answered questions no marking has graded in this run, with whether each is right.
+    std::vector<learningrecord::Answer> ungradedAnswers() const;
     QDateTime now() const;
 
     BankStore &m_store;

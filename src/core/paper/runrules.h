@@ -29,8 +29,6 @@ struct Rules {
     bool clock;
     // Where the run stopped is kept for the next run of its kind on the bank.
     bool savesPosition;
-    // Arriving at the last question of the paper shows its answer line.
-    bool revealsLastQuestion;
     // Opens on the paper's start question (within the paper) rather than on question 1.
     bool resumes;
 };

@@ -110,6 +110,8 @@ bool PaperSetupWindow::openBankOrSay()
     return false;
 }
 
+bool PaperSetupWindow::readyToAct() { return !followCurrentBank() && openBankOrSay(); }
+
 bool PaperSetupWindow::followCurrentBank()
 {
     if (m_bankPath == m_context.state.currentBankPath)
@@ -182,9 +184,7 @@ void PaperSetupWindow::showWrongQuestionCount(std::optional<int> count)
 
 void PaperSetupWindow::randomPaper(RunKind kind)
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     BankStore &store = m_context.store;
     const int n = store.recordCount();
@@ -228,9 +228,7 @@ void PaperSetupWindow::randomPaper(RunKind kind)
 
 void PaperSetupWindow::sequentialPractice()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     BankStore &store = m_context.store;
     const int n = store.recordCount();
@@ -250,9 +248,7 @@ void PaperSetupWindow::sequentialPractice()
 
 void PaperSetupWindow::wrongQuestionPractice()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     // Counted again rather than taken from the last refresh: a run since may have added some.
     PaperState paper;
@@ -265,9 +261,7 @@ void PaperSetupWindow::wrongQuestionPractice()
 
 void PaperSetupWindow::starredPractice()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     PaperState paper;
     const learningrecord::Drawn drawn = learningrecord::drawStarredPaper(m_context.store, paper);
@@ -279,9 +273,7 @@ void PaperSetupWindow::starredPractice()
 
 void PaperSetupWindow::reviewPractice()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     BankStore &store = m_context.store;
     const int n = store.recordCount();
@@ -309,9 +301,7 @@ void PaperSetupWindow::openPractice(PaperState paper, const learningrecord::Draw
 
 void PaperSetupWindow::resetWrongQuestions()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     // The reset cannot be undone: it asks first, naming what it will clear. With nothing to clear
     // there is nothing to lose, and it goes ahead as before.
@@ -337,10 +327,8 @@ void PaperSetupWindow::resetWrongQuestions()
 
 void PaperSetupWindow::browse()
 {
-    if (followCurrentBank())
-        return;
     // A bank that cannot be read is said so here, not shown as an empty list.
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     QPointer<PaperSetupWindow> self(this);
     m_context.windows.showModal(WindowRole::Review, [self] {
@@ -351,9 +339,7 @@ void PaperSetupWindow::browse()
 
 void PaperSetupWindow::exportWrongQuestions()
 {
-    if (followCurrentBank())
-        return;
-    if (!openBankOrSay())
+    if (!readyToAct())
         return;
     // Read before the dialog: what is written is what the bank held when the button was pressed.
     const auto read = wrongbook::wrongQuestions(m_context.store);

@@ -57,6 +57,10 @@ private:
     bool openBank();
     // Opens the bank the window shows, or tells the user why it cannot be opened.
     bool openBankOrSay();
+    // What every button that acts on the bank does first: true when the bank on show is the
+    // current one and open; otherwise the window has caught up with the current bank or said why
+    // it cannot be opened, and the press does nothing more.
+    bool readyToAct();
     void showWrongQuestionCount(std::optional<int> count);
     // Opens the run on the paper just drawn and its window.
     void openExam(PaperState paper);

@@ -107,15 +107,15 @@ TEST(RunRules, EveryKindOfRun)
         const char16_t *title;
         Marking marking;
         LearningUpdate learning;
-        bool clock, savesPosition, revealsLastQuestion, resumes;
+        bool clock, savesPosition, resumes;
         const char16_t *historyName;
     } kinds[] = {
-        {RunKind::Exam, u"正在考试。。。。", Marking::AtHandIn, LearningUpdate::AtHandIn, true, false, false, false, u"考试"},
-        {RunKind::MockPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"模拟练习"},
-        {RunKind::SequentialPractice, u"正在顺序练习。。。。", Marking::Sequential, LearningUpdate::AtMarking, false, true, false, true, u"顺序练习"},
-        {RunKind::WrongQuestionPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"错题练习"},
-        {RunKind::StarredPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"收藏练习"},
-        {RunKind::ReviewPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, true, false, u"今日复习"},
+        {RunKind::Exam, u"正在考试。。。。", Marking::AtHandIn, LearningUpdate::AtHandIn, true, false, false, u"考试"},
+        {RunKind::MockPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"模拟练习"},
+        {RunKind::SequentialPractice, u"正在顺序练习。。。。", Marking::Sequential, LearningUpdate::AtMarking, false, true, true, u"顺序练习"},
+        {RunKind::WrongQuestionPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"错题练习"},
+        {RunKind::StarredPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"收藏练习"},
+        {RunKind::ReviewPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"今日复习"},
     };
     ASSERT_EQ(std::size(kinds), std::size(kEveryRunKind));
     for (const auto &k : kinds) {
@@ -126,7 +126,6 @@ TEST(RunRules, EveryKindOfRun)
         EXPECT_EQ(r.learning, k.learning);
         EXPECT_EQ(r.clock, k.clock);
         EXPECT_EQ(r.savesPosition, k.savesPosition);
-        EXPECT_EQ(r.revealsLastQuestion, k.revealsLastQuestion);
         EXPECT_EQ(r.resumes, k.resumes);
         EXPECT_EQ(scorehistory::kindName(k.kind), QString::fromUtf16(k.historyName));
     }
@@ -311,15 +310,18 @@ const PressCase kPressCases[] = {
     {"practice next marks a right answer", RunKind::MockPractice, Press::Next, false, "C", 3, Verdict::Right, "", true, true},
     {"practice next unanswered does nothing", RunKind::MockPractice, Press::Next, false, "", 3, Verdict::None, "", false, false},
     {"practice next moves", RunKind::MockPractice, Press::Next, true, "A", 4, Verdict::None, "", false, false},
-    {"practice next to the last shows its line", RunKind::MockPractice, Press::Next, true, "D", 5, Verdict::None, "", true, false, 4},
-    {"practice next on the last marks and hides the line", RunKind::MockPractice, Press::Next, false, "B", 5, Verdict::Wrong, "", false, true, 5},
+    // The last question is marked like any other, and its answer is not shown before.
+    {"practice next to the last shows it unmarked", RunKind::MockPractice, Press::Next, true, "D", 5, Verdict::None, "", false, false, 4},
+    {"practice next on the last marks it", RunKind::MockPractice, Press::Next, false, "B", 5, Verdict::Wrong, "", true, true, 5},
+    {"practice next on the marked last keeps it", RunKind::MockPractice, Press::Next, true, "A", 5, Verdict::Right, "", true, true, 5},
+    {"seq next on the marked last keeps it", RunKind::SequentialPractice, Press::Next, true, "A", 5, Verdict::Right, "", true, true, 5},
     {"practice previous marks with hints", RunKind::MockPractice, Press::Previous, false, "AB", 3, Verdict::Wrong, "C", true, true},
     {"practice previous unanswered reveals", RunKind::MockPractice, Press::Previous, false, "", 3, Verdict::None, "", true, true},
     {"practice previous moves", RunKind::MockPractice, Press::Previous, true, "A", 2, Verdict::None, "", false, false},
     {"practice first reveals", RunKind::MockPractice, Press::First, false, "A", 3, Verdict::None, "", true, true},
     {"practice first moves", RunKind::MockPractice, Press::First, true, "A", 1, Verdict::None, "", false, false},
-    {"practice last reveals", RunKind::MockPractice, Press::Last, false, "A", 5, Verdict::None, "", true, true},
-    {"practice last reveals after marking", RunKind::MockPractice, Press::Last, true, "A", 5, Verdict::None, "", true, true},
+    {"practice last moves unmarked", RunKind::MockPractice, Press::Last, false, "A", 5, Verdict::None, "", false, false},
+    {"practice last moves and clears", RunKind::MockPractice, Press::Last, true, "A", 5, Verdict::None, "", false, false},
     {"practice jump moves and clears", RunKind::MockPractice, Press::Jump, true, "A", 2, Verdict::None, "", false, false},
 };
 
@@ -482,39 +484,34 @@ TEST_F(PaperRunTest, HintsAreClearedByEveryMove)
     EXPECT_EQ(run.verdict(), Verdict::None);
 }
 
-TEST_F(PaperRunTest, LastQuestionRuleOnAOneQuestionPaper)
-{
-    start(sampleQuestions(1), RunKind::MockPractice);
-    tick(QStringLiteral("B"));
-    for (int pressNo = 1; pressNo <= 2; ++pressNo) {
-        // Marks, then hides the answer line again: verdict, count and button stay.
-        run.next();
-        EXPECT_FALSE(run.answerLineShown()) << pressNo;
-        EXPECT_EQ(run.verdict(), Verdict::Wrong);
-        EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：0次"));
-        EXPECT_TRUE(run.canAddToWrongBook());
-    }
-}
-
-TEST_F(PaperRunTest, LastQuestionRuleOnArrivalKeepsJustTheLine)
+// The last question is marked like any other: nothing shows on arriving, "下一题" marks it, and
+// further presses keep that marking (there is nowhere to move on to). A one-question paper too.
+TEST_F(PaperRunTest, TheLastQuestionIsMarkedLikeAnyOther)
 {
     start(sampleQuestions(5), RunKind::MockPractice);
     run.showQuestion(4);
     tick(QStringLiteral("D"));
     run.next(); // marks question 4
-    run.next(); // moves to question 5, its answer line shown
+    run.next(); // moves to question 5
     ASSERT_EQ(run.position(), 5);
-    ASSERT_TRUE(run.answerLineShown());
-    EXPECT_EQ(run.answerLine(), QStringLiteral("正确答案：A"));
-    // Further presses keep just the answer line.
-    tick(QStringLiteral("A"));
+    expectNoFeedback();
+    tick(QStringLiteral("B"));
     for (int pressNo = 1; pressNo <= 2; ++pressNo) {
         run.next();
-        EXPECT_TRUE(run.answerLineShown()) << pressNo;
-        EXPECT_EQ(run.verdict(), Verdict::None);
-        EXPECT_FALSE(run.canAddToWrongBook());
         EXPECT_EQ(run.position(), 5);
+        EXPECT_TRUE(run.answerLineShown()) << pressNo;
+        EXPECT_EQ(run.answerLine(), QStringLiteral("正确答案：A"));
+        EXPECT_EQ(run.verdict(), Verdict::Wrong);
+        EXPECT_TRUE(run.canAddToWrongBook());
     }
+
+    start(sampleQuestions(1), RunKind::MockPractice);
+    expectNoFeedback();
+    tick(QStringLiteral("A"));
+    run.next();
+    run.next();
+    EXPECT_EQ(run.verdict(), Verdict::Right);
+    EXPECT_TRUE(run.answerLineShown());
 }
 
 TEST_F(PaperRunTest, WrongQuestionPressesWriteTheBank)
@@ -555,6 +552,7 @@ TEST_F(PaperRunTest, WrongQuestionPressesWriteTheBank)
     ASSERT_EQ(run.position(), 2);
     EXPECT_FALSE(run.canRemoveFromWrongBook());
     run.last();
+    run.first(); // reveals
     EXPECT_EQ(run.countLine(), QStringLiteral("该题共错：3次"));
     EXPECT_TRUE(run.canRemoveFromWrongBook());
 }
@@ -891,6 +889,40 @@ TEST_F(PaperRunLearningTest, AStarOfARecordTheBankNoLongerHasIsNotWritten)
     EXPECT_FALSE(run.canStar());
     EXPECT_EQ(run.toggleStar(), WriteResult::NotWritten);
     EXPECT_FALSE(run.isStarred());
+}
+
+// Every answer of a practice counts once: the last question is marked by "下一题" like any other,
+// and an answer never marked (left by a jump, or shown when the paper goes in) counts at hand-in.
+TEST_F(PaperRunLearningTest, EveryAnswerOfAPracticeCountsOnce)
+{
+    for (RunKind kind : {RunKind::MockPractice, RunKind::WrongQuestionPractice, RunKind::StarredPractice,
+                         RunKind::ReviewPractice, RunKind::SequentialPractice}) {
+        SCOPED_TRACE(kindName(kind));
+        run.setNow([&] { return kNow; });
+        // Records 1..4, answers A B C D.
+        start(sampleQuestions(4), kind);
+        run.last();
+        EXPECT_FALSE(run.answerLineShown()); // not given away
+        tick(QStringLiteral("D"));
+        run.next();
+        EXPECT_EQ(run.verdict(), Verdict::Right);
+        ASSERT_TRUE(schedule(4).has_value());
+        EXPECT_EQ(schedule(4)->reviews, 1);
+
+        run.jumpTo(1);
+        tick(QStringLiteral("B")); // wrong, and left unmarked by a jump
+        run.jumpTo(2);
+        tick(QStringLiteral("B")); // right, and shown unmarked at hand-in
+        EXPECT_FALSE(schedule(1).has_value());
+        EXPECT_TRUE(run.handIn());
+        ASSERT_TRUE(schedule(1).has_value());
+        EXPECT_EQ(schedule(1)->reviews, 1);
+        EXPECT_LE(schedule(1)->due, kNow.addDays(1).toSecsSinceEpoch()); // wrong: back the next day
+        ASSERT_TRUE(schedule(2).has_value());
+        EXPECT_EQ(schedule(2)->reviews, 1);
+        EXPECT_EQ(schedule(4)->reviews, 1); // marked once only
+        EXPECT_FALSE(schedule(3).has_value()); // never answered
+    }
 }
 
 TEST_F(PaperRunLearningTest, PracticeGradesEachMarkedAnswerOnce)

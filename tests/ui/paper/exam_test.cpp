@@ -777,7 +777,9 @@ TEST_F(ExamWindowTest, KeysDrillThePaper)
     QTest::keyClick(exam, Qt::Key_End);
     EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第3题"));
     EXPECT_FALSE(control<QCheckBox>(QStringLiteral("选择框9"))->isChecked());
-    QTest::keyClick(exam, Qt::Key_Home); // practice: the answer line shows, so it moves
+    EXPECT_FALSE(shown(QStringLiteral("标签3"))); // the last question's answer is not given away
+    QTest::keyClick(exam, Qt::Key_Home); // practice: reveals first, then moves
+    QTest::keyClick(exam, Qt::Key_Home);
     EXPECT_EQ(text(QStringLiteral("标签8")), QStringLiteral("第1题"));
     QTest::keyClick(exam, Qt::Key_Down);
     QTest::keyClick(exam, Qt::Key_Down);

@@ -482,7 +482,7 @@ def user_run(drv, workbook, export, onerow):
     drv.shot("setup-after-exam.png", setup)
     print("the set-up window's star count and today's review line changed")
     drv.click_rect(setup, 142, 288, 88, 32)   # 收藏练习
-    practice = drv.wait_for_size("the practice of the starred question", EXAM, "正在模拟练习")
+    practice = drv.wait_for_size("the practice of the starred question", EXAM, "正在收藏练习")
     if star_shown(drv, practice) != starred:
         drv.shot("starred-practice-unstarred.png", practice)
         sys.exit("the starred practice does not show its question starred")

@@ -19,7 +19,10 @@ std::optional<int> parse(const QString &typed)
     return int(minutes);
 }
 
-QString outOfRangeMessage() { return QStringLiteral("考试时间应在1到600分钟之间！"); }
+QString outOfRangeMessage()
+{
+    return QStringLiteral("考试时间应在1到600分钟之间！\r\n填0或不填表示不限时间。");
+}
 
 QString savedText(const QString &runDir, const QString &user, const QString &bankPath)
 {

@@ -114,8 +114,8 @@ TEST(RunRules, EveryKindOfRun)
         {RunKind::MockPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"模拟练习"},
         {RunKind::SequentialPractice, u"正在顺序练习。。。。", Marking::Sequential, LearningUpdate::AtMarking, false, true, true, u"顺序练习"},
         {RunKind::WrongQuestionPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"错题练习"},
-        {RunKind::StarredPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"收藏练习"},
-        {RunKind::ReviewPractice, u"正在模拟练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"今日复习"},
+        {RunKind::StarredPractice, u"正在收藏练习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"收藏练习"},
+        {RunKind::ReviewPractice, u"正在今日复习。。。。", Marking::OnDemand, LearningUpdate::AtMarking, false, false, false, u"今日复习"},
     };
     ASSERT_EQ(std::size(kinds), std::size(kEveryRunKind));
     for (const auto &k : kinds) {

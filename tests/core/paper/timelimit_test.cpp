@@ -18,7 +18,7 @@ TEST(TimeLimit, TypedMinutesWithinOneToSixHundredOrNoLimit)
     };
     for (const auto &c : cases)
         EXPECT_EQ(timelimit::parse(QString::fromUtf16(c.typed)), c.minutes) << QString::fromUtf16(c.typed).toStdString();
-    EXPECT_EQ(timelimit::outOfRangeMessage(), QStringLiteral("考试时间应在1到600分钟之间！"));
+    EXPECT_EQ(timelimit::outOfRangeMessage(), QStringLiteral("考试时间应在1到600分钟之间！\r\n填0或不填表示不限时间。"));
 }
 
 TEST(TimeLimit, RememberedPerBankBesideTheSequentialPosition)

@@ -477,7 +477,7 @@ TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
         setCount(QStringLiteral("5"));
         edit("编辑框_考试时间")->setText(QString::fromUtf8(typed));
         click("按钮1");
-        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("考试时间应在1到600分钟之间！")}) << typed;
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("考试时间应在1到600分钟之间！\r\n填0或不填表示不限时间。")}) << typed;
         EXPECT_EQ(exam(), nullptr) << typed;
     }
     // A practice ignores the field.

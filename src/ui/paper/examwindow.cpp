@@ -286,6 +286,9 @@ void ExamWindow::handIn(PaperRun::HandInReason reason)
     tellLearningFailure();
     if (!recorded)
         tellWriteFailed(QStringLiteral("保存成绩记录出错！"), cause);
+    // A paper the clock handed in is said so: the user did not press "交卷".
+    if (reason == PaperRun::HandInReason::TimeUp)
+        m_context.dialogs.message(this, QStringLiteral("考试时间到，已自动交卷！"));
     m_context.windows.showModal(WindowRole::Result, [self = QPointer<ExamWindow>(this)] {
         if (self)
             self->close();

@@ -910,9 +910,10 @@ TEST_F(ExamWindowTest, TimeLimitCountsDownAndHandsInAtZero)
     EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
     EXPECT_TRUE(history().empty());
 
-    // The next second hands it in, unasked, as "交卷" after "是".
+    // The next second hands it in, unasked, as "交卷" after "是", and says so.
     exam->tickClock();
-    EXPECT_EQ(program.dialogs.messages.size(), 1); // only the question answered No
+    EXPECT_EQ(program.dialogs.texts(), (QStringList{QStringLiteral("还有2道题没有做，是否交卷！"),
+                                                    QStringLiteral("考试时间到，已自动交卷！")}));
     EXPECT_TRUE(context().windows.isOpen(WindowRole::Result));
     EXPECT_FALSE(exam->findChild<QTimer *>(QStringLiteral("时钟1"))->isActive());
     const std::vector<scorehistory::Entry> recorded = history();

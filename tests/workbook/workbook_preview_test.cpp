@@ -231,8 +231,9 @@ TEST(WorkbookPreview, RowsShareTheWorkbooksTextsAtTheirOwnSize)
                 continue;
             // A stem or an options cell is the workbook's own text; a short text such as an
             // answer is made when asked, at its size.
-            if (c == 0)
+            if (c == 0) {
                 EXPECT_EQ(kept.constData(), workbook.cell(int(r) + 2, c + 1).constData()) << r << ',' << c;
+            }
             EXPECT_EQ(kept.capacity(), kept.size()) << r << ',' << c;
         }
     }

@@ -226,15 +226,15 @@ TEST(OneRowLayout, AnswerTextsBecomeTheStoredAnswer)
         QString storedOptions; // empty: the options as given
     };
     const Case cases[] = {
-        {u"A,B"_s, fourOptions, u"AB"_s},     {u"A、B"_s, fourOptions, u"AB"_s},
-        {u"A B"_s, fourOptions, u"AB"_s},     {u"a b"_s, fourOptions, u"AB"_s},
-        {u"A，B"_s, fourOptions, u"AB"_s},    {u"ＡＢ"_s, fourOptions, u"AB"_s},
-        {u"A/B"_s, fourOptions, u"AB"_s},     {u"A;B"_s, fourOptions, u"AB"_s},
-        {u"BA"_s, fourOptions, u"AB"_s},      {u"DCAC"_s, fourOptions, u"ACD"_s},
-        {u"丙"_s, fourOptions, u"C"_s},       {u"C、丙"_s, fourOptions, u"C"_s},
-        {u"E"_s, fourOptions, u"E"_s},        {u"戊"_s, fourOptions, u"戊"_s},
-        {u"对"_s, rightWrong, u"A"_s},        {u"对"_s, wrongRight, u"B"_s},
-        {u"F"_s, rightWrong, u"B"_s},         {u"B"_s, wrongRight, u"B"_s},
+        {u"A,B"_s, fourOptions, u"AB"_s, QString()},     {u"A、B"_s, fourOptions, u"AB"_s, QString()},
+        {u"A B"_s, fourOptions, u"AB"_s, QString()},     {u"a b"_s, fourOptions, u"AB"_s, QString()},
+        {u"A，B"_s, fourOptions, u"AB"_s, QString()},    {u"ＡＢ"_s, fourOptions, u"AB"_s, QString()},
+        {u"A/B"_s, fourOptions, u"AB"_s, QString()},     {u"A;B"_s, fourOptions, u"AB"_s, QString()},
+        {u"BA"_s, fourOptions, u"AB"_s, QString()},      {u"DCAC"_s, fourOptions, u"ACD"_s, QString()},
+        {u"丙"_s, fourOptions, u"C"_s, QString()},       {u"C、丙"_s, fourOptions, u"C"_s, QString()},
+        {u"E"_s, fourOptions, u"E"_s, QString()},        {u"戊"_s, fourOptions, u"戊"_s, QString()},
+        {u"对"_s, rightWrong, u"A"_s, QString()},        {u"对"_s, wrongRight, u"B"_s, QString()},
+        {u"F"_s, rightWrong, u"B"_s, QString()},         {u"B"_s, wrongRight, u"B"_s, QString()},
         {u"对"_s, none, u"A"_s, kTrueFalse},  {u"错"_s, none, u"B"_s, kTrueFalse},
         {u"正确"_s, none, u"A"_s, kTrueFalse}, {u"错误"_s, none, u"B"_s, kTrueFalse},
         {u"√"_s, none, u"A"_s, kTrueFalse},   {u"×"_s, none, u"B"_s, kTrueFalse},
@@ -250,8 +250,9 @@ TEST(OneRowLayout, AnswerTextsBecomeTheStoredAnswer)
         const QStringList row = QStringList{u"问"_s} + c.options + QStringList{c.answer};
         EXPECT_EQ(readSecondRow(header, row, q), RowKind::Question) << c.answer.toStdString();
         EXPECT_EQ(q.answer, c.stored) << c.answer.toStdString();
-        if (c.options == none)
+        if (c.options == none) {
             EXPECT_EQ(q.options, c.storedOptions) << c.answer.toStdString();
+        }
     }
     EXPECT_EQ(answerLetters(u"A B"_s), u"AB"_s);
     EXPECT_EQ(answerLetters(u"AH"_s), QString());
@@ -270,12 +271,12 @@ TEST(OneRowLayout, RowsThatAreNoMultipleChoiceAreToldApart)
         QString answer;
     };
     const Case cases[] = {
-        {{u"填空题"_s, u"中国的首都是____。"_s, QString(), QString(), u"北京"_s}, RowKind::NotChoice},
-        {{u"4"_s, u"一年有____个月。"_s, QString(), QString(), u"12"_s}, RowKind::NotChoice},
-        {{u"简答"_s, u"问"_s, u"甲"_s, u"乙"_s, u"A"_s}, RowKind::NotChoice},
-        {{QString(), u"中国的首都是哪座城市？"_s, QString(), QString(), u"北京"_s}, RowKind::NotChoice},
-        {{QString(), u"问"_s, QString(), QString(), QString()}, RowKind::NotChoice},
-        {{u"单选"_s, u" "_s, u"\n"_s, QString(), u"　"_s}, RowKind::Blank},
+        {{u"填空题"_s, u"中国的首都是____。"_s, QString(), QString(), u"北京"_s}, RowKind::NotChoice, QString(), QString()},
+        {{u"4"_s, u"一年有____个月。"_s, QString(), QString(), u"12"_s}, RowKind::NotChoice, QString(), QString()},
+        {{u"简答"_s, u"问"_s, u"甲"_s, u"乙"_s, u"A"_s}, RowKind::NotChoice, QString(), QString()},
+        {{QString(), u"中国的首都是哪座城市？"_s, QString(), QString(), u"北京"_s}, RowKind::NotChoice, QString(), QString()},
+        {{QString(), u"问"_s, QString(), QString(), QString()}, RowKind::NotChoice, QString(), QString()},
+        {{u"单选"_s, u" "_s, u"\n"_s, QString(), u"　"_s}, RowKind::Blank, QString(), QString()},
         {{u"判断"_s, u"问"_s, QString(), QString(), u"B"_s}, RowKind::Question, kTrueFalse, u"B"_s},
         {{u"3"_s, u"问"_s, QString(), QString(), u"A"_s}, RowKind::Question, kTrueFalse, u"A"_s},
         // A wrong type does not drop a well-formed row.

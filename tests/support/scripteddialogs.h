@@ -17,9 +17,11 @@ public:
         QString text;
         msg::Kind kind;
         QString title;
+        bool dismissed = false; // closed by dismissMessages, not answered
     };
 
     msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) override;
+    void dismissShowing() override;
     QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                      const QString &initialDir) override;
     QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
@@ -48,6 +50,7 @@ public:
 
 private:
     QQueue<msg::Answer> m_answers;
+    QList<int> m_showing; // the messages "open", by index, innermost last
     QQueue<QString> m_files;
     QQueue<QString> m_saveFiles;
 };

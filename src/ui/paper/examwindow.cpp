@@ -263,10 +263,16 @@ void ExamWindow::tickClock()
 {
     const PaperRun::Tick tick = m_run.tickClock();
     follow();
-    // While a message box is up the paper waits for the next second, so no answer the user is
-    // giving is overtaken.
-    if (tick == PaperRun::Tick::TimeUp && !m_context.dialogs.messageShowing())
+    if (tick != PaperRun::Tick::TimeUp)
+        return;
+    if (!m_context.dialogs.messageShowing()) {
         handIn(PaperRun::HandInReason::TimeUp);
+        return;
+    }
+    // The time does not wait for a box the window has up: the box closes, what it asked is left
+    // as it stands, and the paper goes in once the code that showed the box has returned.
+    m_context.dialogs.dismissMessages();
+    QTimer::singleShot(0, this, [this] { handIn(PaperRun::HandInReason::TimeUp); });
 }
 
 void ExamWindow::handIn(PaperRun::HandInReason reason)

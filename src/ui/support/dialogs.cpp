@@ -48,13 +48,23 @@ msg::Answer QtDialogs::showMessage(QWidget *parent, const QString &text, msg::Ki
             box.setEscapeButton(ok);
         }
     }
+    m_boxes.append(&box);
     box.exec();
+    m_boxes.removeAll(&box);
+    // A box closed by dismissShowing has no clicked button: it answers as its escape button.
     QAbstractButton *clicked = box.clickedButton();
     if (kind.buttons == msg::Buttons::YesNo)
         return clicked == yes ? msg::Answer::Yes : msg::Answer::No;
     if (kind.buttons == msg::Buttons::OkCancel)
         return clicked == ok ? msg::Answer::Ok : msg::Answer::Cancel;
     return msg::Answer::Ok;
+}
+
+void QtDialogs::dismissShowing()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(m_boxes))
+        if (box)
+            box->reject();
 }
 
 QString toolkitFileFilter(const QString &filter)

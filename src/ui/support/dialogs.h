@@ -1,6 +1,9 @@
 #pragma once
 // The seam through which every window shows message boxes and the file dialogs, so that
 // tests answer them without a real modal dialog.
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -45,6 +48,14 @@ public:
     // True while a message box is up: the timers and the keys of the windows beneath wait, so
     // that nothing moves under a question the user has not answered yet.
     bool messageShowing() const { return m_messagesShowing > 0; }
+    // Closes every message box that is up as its escape button would (No, Cancel, or OK where
+    // that is the only button): what a box asked is left as it stands. For what cannot wait for
+    // the user, such as the end of an exam's time.
+    void dismissMessages()
+    {
+        if (messageShowing())
+            dismissShowing();
+    }
     // Asks for a file to open; empty when cancelled. filter is in the form "desc|pattern".
     virtual QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                              const QString &initialDir) = 0;
@@ -56,6 +67,9 @@ public:
 protected:
     // The box itself, as message() shows it.
     virtual msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) = 0;
+    // Closes the boxes showMessage has up (see dismissMessages); a seam whose boxes are answered
+    // at once has none.
+    virtual void dismissShowing() {}
 
 private:
     int m_messagesShowing = 0;
@@ -72,6 +86,10 @@ public:
 
 protected:
     msg::Answer showMessage(QWidget *parent, const QString &text, msg::Kind kind, const QString &title) override;
+    void dismissShowing() override;
+
+private:
+    QList<QPointer<QMessageBox>> m_boxes; // the boxes up, innermost last
 };
 
 // Turns "desc|pattern|desc|pattern" into the toolkit's "desc (pattern);;..." filter form, with

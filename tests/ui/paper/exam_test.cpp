@@ -894,24 +894,22 @@ TEST_F(ExamWindowTest, TimeLimitCountsDownAndHandsInAtZero)
     EXPECT_EQ(clock->text(), QStringLiteral("剩余 05:00"));
     EXPECT_EQ(color(clock), kRed); // the last five minutes
 
-    // The time runs out while the hand-in question is up: the paper waits for the answer.
+    // The time runs out while the hand-in question is up: the box closes unanswered (a "是" the
+    // user was about to give is not taken), and the paper goes in as it stands.
     bool ranOut = false;
     program.dialogs.onMessage = [&](const ScriptedDialogs::Message &) {
+        program.dialogs.onMessage = nullptr;
         for (int t = 60; t < 360; ++t)
             exam->tickClock();
         ranOut = true;
         EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
     };
-    program.dialogs.answerNext(msg::Answer::No);
+    program.dialogs.answerNext(msg::Answer::Yes);
     press(QStringLiteral("按钮7"));
-    program.dialogs.onMessage = nullptr;
     ASSERT_TRUE(ranOut);
+    EXPECT_TRUE(program.dialogs.messages.first().dismissed);
     EXPECT_EQ(clock->text(), QStringLiteral("剩余 00:00"));
-    EXPECT_FALSE(context().windows.isOpen(WindowRole::Result));
-    EXPECT_TRUE(history().empty());
-
-    // The next second hands it in, unasked, as "交卷" after "是", and says so.
-    exam->tickClock();
+    processEvents();
     EXPECT_EQ(program.dialogs.texts(), (QStringList{QStringLiteral("还有2道题没有做，是否交卷！"),
                                                     QStringLiteral("考试时间到，已自动交卷！")}));
     EXPECT_TRUE(context().windows.isOpen(WindowRole::Result));

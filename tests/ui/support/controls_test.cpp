@@ -323,6 +323,21 @@ TEST(QtDialogs, MessageBoxKindsAndAnswers)
     }
 }
 
+// A box dismissed (the end of an exam's time) closes as its escape button would, confirming
+// nothing.
+TEST(QtDialogs, ADismissedBoxConfirmsNothing)
+{
+    const std::pair<msg::Kind, msg::Answer> cases[] = {{msg::Buttons::Ok, msg::Answer::Ok},
+                                                       {msg::Buttons::OkCancel, msg::Answer::Cancel},
+                                                       {msg::Buttons::YesNo, msg::Answer::No}};
+    QtDialogs dialogs;
+    for (const auto &[kind, answer] : cases) {
+        QTimer::singleShot(0, [&] { dialogs.dismissMessages(); });
+        EXPECT_EQ(dialogs.message(nullptr, u"还有2道题没有做，是否交卷！"_s, kind), answer) << int(kind.buttons);
+        EXPECT_FALSE(dialogs.messageShowing());
+    }
+}
+
 TEST(BalloonTip, PointsAtItsControlAndGoesOnClick)
 {
     QWidget window;

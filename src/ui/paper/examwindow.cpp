@@ -22,7 +22,9 @@ namespace {
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kBlack(0, 0, 0);
-const QColor kGrey(128, 128, 128);
+// Dark enough to read on the window's background (a contrast above 4.5:1), light enough to stay
+// a hint beside the black texts.
+const QColor kHintGrey(80, 80, 80);
 
 // Labels show bank texts as they are: a stem holding "<" must never be taken for markup.
 QLabel *textLabel(QWidget *parent, const QString &name, const QRect &place, const QString &text, const QFont &font)
@@ -64,11 +66,13 @@ void ExamWindow::buildControls()
 
     textLabel(this, QStringLiteral("标签6"), QRect(301, 8, 492, 64), QStringLiteral("Tessary(测试版1.1)"),
               form::font(40, false, QStringLiteral("方正小标宋简体")));
-    // The keys, in the free band between the title and the first row.
-    QLabel *keys = textLabel(this, QStringLiteral("标签12"), QRect(301, 74, 492, 20),
-                             QStringLiteral("键盘：A–G 选择 · Enter 下一题 · ← → 翻题 · S 收藏"), form::font(13));
+    // Every key the window takes, in the free band between the title and the first row.
+    QLabel *keys = textLabel(this, QStringLiteral("标签12"), QRect(36, 74, 963, 20),
+                             QStringLiteral("键盘：A–G 或 1–7 选择 · Enter/空格/→/↓ 下一题 · Backspace/←/↑ 上一题 · "
+                                            "Home 第一题 · End 最后一题 · +/- 添到/去除错题库 · S 收藏"),
+                             form::font(13));
     keys->setAlignment(Qt::AlignCenter);
-    setTextColor(keys, kGrey);
+    setTextColor(keys, kHintGrey);
     m_position =
         textLabel(this, QStringLiteral("标签8"), QRect(36, 100, 75, 24), QStringLiteral("标签"), form::font(19));
     m_size = textLabel(this, QStringLiteral("标签7"), QRect(141, 100, 75, 24), QStringLiteral("标签"), form::font(19));

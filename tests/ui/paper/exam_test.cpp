@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -231,7 +233,7 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
         {u"按钮4", {354, 515, 80, 32}},   {u"按钮2", {455, 515, 80, 32}},   {u"按钮5", {556, 515, 80, 32}},
         {u"按钮6", {657, 515, 80, 32}},   {u"按钮7", {760, 515, 80, 32}},
         // Added in free space: the keys under the title, "收藏" beside the buttons.
-        {u"标签12", {301, 74, 492, 20}},  {u"选择框9", {861, 515, 80, 32}},
+        {u"标签12", {36, 74, 963, 20}},  {u"选择框9", {861, 515, 80, 32}},
     };
     for (const auto &p : places)
         EXPECT_EQ(control(QString::fromUtf16(p.name))->geometry(), p.place) << QString::fromUtf16(p.name).toStdString();
@@ -263,8 +265,17 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
     EXPECT_FALSE(shown(QStringLiteral("按钮3")));
     EXPECT_FALSE(shown(QStringLiteral("按钮8")));
     EXPECT_EQ(control<QCheckBox>(QStringLiteral("选择框6"))->text(), QStringLiteral("全 选"));
-    EXPECT_EQ(text(QStringLiteral("标签12")), QStringLiteral("键盘：A–G 选择 · Enter 下一题 · ← → 翻题 · S 收藏"));
-    EXPECT_EQ(color(control(QStringLiteral("标签12"))), QColor(128, 128, 128));
+    // The keys' line names every key the window takes, whole, and reads against the background.
+    auto *keys = control<QLabel>(QStringLiteral("标签12"));
+    EXPECT_EQ(keys->text(), QStringLiteral("键盘：A–G 或 1–7 选择 · Enter/空格/→/↓ 下一题 · Backspace/←/↑ 上一题 · "
+                                           "Home 第一题 · End 最后一题 · +/- 添到/去除错题库 · S 收藏"));
+    EXPECT_LE(keys->fontMetrics().horizontalAdvance(keys->text()), keys->width());
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double ink = luminance(color(keys)), ground = luminance(exam->palette().color(QPalette::Window));
+    EXPECT_GE((std::max(ink, ground) + 0.05) / (std::min(ink, ground) + 0.05), 4.5);
     QCheckBox *star = control<QCheckBox>(QStringLiteral("选择框9"));
     EXPECT_EQ(star->text(), QStringLiteral("收藏"));
     EXPECT_FALSE(star->isChecked());

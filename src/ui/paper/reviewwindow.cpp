@@ -16,6 +16,9 @@
 
 namespace {
 
+// The list's columns: number, stem, answer, star.
+constexpr int kStarColumn = 3;
+
 QString field(const char16_t *name)
 {
     return QString::fromUtf16(name);
@@ -41,8 +44,12 @@ ReviewWindow::ReviewWindow(AppContext &context, QWidget *parent) : QWidget(paren
     m_star->setEnabled(false);
     // A click leaves the keyboard with the list, so the arrows go on moving through the bank.
     m_star->setFocusPolicy(Qt::NoFocus);
-    m_list = form::reportList(this, QStringLiteral("成绩表格"), QRect(8, 48, 976, 360));
-    m_list->setColumns({{QStringLiteral("序号"), 40}, {QStringLiteral("题目"), 850}, {QStringLiteral("正确答案"), 80}});
+    // Grown into the free space on its right, up to the detail's edge, for the stars' column.
+    m_list = form::reportList(this, QStringLiteral("成绩表格"), QRect(8, 48, 1024, 360));
+    m_list->setColumns({{QStringLiteral("序号"), 40},
+                        {QStringLiteral("题目"), 850},
+                        {QStringLiteral("正确答案"), 80},
+                        {QStringLiteral("收藏"), 48}});
     // The detail scrolls when a question with its options needs more lines than the place holds.
     m_detailLabel = form::textView(this, QStringLiteral("标签2"), QRect(16, 424, 1016, 128), QString());
     // Bank texts are shown as written, never taken for markup.
@@ -78,12 +85,19 @@ void ReviewWindow::fillList()
     }
     const int n = store.recordCount();
     m_damageShown = false;
+    m_starred.assign(std::size_t(n), false);
+    if (const std::optional<std::vector<int>> stars = learningrecord::starredRecords(store))
+        for (const int record : *stars)
+            if (record >= 1 && record <= n)
+                m_starred[std::size_t(record - 1)] = true;
     m_texts.emplace(store, m_context.state.currentBankPath,
                     QStringList{field(bankfield::stem), field(bankfield::answer)});
     // The list asks for the rows it shows; a row's number and texts are read and made only then.
     m_list->setRowSource(n, [this](int row, int column) {
         if (column == 0)
             return QString::number(row + 1);
+        if (column == kStarColumn)
+            return std::size_t(row) < m_starred.size() && m_starred[std::size_t(row)] ? QStringLiteral("★") : QString();
         const QString text = m_texts->text(row + 1, column - 1);
         if (!m_texts->failure().isEmpty() && !m_damageShown) {
             // Damage met while painting is told once it is done, in place of the position.
@@ -156,8 +170,13 @@ void ReviewWindow::starShownQuestion(bool starred)
     const learningrecord::Saved saved =
         openBank() ? learningrecord::setStarred(m_context.store, m_shownRecord, starred)
                    : learningrecord::Saved{false, learningrecord::saveFailedMessage(m_context.store)};
-    if (saved)
+    if (saved) {
+        if (m_shownRecord >= 1 && std::size_t(m_shownRecord) <= m_starred.size()) {
+            m_starred[std::size_t(m_shownRecord - 1)] = starred;
+            m_list->sourceCellChanged(m_shownRecord - 1, kStarColumn);
+        }
         return;
+    }
     // The box shows what the bank holds: back as it was, and why.
     {
         const QSignalBlocker quiet(m_star);

@@ -46,4 +46,7 @@ private:
     bool m_damageShown = false;
     QCheckBox *m_star;
     int m_shownRecord = 0; // the record whose detail is shown, 0 before any
+    // Which records are starred, by record - 1, as the list's "收藏" column shows them (empty when
+    // the stars cannot be read: the column then shows none).
+    std::vector<bool> m_starred;
 };

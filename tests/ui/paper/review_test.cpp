@@ -78,13 +78,14 @@ TEST_F(ReviewTest, WindowListsEveryQuestionWithItsAnswer)
     EXPECT_EQ(add->geometry(), QRect(816, 8, 96, 32));
     EXPECT_EQ(add->text(), QStringLiteral("添加错题库"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->geometry(), QRect(8, 48, 976, 360));
+    EXPECT_EQ(list->geometry(), QRect(8, 48, 1024, 360));
     EXPECT_EQ(window->findChild<TextView *>(QStringLiteral("标签2"))->geometry(), QRect(16, 424, 1016, 128));
 
-    ASSERT_EQ(list->columnCount(), 3);
-    const QStringList titles{QStringLiteral("序号"), QStringLiteral("题目"), QStringLiteral("正确答案")};
-    const int widths[] = {40, 850, 80};
-    for (int c = 0; c < 3; ++c) {
+    ASSERT_EQ(list->columnCount(), 4);
+    const QStringList titles{QStringLiteral("序号"), QStringLiteral("题目"), QStringLiteral("正确答案"),
+                             QStringLiteral("收藏")};
+    const int widths[] = {40, 850, 80, 48};
+    for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(list->columnTitle(c), titles[c]);
         EXPECT_EQ(list->columnWidth(c), widths[c]);
     }
@@ -266,6 +267,22 @@ TEST_F(ReviewTest, TheStarBoxStarsTheShownQuestionAndTheArrowsMove)
     ASSERT_EQ(program.dialogs.messages.size(), 1);
     EXPECT_TRUE(program.dialogs.lastText().startsWith(QStringLiteral("取消收藏失败！")));
     EXPECT_EQ(learningrecord::starredRecords(reader).value(), std::vector<int>{2});
+
+    // The list's star column follows the bank, and so does a list read afresh.
+    const auto starColumn = [this] {
+        QStringList cells;
+        for (int r = 0; r < list->rowCount(); ++r)
+            cells.append(list->cellText(r, 3));
+        return cells;
+    };
+    const QStringList expected{QString(), QStringLiteral("★"), QString(), QString()};
+    EXPECT_EQ(starColumn(), expected);
+    window->close();
+    processEvents();
+    window = qobject_cast<ReviewWindow *>(program.context->windows.showModal(WindowRole::Review));
+    ASSERT_NE(window, nullptr);
+    list = window->findChild<ReportList *>(QStringLiteral("成绩表格"));
+    EXPECT_EQ(starColumn(), expected);
 }
 
 } // namespace

@@ -77,6 +77,18 @@ HistoryChart::HistoryChart(QWidget *parent) : QWidget(parent)
 
 QColor HistoryChart::examColor() { return QColor(0x1f, 0x5f, 0xbf); }
 QColor HistoryChart::mockColor() { return QColor(0xe0, 0x7b, 0x00); }
+qint64 HistoryChart::masteredStep(double largest)
+{
+    const double needed = largest / kRateTicks;
+    qint64 power = 1;
+    // 2.5 times one is 2 in whole numbers, a step tried just before.
+    for (; power <= std::numeric_limits<qint64>::max() / 100; power *= 10)
+        for (const qint64 step : {power, 2 * power, 5 * power / 2, 5 * power})
+            if (double(step) >= needed)
+                return step;
+    return 5 * power;
+}
+
 QColor HistoryChart::masteredColor() { return QColor(0x2e, 0x8b, 0x3e); }
 
 void HistoryChart::setEntries(const std::vector<scorehistory::Entry> &entries)
@@ -121,13 +133,15 @@ void HistoryChart::paintEvent(QPaintEvent *)
         return;
     }
 
-    // The mastered count takes a second axis at the right, scaled to its largest value.
+    // The mastered count takes a second axis at the right, up to the first whole tick above its
+    // largest value.
     const bool mastery = !m_mastered.empty();
     const QFontMetrics metrics(font());
-    double masteredTop = 0;
+    double largest = 0;
     for (const QPointF &p : m_mastered)
-        masteredTop = std::max(masteredTop, p.y());
-    masteredTop = std::max(masteredTop, double(kRateTicks));
+        largest = std::max(largest, p.y());
+    const qint64 step = masteredStep(largest);
+    const double masteredTop = double(step * kRateTicks);
     const int right = mastery ? std::max(kRight, metrics.horizontalAdvance(QString::number(qint64(masteredTop))) + 12)
                               : kRight;
     const QRectF plot = QRectF(rect()).adjusted(kLeft, kTop, -right, -kBottom);
@@ -184,7 +198,7 @@ void HistoryChart::paintEvent(QPaintEvent *)
         painter.drawLine(plot.bottomRight(), plot.topRight());
         for (int i = 0; i <= kRateTicks; ++i) {
             const double y = plot.bottom() - plot.height() * i / kRateTicks;
-            const QString label = QString::number(qint64(std::llround(masteredTop * i / kRateTicks)));
+            const QString label = QString::number(step * i);
             painter.drawText(QRectF(plot.right() + 4, y - metrics.height() / 2.0, right - 4, metrics.height()),
                              Qt::AlignLeft | Qt::AlignVCenter, label);
         }

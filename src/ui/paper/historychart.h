@@ -27,6 +27,11 @@ public:
     // The sentence shown instead of a chart, empty while a chart is drawn.
     QString emptyText() const;
 
+    // The step between the five ticks of the mastered count's axis: the smallest whole step of
+    // 1, 2, 2.5 or 5 times a power of ten whose five steps reach `largest`, so the labels are
+    // whole, evenly spaced and line up with the rate's grid.
+    static qint64 masteredStep(double largest);
+
     static QColor examColor();
     static QColor mockColor();
     static QColor masteredColor();

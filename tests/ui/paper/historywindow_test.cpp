@@ -109,6 +109,16 @@ TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)
     EXPECT_TRUE(painted(c, HistoryChart::masteredColor()));
 }
 
+// The mastered count's axis ticks are whole and evenly spaced, five steps up to the count or
+// just above it.
+TEST(HistoryChart, MasteredAxisStepsAreWhole)
+{
+    const std::pair<double, qint64> cases[] = {{0, 1},  {3, 1},    {5, 1},    {6, 2},      {10, 2},    {11, 5},
+                                               {37, 10}, {101, 25}, {125, 25}, {126, 50}, {9999, 2000}};
+    for (const auto &[largest, step] : cases)
+        EXPECT_EQ(HistoryChart::masteredStep(largest), step) << largest;
+}
+
 TEST_F(HistoryWindowTest, PracticeOnlyHistoryIsListedButNotCharted)
 {
     record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0, std::nullopt}});

@@ -168,6 +168,27 @@ bool write(BankStore &store, const std::vector<Row> &rows)
 
 bool write(BankStore &store, const Row &row) { return write(store, std::vector<Row>{row}); }
 
+bool restore(BankStore &store, int record, const std::optional<Row> &row)
+{
+    if (row)
+        return row->record == record ? write(store, *row) : store.failedRead(StoreError::NoCurrentRecord);
+    const int count = store.recordCount();
+    CurrentBank bank(store);
+    if (!bank.isOpen())
+        return false;
+    if (record < 1 || record > count)
+        return store.failedRead(StoreError::NoCurrentRecord);
+    if (!holdsRecord(store))
+        return true; // nothing was ever graded
+    return bank.atomicStep(bankschema::kLearningFormat, [&] {
+        const Statement remove = bank.prepare("DELETE FROM tessary_learning WHERE rec = ?");
+        if (!remove.isValid())
+            return false;
+        sqlite3_bind_int(remove.get(), 1, record);
+        return sqlite3_step(remove.get()) == SQLITE_DONE;
+    });
+}
+
 std::optional<std::vector<int>> starred(BankStore &store)
 {
     return readRows<int>(store, "tessary_stars", "rec", [](sqlite3_value **values) -> std::optional<int> {

@@ -50,6 +50,9 @@ std::optional<std::vector<Row>> readAll(BankStore &store);
 // (NoCurrentRecord) when one names a record the bank does not hold.
 [[nodiscard]] bool write(BankStore &store, const std::vector<Row> &rows);
 [[nodiscard]] bool write(BankStore &store, const Row &row);
+// Puts one record's schedule back as it was: that row, or none (never graded). For taking back a
+// marking.
+[[nodiscard]] bool restore(BankStore &store, int record, const std::optional<Row> &row);
 
 // The starred records of the current bank, in record order; nullopt as for readAll.
 std::optional<std::vector<int>> starred(BankStore &store);

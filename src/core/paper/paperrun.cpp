@@ -20,6 +20,7 @@ PaperRun::Change PaperRun::open(PaperState paper, Place place)
     m_handedIn = false;
     m_closed = false;
     m_graded.clear();
+    m_undo = MarkingUndo();
     m_learningFailure.clear();
     m_failureTold = false;
     // Storage that cannot be written is said once, as the run starts, not at every answer.
@@ -230,6 +231,7 @@ void PaperRun::giveFeedback(Mark mark)
 
     // Revealing leaves a verdict already shown as it is.
     if (mark != Mark::Reveal) {
+        rememberMarking(qint32(m_wrongCount));
         gradeShownAnswer();
         if (answerrules::isCorrect(answer(), correct)) {
             m_verdict = Verdict::Right;
@@ -315,6 +317,43 @@ PaperRun::Change PaperRun::jumpTo(int k)
     if (k < 1 || k > questionCount())
         return {};
     return marking() == Marking::AtHandIn ? showQuestion(k) : showAndClear(k);
+}
+
+void PaperRun::rememberMarking(qint32 wrongCount)
+{
+    m_undo = MarkingUndo();
+    const int k = position();
+    std::optional<learningstore::Row> schedule;
+    // A record that cannot be read back cannot be put back either: such a marking stays.
+    if (!selectShownRecord() || !learningstore::readOne(m_store, m_paper.questionRecords.value(k), schedule))
+        return;
+    m_undo = {k, m_paper.questionRecords.value(k), answer(), isAnswered(k) && !m_graded.contains(k), schedule, wrongCount};
+}
+
+PaperRun::UndoResult PaperRun::undo()
+{
+    if (!canUndo() || !m_store.openBank(bankPath()))
+        return {};
+    const MarkingUndo taken = m_undo;
+    if (taken.record > m_store.recordCount())
+        return {};
+    {
+        BankStore::Batch batch(m_store);
+        const QString field = QString::fromUtf16(bankfield::wrongCount);
+        const bool restored = batch.isActive() && learningstore::restore(m_store, taken.record, taken.schedule)
+                              && m_store.goToRecord(taken.record)
+                              && (m_store.readField(field).toInt() == taken.wrongCount
+                                  || m_store.writeField(field, taken.wrongCount))
+                              && batch.commit();
+        if (!restored)
+            return {{}, WriteResult::Failed};
+    }
+    m_undo = MarkingUndo();
+    if (taken.graded)
+        m_graded.remove(taken.position);
+    if (inPaper(taken.position))
+        m_paper.userAnswers[taken.position] = taken.answer;
+    return {showAndClear(taken.position), WriteResult::Written};
 }
 
 PaperRun::WriteResult PaperRun::writeWrongCount(bool raise)
@@ -407,6 +446,8 @@ std::vector<learningrecord::Answer> PaperRun::ungradedAnswers() const
 PaperRun::KeyPress PaperRun::keyPress(int key, Qt::KeyboardModifiers modifiers)
 {
     // Shift is how some keyboards type "+"; the number pad counts as the row of digits.
+    if (key == Qt::Key_Z && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier)
+        return {Press::Undo};
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return {};
     if (key >= Qt::Key_A && key <= Qt::Key_G)
@@ -464,6 +505,12 @@ PaperRun::KeyResult PaperRun::press(KeyPress press)
     case Press::AddToWrongBook: result.write = addToWrongBook(); break;
     case Press::RemoveFromWrongBook: result.write = removeFromWrongBook(); break;
     case Press::ToggleStar: result.write = toggleStar(); break;
+    case Press::Undo: {
+        const UndoResult undone = undo();
+        result.change = undone.change;
+        result.write = undone.write;
+        break;
+    }
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "fileops.h"
 #include "paper/answerrules.h"
 #include "paper/learningrecord.h"
+#include "learningstore.h"
 #include "paper/paperstate.h"
 #include "paper/runrules.h"
 
@@ -168,6 +169,17 @@ public:
     WriteResult setStarred(bool starred);
     WriteResult toggleStar() { return setStarred(!m_starred); }
 
+    // "撤销" (Ctrl+Z): takes back the last marking of a run that marks at once. Its question is
+    // shown again with the answer it was marked with and no marking, and its schedule and
+    // wrong-answer count in the bank are what they were before it (a "添到错题库" since is taken
+    // back with it), in one commit. One marking can be taken back, until the next one.
+    bool canUndo() const { return m_undo.position > 0 && !m_handedIn; }
+    struct UndoResult {
+        Change change;
+        WriteResult write = WriteResult::NotWritten; // Failed: the bank refused, nothing changed
+    };
+    UndoResult undo();
+
     // One second of the exam clock; the count line shows the clock from then on. A clock with a
     // time limit stops at the limit, and the paper is then due to go in unasked (TimeUp, until it
     // is handed in).
@@ -177,10 +189,10 @@ public:
     // The keyboard: each key stands for a press above and does exactly what that press does.
     // A to G and 1 to 7 tick or untick an option box; Enter and Space "下一题", Backspace
     // "上一题", Home "第一题", End "最后一题", the arrow keys as ever (left and up back, right and
-    // down on); "+" "添到错题库", "-" "去除错题库"; S the star. Keys held with Ctrl, Alt or Meta
-    // stand for nothing.
+    // down on); "+" "添到错题库", "-" "去除错题库"; S the star; Ctrl+Z "撤销". Other keys held with
+    // Ctrl, Alt or Meta stand for nothing.
     enum class Press {
-        None, First, Previous, Next, Last, Option, AddToWrongBook, RemoveFromWrongBook, ToggleStar
+        None, First, Previous, Next, Last, Option, AddToWrongBook, RemoveFromWrongBook, ToggleStar, Undo
     };
     struct KeyPress {
         Press press = Press::None;
@@ -259,6 +271,17 @@ private:
     bool m_canStar = false;
     // Positions whose marking has moved their schedule in this run: only the first counts.
     QSet<int> m_graded;
+    // What the last marking found, to take it back.
+    struct MarkingUndo {
+        int position = 0; // 0: nothing to take back
+        int record = 0;
+        QString answer;
+        bool graded = false; // the marking moved the schedule
+        std::optional<learningstore::Row> schedule;
+        qint32 wrongCount = 0;
+    };
+    MarkingUndo m_undo;
+    void rememberMarking(qint32 wrongCount);
     QString m_learningFailure;
     bool m_failureTold = false; // this run has told a failure already
     std::function<QDateTime()> m_now;

@@ -138,6 +138,9 @@ void ExamWindow::buildControls()
     m_star = form::checkBox(this, QStringLiteral("选择框9"), QRect(861, 515, 80, 32), QStringLiteral("收藏"));
     m_star->setFocusPolicy(Qt::NoFocus);
     connect(m_star, &QCheckBox::clicked, this, &ExamWindow::starClicked);
+    // Right of "收藏", in the row's free end; shown while a marking can be taken back.
+    m_undo = button(QStringLiteral("按钮_撤销"), 952, 64, QStringLiteral("撤销"), &ExamWindow::undoPressed);
+    m_undo->hide();
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("时钟1"));
@@ -226,6 +229,7 @@ void ExamWindow::showFeedback()
     // Only a time limit colours the clock: red in its last minutes.
     if (m_run.timeLimitSeconds() > 0)
         setTextColor(m_countLine, m_run.isTimeShort() ? kRed : kBlack);
+    m_undo->setVisible(m_run.canUndo());
     m_addWrong->setVisible(m_run.canAddToWrongBook());
     m_removeWrong->setVisible(m_run.canRemoveFromWrongBook());
 }
@@ -255,6 +259,14 @@ void ExamWindow::wrongBookWritten(PaperRun::WriteResult written)
     follow();
     if (written == PaperRun::WriteResult::Failed)
         tellWriteFailed(QStringLiteral("保存错题记录出错！"), reason);
+}
+
+void ExamWindow::undone(const PaperRun::UndoResult &result)
+{
+    const QString reason = m_context.store.lastErrorText();
+    follow(result.change);
+    if (result.write == PaperRun::WriteResult::Failed)
+        tellWriteFailed(QStringLiteral("撤销失败！"), reason);
 }
 
 void ExamWindow::starClicked(bool checked)
@@ -331,6 +343,9 @@ bool ExamWindow::handleKey(QKeyEvent *event)
     case PaperRun::Press::AddToWrongBook:
     case PaperRun::Press::RemoveFromWrongBook:
         wrongBookWritten(result.write); // told as its button tells it
+        break;
+    case PaperRun::Press::Undo:
+        undone({result.change, result.write});
         break;
     default:
         follow(result.change);

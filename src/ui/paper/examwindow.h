@@ -76,6 +76,9 @@ private:
     // Shows the count the bank holds after a wrong-question press, and tells a refused write.
     void wrongBookWritten(PaperRun::WriteResult written);
     void starClicked(bool checked);
+    void undoPressed() { undone(m_run.undo()); }
+    // Shows the question a "撤销" brought back, or tells why the bank refused it.
+    void undone(const PaperRun::UndoResult &result);
     // Tells the user what of the learning record could not be saved.
     void tellLearningFailure();
     // Tells the user a write did not reach the disk: the message, and the reason on a line of its own.
@@ -94,6 +97,7 @@ private:
 
     std::array<QCheckBox *, answerrules::kOptionCount> m_options{};
     QCheckBox *m_selectAll = nullptr;
+    QPushButton *m_undo = nullptr;        // 按钮_撤销
     QLabel *m_position = nullptr;         // 标签8
     QLabel *m_size = nullptr;             // 标签7
     QLabel *m_answer = nullptr;           // 标签11

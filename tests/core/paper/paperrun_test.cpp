@@ -842,6 +842,87 @@ TEST_F(PaperRunLearningTest, EveryKeyDoesWhatItsButtonDoes)
     EXPECT_EQ(PaperRun::kRightButtonPress, P::Next);
 }
 
+// "撤销" takes the last marking back exactly: the run and the bank are as they were before it,
+// whatever followed it ("添到错题库", a move on), and the question can be marked afresh.
+TEST_F(PaperRunLearningTest, UndoTakesTheLastMarkingBackExactly)
+{
+    using P = PaperRun::Press;
+    struct State {
+        int position;
+        QString answer;
+        bool lineShown;
+        Verdict verdict;
+        int wrongCount;
+        std::optional<learningstore::Row> schedule;
+        bool operator==(const State &) const = default;
+    };
+    const auto state = [&] {
+        return State{run.position(), run.answer(), run.answerLineShown(), run.verdict(), wrongCountInBank(2),
+                     schedule(2)};
+    };
+    const struct {
+        const char *name;
+        P marking;             // the press that marks question 2
+        bool gradedBefore;     // question 2 was marked in an earlier run (it has a schedule)
+        bool addedAfter;       // "添到错题库" after the marking
+        bool movedOn;          // "下一题" after the marking
+    } cases[] = {
+        {"next marks", P::Next, false, false, false},
+        {"previous marks with hints", P::Previous, false, false, false},
+        {"a schedule there before", P::Next, true, false, false},
+        {"added to the wrong-question book after", P::Next, false, true, false},
+        {"moved on after", P::Previous, true, true, true},
+    };
+    for (RunKind kind : {RunKind::MockPractice, RunKind::WrongQuestionPractice, RunKind::StarredPractice,
+                         RunKind::ReviewPractice, RunKind::SequentialPractice}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << kindName(kind) << ": " << c.name);
+            run.setNow([&] { return kNow; });
+            QList<QuestionRow> rows = sampleQuestions(4);
+            rows[1].wrongCount = 2;
+            start(rows, kind);
+            if (c.gradedBefore) {
+                BankStore other;
+                ASSERT_TRUE(other.openBank(bankPath));
+                ASSERT_TRUE(learningrecord::recordAnswer(other, 2, true, kNow.addDays(-3)));
+            }
+            run.showQuestion(2);
+            tick(QStringLiteral("A")); // wrong
+            const State before = state();
+            EXPECT_FALSE(run.canUndo());
+
+            run.press({c.marking});
+            ASSERT_EQ(run.verdict(), Verdict::Wrong);
+            ASSERT_NE(schedule(2), before.schedule);
+            if (c.addedAfter) {
+                ASSERT_EQ(run.addToWrongBook(), WriteResult::Written);
+            }
+            if (c.movedOn) {
+                run.next();
+                ASSERT_EQ(run.position(), 3);
+            }
+            ASSERT_TRUE(run.canUndo());
+            EXPECT_EQ(run.pressKey(Qt::Key_Z, Qt::ControlModifier).write, WriteResult::Written);
+            EXPECT_EQ(state(), before);
+            EXPECT_FALSE(run.canUndo()); // one marking only
+
+            // Marked again, it is graded again, once.
+            run.next();
+            EXPECT_EQ(run.verdict(), Verdict::Wrong);
+            EXPECT_EQ(schedule(2)->reviews, c.gradedBefore ? 2 : 1);
+        }
+    }
+
+    // An exam marks nothing before hand-in: nothing to take back.
+    start(sampleQuestions(3), RunKind::Exam);
+    tick(QStringLiteral("B"));
+    run.next();
+    EXPECT_FALSE(run.canUndo());
+    EXPECT_EQ(run.undo().write, WriteResult::NotWritten);
+    EXPECT_EQ(PaperRun::keyPress(Qt::Key_Z, Qt::ControlModifier).press, P::Undo);
+    EXPECT_EQ(PaperRun::keyPress(Qt::Key_Z).press, P::None);
+}
+
 TEST_F(PaperRunLearningTest, StarOfTheShownQuestion)
 {
     start(sampleQuestions(3), {3, 1}, RunKind::Exam);

@@ -232,8 +232,8 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
         {u"按钮3", {67, 515, 72, 32}},    {u"按钮8", {160, 515, 72, 32}},   {u"按钮1", {253, 515, 80, 32}},
         {u"按钮4", {354, 515, 80, 32}},   {u"按钮2", {455, 515, 80, 32}},   {u"按钮5", {556, 515, 80, 32}},
         {u"按钮6", {657, 515, 80, 32}},   {u"按钮7", {760, 515, 80, 32}},
-        // Added in free space: the keys under the title, "收藏" beside the buttons.
-        {u"标签12", {36, 74, 963, 20}},  {u"选择框9", {861, 515, 80, 32}},
+        // Added in free space: the keys under the title, "收藏" and "撤销" beside the buttons.
+        {u"标签12", {36, 74, 963, 20}},  {u"选择框9", {861, 515, 80, 32}}, {u"按钮_撤销", {952, 515, 64, 32}},
     };
     for (const auto &p : places)
         EXPECT_EQ(control(QString::fromUtf16(p.name))->geometry(), p.place) << QString::fromUtf16(p.name).toStdString();
@@ -659,6 +659,39 @@ TEST_F(ExamWindowTest, ClosingSavesTheSequentialPosition)
                                program.bankPath(QStringLiteral("题库"), QStringLiteral("张三")), QStringLiteral("上次题目"),
                                QStringLiteral("none")),
               QStringLiteral("none"));
+}
+
+// "撤销" shows while a marking can be taken back; it and Ctrl+Z take it back (the rule itself is
+// the run's, tested there), and a bank that refuses says why.
+TEST_F(ExamWindowTest, UndoTakesBackTheLastMarking)
+{
+    setPaper(sampleQuestions(3), RunKind::MockPractice);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_FALSE(shown(QStringLiteral("按钮_撤销")));
+    tick(QStringLiteral("B"));
+    press(QStringLiteral("按钮2")); // marks: wrong
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("错误！"));
+    ASSERT_TRUE(shown(QStringLiteral("按钮_撤销")));
+    press(QStringLiteral("按钮_撤销"));
+    EXPECT_EQ(text(QStringLiteral("标签5")), QString());
+    EXPECT_FALSE(shown(QStringLiteral("标签3")));
+    EXPECT_FALSE(shown(QStringLiteral("按钮_撤销")));
+    EXPECT_EQ(ticked(), QStringLiteral("B"));
+
+    press(QStringLiteral("按钮2")); // marked again
+    QTest::keyClick(exam, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(QStringLiteral("标签5")), QString());
+
+    press(QStringLiteral("按钮2"));
+    {
+        BankStore other;
+        ASSERT_TRUE(other.openBank(bankPath()));
+        BankStore::Batch holding(other); // another program holds the bank's write lock
+        press(QStringLiteral("按钮_撤销"));
+    }
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("撤销失败！\r\n文件正被其他程序使用")});
+    EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("错误！")); // nothing taken back
+    EXPECT_TRUE(shown(QStringLiteral("按钮_撤销")));
 }
 
 TEST_F(ExamWindowTest, WritesThatFailAreToldAndChangeNothing)

@@ -1,7 +1,7 @@
 // Figures of the paper set-up and review windows on a bank of 100,000 questions, every one with a
 // learning schedule and every tenth starred, with the program's real windows offscreen: reading
 // the schedules from the bank into today's due list, one answer's learning update written to the
-// bank, refreshing the set-up window (with the counts of stars and today's review) on a freshly
+// bank, taking one marking back ("撤销"), refreshing the set-up window (with the counts of stars and today's review) on a freshly
 // opened bank,
 // resetting every wrong-answer count, drawing an exam of 100 and a sequential paper over the
 // whole bank (ExamWindow shown), and opening the review list.
@@ -16,6 +16,7 @@
 #include "learningstore.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
+#include "paper/paperrun.h"
 #include "paper/reviewplan.h"
 #include "paper/scheduler.h"
 
@@ -99,6 +100,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_paper: a learning update failed\n");
     };
     bench::print("learning.update_store_ms", bench::medianMs(9, {}, answerOne), "ms", 2);
+    // "撤销" of one marking in a practice on the bank: its schedule and count put back durably.
+    {
+        PaperState paper;
+        paperdraw::Generator generator(5);
+        bench::require(paperdraw::drawRandomPaper(context.store, paper, RunKind::MockPractice, 20, generator),
+                       "drawing a practice");
+        PaperRun run(context.store);
+        run.open(std::move(paper), {runDir, QString(), bank});
+        auto markOne = [&] {
+            if (!run.isAnswered(run.position()))
+                run.toggleOption(0);
+            run.next();
+        };
+        auto undoOne = [&] {
+            if (run.undo().write != PaperRun::WriteResult::Written)
+                std::fprintf(stderr, "bench_paper: an undo failed\n");
+        };
+        bench::print("paper.undo_ms", bench::medianMs(9, markOne, undoOne), "ms", 2);
+    }
     context.store.closeBank(bank);
 
     registerProgramWindows(context.windows);

@@ -120,6 +120,27 @@ bool insertStars(const CurrentBank &bank, const std::vector<int> &records)
     return true;
 }
 
+// Removes one record's row from a table of the learning record in one atomic step. A bank without
+// the learning record has nothing to remove, and is not migrated for nothing.
+bool removeRow(BankStore &store, const char *table, int record)
+{
+    const int count = store.recordCount();
+    CurrentBank bank(store);
+    if (!bank.isOpen())
+        return false; // recordCount said why
+    if (record < 1 || record > count)
+        return store.failedRead(StoreError::NoCurrentRecord);
+    if (store.currentFormat() < bankschema::kLearningFormat)
+        return true;
+    return bank.atomicStep(bankschema::kLearningFormat, [&] {
+        const Statement remove = bank.prepare("DELETE FROM " + QByteArray(table) + " WHERE rec = ?");
+        if (!remove.isValid())
+            return false;
+        sqlite3_bind_int(remove.get(), 1, record);
+        return sqlite3_step(remove.get()) == SQLITE_DONE;
+    });
+}
+
 } // namespace
 
 bool holdsRecord(const BankStore &store) { return store.currentFormat() >= bankschema::kLearningFormat; }
@@ -172,21 +193,7 @@ bool restore(BankStore &store, int record, const std::optional<Row> &row)
 {
     if (row)
         return row->record == record ? write(store, *row) : store.failedRead(StoreError::NoCurrentRecord);
-    const int count = store.recordCount();
-    CurrentBank bank(store);
-    if (!bank.isOpen())
-        return false;
-    if (record < 1 || record > count)
-        return store.failedRead(StoreError::NoCurrentRecord);
-    if (!holdsRecord(store))
-        return true; // nothing was ever graded
-    return bank.atomicStep(bankschema::kLearningFormat, [&] {
-        const Statement remove = bank.prepare("DELETE FROM tessary_learning WHERE rec = ?");
-        if (!remove.isValid())
-            return false;
-        sqlite3_bind_int(remove.get(), 1, record);
-        return sqlite3_step(remove.get()) == SQLITE_DONE;
-    });
+    return removeRow(store, "tessary_learning", record);
 }
 
 std::optional<std::vector<int>> starred(BankStore &store)
@@ -226,17 +233,9 @@ bool setStarred(BankStore &store, int record, bool starred)
         return false;
     if (record < 1 || record > count)
         return store.failedRead(StoreError::NoCurrentRecord);
-    if (!starred && !holdsRecord(store))
-        return true; // nothing is starred yet: no migration for nothing
-    return bank.atomicStep(bankschema::kLearningFormat, [&] {
-        if (starred)
-            return insertStars(bank, {record});
-        const Statement remove = bank.prepare("DELETE FROM tessary_stars WHERE rec = ?");
-        if (!remove.isValid())
-            return false;
-        sqlite3_bind_int(remove.get(), 1, record);
-        return sqlite3_step(remove.get()) == SQLITE_DONE;
-    });
+    if (!starred)
+        return removeRow(store, "tessary_stars", record);
+    return bank.atomicStep(bankschema::kLearningFormat, [&] { return insertStars(bank, {record}); });
 }
 
 std::optional<int> countWithStability(BankStore &store, double atLeast)

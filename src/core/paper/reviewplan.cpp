@@ -32,10 +32,14 @@ ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCoun
 {
     ReviewCounts counts;
     int graded = 0;
-    forEachUsable(states, recordCount, now, [&](int, const State &state, bool isDue, qint64) {
+    const int offset = now.offsetFromUtc();
+    const qint64 dayAfterTomorrow = reviewDayStart(reviewDay(now.toSecsSinceEpoch(), offset) + 2, offset);
+    forEachUsable(states, recordCount, now, [&](int, const State &state, bool isDue, qint64 when) {
         ++graded;
         if (isDue)
             ++counts.due;
+        else if (when < dayAfterTomorrow)
+            ++counts.dueTomorrow;
         if (state.stability >= kMasteredStability)
             ++counts.mastered;
         else
@@ -79,6 +83,11 @@ QString countsLine(const ReviewCounts &counts)
         .arg(counts.mastered)
         .arg(counts.learning)
         .arg(counts.unseen);
+}
+
+QString forecastLine(const ReviewCounts &counts)
+{
+    return QStringLiteral("明日到期：%1题").arg(counts.dueTomorrow);
 }
 
 } // namespace learning

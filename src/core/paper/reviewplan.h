@@ -27,6 +27,7 @@ struct ReviewCounts {
     int mastered = 0; // graded questions with stability of kMasteredStability days or more
     int learning = 0; // graded questions below that
     int unseen = 0;   // questions never graded
+    int dueTomorrow = 0; // graded questions not due today whose due time comes on the next review day
     friend bool operator==(const ReviewCounts &, const ReviewCounts &) = default;
 };
 
@@ -45,5 +46,7 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
 
 // "今日到期：N题 · 已掌握：M题 · 学习中：L题 · 未练习：U题".
 QString countsLine(const ReviewCounts &counts);
+// "明日到期：N题": what the next review day brings beyond today's.
+QString forecastLine(const ReviewCounts &counts);
 
 } // namespace learning

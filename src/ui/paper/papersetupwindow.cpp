@@ -80,6 +80,8 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     m_timeLimitEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_timeLimitEdit));
     m_reviewLabel = form::label(this, QStringLiteral("标签_今日复习"), QRect(16, 352, 632, 24), QString());
+    // Beside the group's button, in its free space: what tomorrow holds.
+    m_forecastLabel = form::label(this, QStringLiteral("标签_明日到期"), QRect(124, 388, 240, 24), QString());
     auto *review =
         form::button(this, QStringLiteral("按钮_今日复习"), QRect(14, 384, 96, 32), QStringLiteral("今日复习"));
 
@@ -157,15 +159,21 @@ void PaperSetupWindow::showLearningCounts(bool opened)
     if (!opened) {
         m_starCountLabel->setText(unreadable);
         m_reviewLabel->clear();
+        m_forecastLabel->clear();
         return;
     }
     const std::optional<std::vector<int>> stars = learningrecord::starredRecords(store);
     m_starCountLabel->setText(stars ? learningrecord::starCountLine(int(stars->size())) : unreadable);
     // A learning record that cannot be used says why in place of the counts.
     const learningrecord::States read = learningrecord::readStates(store);
-    m_reviewLabel->setText(read.ok() ? learning::countsLine(learning::reviewCounts(read.states, store.recordCount(),
-                                                                                    m_context.now()))
-                                     : read.error);
+    if (!read.ok()) {
+        m_reviewLabel->setText(read.error);
+        m_forecastLabel->clear();
+        return;
+    }
+    const learning::ReviewCounts counts = learning::reviewCounts(read.states, store.recordCount(), m_context.now());
+    m_reviewLabel->setText(learning::countsLine(counts));
+    m_forecastLabel->setText(learning::forecastLine(counts));
 }
 
 std::optional<int> PaperSetupWindow::typedTimeLimit()

@@ -76,5 +76,6 @@ private:
     QLineEdit *m_startEdit;
     QLabel *m_starCountLabel;
     QLabel *m_reviewLabel;
+    QLabel *m_forecastLabel;
     QLineEdit *m_timeLimitEdit;
 };

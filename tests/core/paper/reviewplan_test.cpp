@@ -59,20 +59,24 @@ TEST_F(ReviewPlanTest, DueListIsMostOverdueFirstAndCapped)
 TEST_F(ReviewPlanTest, CountsForTheReviewLine)
 {
     const learning::ReviewCounts counts = learning::reviewCounts(states, recordCount, kNow);
-    EXPECT_EQ(counts, (learning::ReviewCounts{5, 2, 4, 2}));
+    EXPECT_EQ(counts, (learning::ReviewCounts{5, 2, 4, 2, 1})); // 3 comes due tomorrow
     EXPECT_EQ(learning::countsLine(counts), QStringLiteral("今日到期：5题 · 已掌握：2题 · 学习中：4题 · 未练习：2题"));
+    EXPECT_EQ(learning::forecastLine(counts), QStringLiteral("明日到期：1题"));
 
-    EXPECT_EQ(learning::reviewCounts({}, 3, kNow), (learning::ReviewCounts{0, 0, 0, 3}));
+    EXPECT_EQ(learning::reviewCounts({}, 3, kNow), (learning::ReviewCounts{0, 0, 0, 3, 0}));
     // Only states of records the bank holds count: a bank that shrank never shows negative counts.
-    EXPECT_EQ(learning::reviewCounts(states, 0, kNow), (learning::ReviewCounts{0, 0, 0, 0}));
+    EXPECT_EQ(learning::reviewCounts(states, 0, kNow), (learning::ReviewCounts{0, 0, 0, 0, 0}));
 }
 
-// A question is due from the start of its review day: at 04:00 its due time has come, at 03:59 not.
+// A question is due from the start of its review day: at 04:00 its due time has come, at 03:59 not
+// (it is then tomorrow's); a day later still, it is not tomorrow's either.
 TEST_F(ReviewPlanTest, DueFromTheStartOfItsReviewDay)
 {
     const QDateTime dayStart(QDate(2024, 5, 21), QTime(4, 0), QTimeZone::utc());
     const std::vector<RecordState> one = {{1, stateDue(dayStart.toSecsSinceEpoch(), 3)}};
     EXPECT_TRUE(learning::dueRecords(one, 1, dayStart.addSecs(-60), 10).empty());
+    EXPECT_EQ(learning::reviewCounts(one, 1, dayStart.addSecs(-60)).dueTomorrow, 1);
+    EXPECT_EQ(learning::reviewCounts(one, 1, dayStart.addSecs(-60 - 24 * 3600)).dueTomorrow, 0);
     EXPECT_EQ(learning::dueRecords(one, 1, dayStart, 10), std::vector<int>{1});
 }
 

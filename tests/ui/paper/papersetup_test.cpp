@@ -132,6 +132,7 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         {"分组框_今日复习", {8, 332, 648, 96}, "今日复习"},
         {"标签_今日复习", {16, 352, 632, 24}, "今日到期：0题 · 已掌握：0题 · 学习中：0题 · 未练习：3题"},
         {"按钮_今日复习", {14, 384, 96, 32}, "今日复习"},
+        {"标签_明日到期", {124, 388, 240, 24}, "明日到期：0题"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -420,6 +421,8 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     window->refreshPaperSetup();
     EXPECT_EQ(labelText("标签_收藏"), QStringLiteral("收藏：2题"));
     EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：2题 · 已掌握：0题 · 学习中：3题 · 未练习：3题"));
+    // 6, right today for the first time, comes back after more than a day.
+    EXPECT_EQ(labelText("标签_明日到期"), QStringLiteral("明日到期：0题"));
 
     program.dialogs.clear();
     click("按钮_收藏练习");

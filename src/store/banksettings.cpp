@@ -14,6 +14,7 @@ namespace {
 
 const QString kStartQuestionKey = QStringLiteral("上次题目");
 const QString kTimeLimitKey = QStringLiteral("考试时间");
+const QString kDailyNewKey = QStringLiteral("每日新题");
 
 QString withSlashes(QString path) { return path.replace(u'\\', u'/'); }
 
@@ -88,6 +89,16 @@ QString readTimeLimit(const QString &runDir, const QString &user, const QString 
 fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, const QString &bankPath, int minutes)
 {
     return saveKey(runDir, user, bankPath, kTimeLimitKey, QString::number(minutes));
+}
+
+QString readDailyNew(const QString &runDir, const QString &user, const QString &bankPath)
+{
+    return readKey(runDir, user, bankPath, kDailyNewKey, QString());
+}
+
+fileops::WriteResult saveDailyNew(const QString &runDir, const QString &user, const QString &bankPath, int count)
+{
+    return saveKey(runDir, user, bankPath, kDailyNewKey, QString::number(count));
 }
 
 fileops::WriteResult saveStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,

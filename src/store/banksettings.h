@@ -1,6 +1,7 @@
 #pragma once
 // The settings the user's jilu.ini keeps for each bank, under the bank's full path: where
-// sequential practice last stopped ("上次题目") and the exam time limit last used ("考试时间").
+// sequential practice last stopped ("上次题目"), the exam time limit last used ("考试时间") and the
+// number of new questions a day's study brings in ("每日新题").
 // The program folder may be moved or copied whole (another drive letter, a USB stick on another
 // machine): a value saved under the folder's old place is still found by the bank's path inside
 // the program folder (tiku/user/bank.edb, with either slash).
@@ -24,5 +25,9 @@ fileops::WriteResult saveStartQuestion(const QString &runDir, const QString &use
 // same way; empty when none is saved. Readers that do not know the key pass it by.
 QString readTimeLimit(const QString &runDir, const QString &user, const QString &bankPath);
 fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, const QString &bankPath, int minutes);
+
+// The day's number of new questions ("每日新题"), found the same way; empty when none is saved.
+QString readDailyNew(const QString &runDir, const QString &user, const QString &bankPath);
+fileops::WriteResult saveDailyNew(const QString &runDir, const QString &user, const QString &bankPath, int count);
 
 } // namespace banksettings

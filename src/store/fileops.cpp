@@ -81,6 +81,11 @@ QString withCause(const QString &text, StorageCause cause)
     return cause == StorageCause::None ? text : text + u'：' + storageCauseText(cause);
 }
 
+QString withCauseBelow(const QString &text, StorageCause cause)
+{
+    return cause == StorageCause::None ? text : text + QStringLiteral("\r\n") + storageCauseText(cause);
+}
+
 StorageCause diagnoseWrite(const QString &path, qint64 needed)
 {
     const QFileInfo info(path);

@@ -26,6 +26,8 @@ enum class StorageCause { None, DiskFull, FolderNotWritable, FileNotWritable, In
 QString storageCauseText(StorageCause cause);
 // text, followed by "：" and the cause when there is one.
 QString withCause(const QString &text, StorageCause cause);
+// text, followed by the cause on a line of its own when there is one.
+QString withCauseBelow(const QString &text, StorageCause cause);
 // Why a write at path (a file, or a folder's new file) failed, judged from the file system after
 // the failure: no room left for `needed` more bytes, a folder or file that refuses writing. None
 // when nothing explains it.

@@ -169,7 +169,7 @@ Drawn drawStarredPaper(BankStore &store, PaperState &paper)
     return drawPracticeOf(store, paper, RunKind::StarredPractice, *stars);
 }
 
-Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap)
+Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap, int dailyNew)
 {
     const States read = readStates(store);
     if (!read.ok()) {
@@ -178,7 +178,7 @@ Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now,
         return drawn;
     }
     return drawPracticeOf(store, paper, RunKind::ReviewPractice,
-                          learning::dueRecords(read.states, store.recordCount(), now, cap));
+                          learning::todaysStudy(read.states, store.recordCount(), now, cap, dailyNew));
 }
 
 QString noStarsMessage() { return QStringLiteral("还没有收藏的题目！"); }

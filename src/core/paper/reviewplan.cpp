@@ -28,24 +28,31 @@ void forEachUsable(const std::vector<RecordState> &states, int recordCount, cons
 
 } // namespace
 
-ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now)
+ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
+                          int dailyNew)
 {
     ReviewCounts counts;
     int graded = 0;
     const int offset = now.offsetFromUtc();
-    const qint64 dayAfterTomorrow = reviewDayStart(reviewDay(now.toSecsSinceEpoch(), offset) + 2, offset);
+    const qint64 today = reviewDay(now.toSecsSinceEpoch(), offset);
+    const qint64 todayStart = reviewDayStart(today, offset);
+    const qint64 tomorrowStart = reviewDayStart(today + 1, offset);
+    const qint64 dayAfterTomorrow = reviewDayStart(today + 2, offset);
     forEachUsable(states, recordCount, now, [&](int, const State &state, bool isDue, qint64 when) {
         ++graded;
         if (isDue)
             ++counts.due;
         else if (when < dayAfterTomorrow)
             ++counts.dueTomorrow;
+        if (state.reviews == 1 && state.lastReview >= todayStart && state.lastReview < tomorrowStart)
+            ++counts.introducedToday;
         if (state.stability >= kMasteredStability)
             ++counts.mastered;
         else
             ++counts.learning;
     });
     counts.unseen = std::max(recordCount, 0) - graded;
+    counts.newToday = std::clamp(dailyNew - counts.introducedToday, 0, counts.unseen);
     return counts;
 }
 
@@ -76,10 +83,31 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
     return records;
 }
 
+std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                             int dailyNew)
+{
+    std::vector<int> records = dueRecords(states, recordCount, now, cap);
+    const int room = std::min(cap - int(records.size()), reviewCounts(states, recordCount, now, dailyNew).newToday);
+    if (room <= 0)
+        return records;
+    std::vector<bool> graded(std::size_t(std::max(recordCount, 0)) + 1, false);
+    forEachUsable(states, recordCount, now,
+                  [&](int record, const State &, bool, qint64) { graded[std::size_t(record)] = true; });
+    int added = 0;
+    for (int record = 1; record <= recordCount && added < room; ++record) {
+        if (!graded[std::size_t(record)]) {
+            records.push_back(record);
+            ++added;
+        }
+    }
+    return records;
+}
+
 QString countsLine(const ReviewCounts &counts)
 {
-    return QStringLiteral("今日到期：%1题 · 已掌握：%2题 · 学习中：%3题 · 未练习：%4题")
+    return QStringLiteral("今日到期：%1题 · 今日新题：%2题 · 已掌握：%3题 · 学习中：%4题 · 未练习：%5题")
         .arg(counts.due)
+        .arg(counts.newToday)
         .arg(counts.mastered)
         .arg(counts.learning)
         .arg(counts.unseen);

@@ -1,11 +1,12 @@
 #pragma once
-// Today's review of one bank, from the learning states of its questions: which questions are due
-// (most overdue first) and the counts of the set-up window's "今日复习" line. Plain functions over
+// Today's study of one bank, from the learning states of its questions: the questions due (most
+// overdue first), then up to the day's number of questions never practised, and the counts of
+// the set-up window's "今日复习" line. Plain functions over
 // the states the store has read, with `now` handed in by the caller's clock seam; nothing here
 // touches the bank file, so the window and the learning simulation use the same code.
 //
 // Use: read the bank's states (record number and state, only for questions graded at least once)
-// and its record count, then reviewCounts() for the line and dueRecords() for the paper of
+// and its record count, then reviewCounts() for the line and todaysStudy() for the paper of
 // "今日复习" (capped at the question count typed in the set-up window).
 #include "scheduler.h"
 
@@ -28,6 +29,8 @@ struct ReviewCounts {
     int learning = 0; // graded questions below that
     int unseen = 0;   // questions never graded
     int dueTomorrow = 0; // graded questions not due today whose due time comes on the next review day
+    int introducedToday = 0; // graded questions first graded on today's review day
+    int newToday = 0;        // questions never graded that today's study still brings in
     friend bool operator==(const ReviewCounts &, const ReviewCounts &) = default;
 };
 
@@ -37,14 +40,26 @@ struct ReviewCounts {
 //
 // The states may come in any order. A record outside 1..recordCount, the second state of a record
 // and a state isValid refuses are left out (the record counts as never graded).
-ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now);
+//
+// `dailyNew` is the number of new questions a day's study brings in; those first graded today, in
+// any run, count against it. A question graded once and only today counts as introduced today;
+// one graded twice today (a mock practice after the day's study) no longer can be told apart, and
+// leaves room for one more.
+ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
+                          int dailyNew = 0);
 
 // The due records, most overdue first (earliest due time; a question due for the clock reason
 // above as one due now; equal times in record order), at most `cap` of them (none for a cap
 // below 1).
 std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap);
 
-// "今日到期：N题 · 已掌握：M题 · 学习中：L题 · 未练习：U题".
+// The paper of a day's study: the due records as dueRecords() orders them, then the questions
+// never graded in record order, as many as reviewCounts(…, dailyNew).newToday allows; at most
+// `cap` in all.
+std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                             int dailyNew);
+
+// "今日到期：N题 · 今日新题：K题 · 已掌握：M题 · 学习中：L题 · 未练习：U题".
 QString countsLine(const ReviewCounts &counts);
 // "明日到期：N题": what the next review day brings beyond today's.
 QString forecastLine(const ReviewCounts &counts);

@@ -39,9 +39,7 @@ fileops::WriteResult save(const QString &runDir, const QString &user, const QStr
 
 QString notSavedMessage(fileops::StorageCause cause)
 {
-    const QString message = QStringLiteral("考试时间没能保存，下次需要重新输入。");
-    return cause == fileops::StorageCause::None ? message
-                                                : message + QStringLiteral("\r\n") + fileops::storageCauseText(cause);
+    return fileops::withCauseBelow(QStringLiteral("考试时间没能保存，下次需要重新输入。"), cause);
 }
 
 } // namespace timelimit

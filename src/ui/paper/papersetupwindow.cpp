@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "export/wrongbookexport.h"
+#include "paper/dailynew.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
@@ -84,6 +85,10 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     m_forecastLabel = form::label(this, QStringLiteral("标签_明日到期"), QRect(124, 388, 240, 24), QString());
     auto *review =
         form::button(this, QStringLiteral("按钮_今日复习"), QRect(14, 384, 96, 32), QStringLiteral("今日复习"));
+    form::label(this, QStringLiteral("标签_每日新题"), QRect(384, 388, 60, 24), QStringLiteral("每日新题"));
+    m_dailyNewEdit = form::edit(this, QStringLiteral("编辑框_每日新题"), QRect(448, 390, 64, 20));
+    m_dailyNewEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_dailyNewEdit));
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
@@ -95,6 +100,11 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     connect(history, &QPushButton::clicked, this, &PaperSetupWindow::showHistory);
     connect(starred, &QPushButton::clicked, this, &PaperSetupWindow::starredPractice);
     connect(review, &QPushButton::clicked, this, &PaperSetupWindow::reviewPractice);
+    // The line's count of today's new questions follows the number typed.
+    connect(m_dailyNewEdit, &QLineEdit::editingFinished, this, [this] {
+        if (!followCurrentBank())
+            showLearningCounts(openBank());
+    });
 
     refreshPaperSetup();
 }
@@ -143,12 +153,22 @@ void PaperSetupWindow::refreshPaperSetup()
     m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath)
                          + (damage.isEmpty() ? QString() : QStringLiteral("（") + damage + QStringLiteral("）")));
     m_countEdit->setText(opened ? QString::number(m_context.store.recordCount()) : QString());
+    m_dailyNewEdit->setText(dailynew::savedText(m_context.runDir(), state.currentUser, m_bankPath));
     showWrongQuestionCount(wrong);
     showLearningCounts(opened);
 
     setWindowTitle(userCaption(state.currentUser));
     m_startEdit->setText(paperdraw::savedStartQuestion(m_context.runDir(), state.currentUser, m_bankPath));
     m_timeLimitEdit->setText(timelimit::savedText(m_context.runDir(), state.currentUser, m_bankPath));
+}
+
+int PaperSetupWindow::dailyNewShown() const
+{
+    // A number being typed that the field would refuse leaves the line at the one remembered.
+    if (const std::optional<int> typed = dailynew::parse(m_dailyNewEdit->text()))
+        return *typed;
+    return dailynew::parse(dailynew::savedText(m_context.runDir(), m_context.state.currentUser, m_bankPath))
+        .value_or(dailynew::kDefault);
 }
 
 void PaperSetupWindow::showLearningCounts(bool opened)
@@ -171,7 +191,8 @@ void PaperSetupWindow::showLearningCounts(bool opened)
         m_forecastLabel->clear();
         return;
     }
-    const learning::ReviewCounts counts = learning::reviewCounts(read.states, store.recordCount(), m_context.now());
+    const learning::ReviewCounts counts =
+        learning::reviewCounts(read.states, store.recordCount(), m_context.now(), dailyNewShown());
     m_reviewLabel->setText(learning::countsLine(counts));
     m_forecastLabel->setText(learning::forecastLine(counts));
 }
@@ -292,8 +313,20 @@ void PaperSetupWindow::reviewPractice()
         m_countEdit->setText(QString::number(n));
         return;
     }
+    const std::optional<int> dailyNew = dailynew::parse(m_dailyNewEdit->text());
+    if (!dailyNew) {
+        m_context.dialogs.message(this, dailynew::outOfRangeMessage());
+        return;
+    }
+    // Remembered when changed; a profile that cannot be written only forgets, and says so.
+    const QString &user = m_context.state.currentUser;
+    if (QString::number(*dailyNew) != dailynew::savedText(m_context.runDir(), user, m_bankPath)) {
+        if (const fileops::WriteResult saved = dailynew::save(m_context.runDir(), user, m_bankPath, *dailyNew); !saved)
+            m_context.dialogs.message(this, dailynew::notSavedMessage(saved.cause));
+    }
     PaperState paper;
-    const learningrecord::Drawn drawn = learningrecord::drawReviewPaper(store, paper, m_context.now(), count);
+    const learningrecord::Drawn drawn =
+        learningrecord::drawReviewPaper(store, paper, m_context.now(), count, *dailyNew);
     openPractice(std::move(paper), drawn, learningrecord::nothingDueMessage());
 }
 

@@ -49,6 +49,9 @@ private:
     void reviewPractice();
     // Shows the stars and today's review counts of the bank; false when the bank cannot be read.
     void showLearningCounts(bool opened);
+    // The day's number of new questions the line counts with: the one typed, or the one
+    // remembered while the typed one is out of range.
+    int dailyNewShown() const;
     // The time limit typed for an exam: nullopt (after saying so) when it is out of range.
     std::optional<int> typedTimeLimit();
 
@@ -78,4 +81,5 @@ private:
     QLabel *m_reviewLabel;
     QLabel *m_forecastLabel;
     QLineEdit *m_timeLimitEdit;
+    QLineEdit *m_dailyNewEdit;
 };

@@ -5,6 +5,7 @@
 #include "appstate.h"
 #include "learningstore.h"
 #include "paper/grading.h"
+#include "paper/reviewplan.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
 
@@ -101,7 +102,7 @@ TEST_F(LearningRecord, StoredValuesOutOfRangeAreRefusedAsDamageAndANewAnswerStar
         EXPECT_TRUE(read.states.empty()) << sql;
         EXPECT_EQ(read.error, QStringLiteral("题库文件已损坏：学习记录中有无效的数据")) << sql;
         PaperState paper;
-        const learningrecord::Drawn drawn = learningrecord::drawReviewPaper(store, paper, kMonday.addDays(60), 10);
+        const learningrecord::Drawn drawn = learningrecord::drawReviewPaper(store, paper, kMonday.addDays(60), 10, 0);
         EXPECT_EQ(drawn.count, 0) << sql;
         EXPECT_EQ(drawn.error, read.error) << sql;
 
@@ -137,17 +138,41 @@ TEST_F(LearningRecord, AStarredPracticeHoldsTheStarsInRecordOrderAndIsMarkedAtOn
 TEST_F(LearningRecord, TodaysReviewHoldsTheDueQuestionsMostOverdueFirstUpToTheCount)
 {
     PaperState paper;
-    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday, 10).count, 0);
+    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday, 10, 0).count, 0);
     EXPECT_EQ(learningrecord::nothingDueMessage(), QStringLiteral("今天没有需要复习的题目！"));
     // Wrong answers are due the next day: 3 answered first is the most overdue.
     ASSERT_TRUE(learningrecord::recordAnswer(store, 3, false, kMonday));
     ASSERT_TRUE(learningrecord::recordAnswer(store, 6, false, kMonday.addDays(1)));
     ASSERT_TRUE(learningrecord::recordAnswer(store, 1, false, kMonday.addDays(2)));
-    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(2), 10).count, 2);
+    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(2), 10, 0).count, 2);
     EXPECT_EQ(paperRecords(paper), (std::vector<int>{3, 6}));
     EXPECT_EQ(paper.kind, RunKind::ReviewPractice);
-    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(9), 2).count, 2);
+    EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, kMonday.addDays(9), 2, 0).count, 2);
     EXPECT_EQ(paperRecords(paper), (std::vector<int>{3, 6}));
+}
+
+// Three days of study on a fresh bank, 2 new questions a day: each day brings the due questions
+// and the day's new ones, and after the day's study nothing is left for that day.
+TEST_F(LearningRecord, ADaysStudyBringsNewQuestionsEveryDayAndLeavesNothingDue)
+{
+    // 2, first right on day 0, comes back on day 2 with 1, answered wrong every day.
+    const std::vector<std::vector<int>> expected = {{1, 2}, {1, 3, 4}, {1, 2, 5, 6}};
+    for (int day = 0; day < 3; ++day) {
+        const QDateTime now = kMonday.addDays(day);
+        PaperState paper;
+        const learningrecord::Drawn drawn = learningrecord::drawReviewPaper(store, paper, now, 100, 2);
+        ASSERT_TRUE(drawn.error.isEmpty());
+        EXPECT_EQ(paperRecords(paper), expected[std::size_t(day)]) << "day " << day;
+        // 1 is always answered wrong, so it is due the next day; the rest right.
+        for (const int record : paperRecords(paper))
+            ASSERT_TRUE(learningrecord::recordAnswer(store, record, record != 1, now.addSecs(60)));
+        const learningrecord::States read = learningrecord::readStates(store);
+        ASSERT_TRUE(read.ok());
+        const learning::ReviewCounts after = learning::reviewCounts(read.states, 6, now.addSecs(120), 2);
+        EXPECT_EQ(after.due, 0) << "day " << day;
+        EXPECT_EQ(after.newToday, 0) << "day " << day;
+        EXPECT_EQ(learningrecord::drawReviewPaper(store, paper, now.addSecs(120), 100, 2).count, 0);
+    }
 }
 
 } // namespace

@@ -60,12 +60,53 @@ TEST_F(ReviewPlanTest, CountsForTheReviewLine)
 {
     const learning::ReviewCounts counts = learning::reviewCounts(states, recordCount, kNow);
     EXPECT_EQ(counts, (learning::ReviewCounts{5, 2, 4, 2, 1})); // 3 comes due tomorrow
-    EXPECT_EQ(learning::countsLine(counts), QStringLiteral("今日到期：5题 · 已掌握：2题 · 学习中：4题 · 未练习：2题"));
+    EXPECT_EQ(learning::countsLine(counts),
+              QStringLiteral("今日到期：5题 · 今日新题：0题 · 已掌握：2题 · 学习中：4题 · 未练习：2题"));
     EXPECT_EQ(learning::forecastLine(counts), QStringLiteral("明日到期：1题"));
 
     EXPECT_EQ(learning::reviewCounts({}, 3, kNow), (learning::ReviewCounts{0, 0, 0, 3, 0}));
     // Only states of records the bank holds count: a bank that shrank never shows negative counts.
     EXPECT_EQ(learning::reviewCounts(states, 0, kNow), (learning::ReviewCounts{0, 0, 0, 0, 0}));
+}
+
+// A day's study: the due questions first, then new ones in record order up to the day's number
+// less those first graded today, and never more than the cap.
+TEST_F(ReviewPlanTest, TodaysStudyIsTheDueQuestionsThenTheDaysNewOnes)
+{
+    // In a bank of 12, 9 is graded too; 5, 8 (damaged) and 12 are new; 10 was first graded this
+    // morning, 11 yesterday.
+    const int bigger = 12;
+    std::vector<RecordState> withNew = states;
+    State firstToday = stateDue(kNowSeconds + kDay, 1, 0);
+    firstToday.lastReview = kNowSeconds - kHour;
+    firstToday.reviews = 1;
+    firstToday.lapses = 0;
+    withNew.push_back({10, firstToday});
+    State firstYesterday = firstToday;
+    firstYesterday.lastReview -= kDay;
+    withNew.push_back({11, firstYesterday});
+
+    struct Case {
+        int cap;
+        int dailyNew;
+        std::vector<int> records;
+        int newToday;
+    };
+    const Case cases[] = {
+        {100, 0, {9, 2, 1, 7, 4, 6}, 0},
+        {100, 1, {9, 2, 1, 7, 4, 6}, 0},          // 10, first graded today, used the day's one
+        {100, 3, {9, 2, 1, 7, 4, 6, 5, 8}, 2},    // 11 was new yesterday: not today's
+        {100, 500, {9, 2, 1, 7, 4, 6, 5, 8, 12}, 3},
+        {7, 500, {9, 2, 1, 7, 4, 6, 5}, 3},       // the cap holds the due and the new together
+        {3, 500, {9, 2, 1}, 3},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(learning::todaysStudy(withNew, bigger, kNow, c.cap, c.dailyNew), c.records)
+            << c.cap << " " << c.dailyNew;
+        const learning::ReviewCounts counts = learning::reviewCounts(withNew, bigger, kNow, c.dailyNew);
+        EXPECT_EQ(counts.introducedToday, 1);
+        EXPECT_EQ(counts.newToday, c.newToday) << c.dailyNew;
+    }
 }
 
 // A question is due from the start of its review day: at 04:00 its due time has come, at 03:59 not

@@ -130,9 +130,11 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         {"标签_考试时间", {360, 292, 104, 24}, "考试时间（分钟）"},
         {"编辑框_考试时间", {468, 294, 80, 20}, nullptr},
         {"分组框_今日复习", {8, 332, 648, 96}, "今日复习"},
-        {"标签_今日复习", {16, 352, 632, 24}, "今日到期：0题 · 已掌握：0题 · 学习中：0题 · 未练习：3题"},
+        {"标签_今日复习", {16, 352, 632, 24}, "今日到期：0题 · 今日新题：3题 · 已掌握：0题 · 学习中：0题 · 未练习：3题"},
         {"按钮_今日复习", {14, 384, 96, 32}, "今日复习"},
         {"标签_明日到期", {124, 388, 240, 24}, "明日到期：0题"},
+        {"标签_每日新题", {384, 388, 60, 24}, "每日新题"},
+        {"编辑框_每日新题", {448, 390, 64, 20}, "20"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -148,6 +150,8 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
             text = l->text();
         else if (auto *g = qobject_cast<QGroupBox *>(w))
             text = g->title();
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            text = e->text();
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
     }
 
@@ -406,8 +410,19 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     program.dialogs.clear();
     click("按钮_收藏练习");
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("还没有收藏的题目！")});
+    // On a fresh bank the day's study is its first new questions.
+    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：0题 · 今日新题：6题 · 已掌握：0题 · 学习中：0题 · 未练习：6题"));
+    setCount(QStringLiteral("4"));
     click("按钮_今日复习");
-    EXPECT_EQ(program.dialogs.lastText(), QStringLiteral("今天没有需要复习的题目！"));
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(records(), (std::vector<int>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(paper().kind, RunKind::ReviewPractice);
+    closeExam();
+    // Without new questions, nothing is due on a fresh bank.
+    edit("编辑框_每日新题")->setText(QStringLiteral("0"));
+    program.dialogs.clear();
+    click("按钮_今日复习");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("今天没有需要复习的题目！")});
     EXPECT_EQ(exam(), nullptr);
 
     // Stars on 5 and 2; 4 answered wrong on Monday, 1 on Tuesday (both due), 6 right today.
@@ -420,7 +435,7 @@ TEST_F(PaperSetupTest, StarredPracticeAndTodaysReviewFromTheCountsShown)
     ASSERT_TRUE(learningrecord::recordAnswer(store, 6, true, monday.addDays(2)));
     window->refreshPaperSetup();
     EXPECT_EQ(labelText("标签_收藏"), QStringLiteral("收藏：2题"));
-    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：2题 · 已掌握：0题 · 学习中：3题 · 未练习：3题"));
+    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：2题 · 今日新题：0题 · 已掌握：0题 · 学习中：3题 · 未练习：3题"));
     // 6, right today for the first time, comes back after more than a day.
     EXPECT_EQ(labelText("标签_明日到期"), QStringLiteral("明日到期：0题"));
 
@@ -525,6 +540,50 @@ TEST_F(PaperSetupTest, TimeLimitIsCheckedForAnExamAndRememberedPerBank)
     EXPECT_EQ(paper().timeLimitMinutes, 30);
     ASSERT_EQ(program.dialogs.texts().size(), 1);
     EXPECT_TRUE(program.dialogs.texts()[0].startsWith(QStringLiteral("考试时间没能保存，下次需要重新输入。")));
+    closeExam();
+}
+
+TEST_F(PaperSetupTest, DailyNewQuestionsAreCheckedCountedAndRememberedPerBank)
+{
+    QDateTime now(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    program.context->now = [&now] { return now; };
+    ASSERT_NE(open(sampleQuestions(10)), nullptr);
+    for (const char *typed : {"", "-1", "501", "0501x"}) {
+        program.dialogs.clear();
+        edit("编辑框_每日新题")->setText(QString::fromUtf8(typed));
+        click("按钮_今日复习");
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("每日新题应在0到500题之间！")}) << typed;
+        EXPECT_EQ(exam(), nullptr) << typed;
+    }
+    // The line follows the number as it is typed in; the day's study brings that many.
+    edit("编辑框_每日新题")->setText(QStringLiteral("3"));
+    Q_EMIT edit("编辑框_每日新题")->editingFinished();
+    EXPECT_TRUE(labelText("标签_今日复习").contains(QStringLiteral("今日新题：3题")));
+    program.dialogs.clear();
+    click("按钮_今日复习");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(paper().questionCount, 3);
+    // Answered, they are today's new questions: none is left for today.
+    BankStore &store = program.context->store;
+    for (int p = 1; p <= 3; ++p)
+        ASSERT_TRUE(learningrecord::recordAnswer(store, paper().questionRecords[p], true, now));
+    closeExam();
+    window->refreshPaperSetup();
+    EXPECT_EQ(edit("编辑框_每日新题")->text(), QStringLiteral("3"));
+    EXPECT_EQ(readProfileValue(layout::jiluIniPath(program.runDir(), QString()), bank, QStringLiteral("每日新题"),
+                               QString()),
+              QStringLiteral("3"));
+    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：0题 · 今日新题：0题 · 已掌握：0题 · 学习中：3题 · 未练习：7题"));
+    program.dialogs.clear();
+    click("按钮_今日复习");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("今天没有需要复习的题目！")});
+    // The next day brings the next three.
+    now = now.addDays(1);
+    window->refreshPaperSetup();
+    click("按钮_今日复习");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_EQ(records(), (std::vector<int>{4, 5, 6, 0, 0, 0, 0, 0, 0, 0}));
     closeExam();
 }
 

@@ -364,8 +364,8 @@ void printRatio(const char *name, const Outcome &review, const Outcome &drills, 
     std::fflush(stdout);
 }
 
-// The in-memory part of the learning core on a bank of 100,000 questions, every one graded:
-// one update after an answer, and the due list and counts of today's review.
+// The in-memory part of the learning core on a bank of 100,000 graded questions: one update after
+// an answer, and the paper and counts of today's study.
 void measureCoreSpeed()
 {
     constexpr int kBank = 100000;
@@ -398,13 +398,19 @@ void measureCoreSpeed()
     };
     bench::print("learning.update_ms", bench::medianMs(5, {}, updates) / kUpdates, "ms", 4);
 
+    // Today's study as "今日复习" builds it: the due questions, then the day's new ones from the
+    // 10,000 records past the graded ones.
+    constexpr int kNew = 10000;
+    constexpr int kDailyNew = 20;
     std::vector<int> due;
-    bench::print("learning.due_100k_ms",
-                 bench::medianMs(5, {}, [&] { due = learning::dueRecords(states, kBank, now, kBank); }), "ms");
+    bench::print("learning.due_100k_ms", bench::medianMs(5, {}, [&] {
+                     due = learning::todaysStudy(states, kBank + kNew, now, kBank + kNew, kDailyNew);
+                 }), "ms");
     learning::ReviewCounts counts;
-    bench::print("learning.counts_100k_ms",
-                 bench::medianMs(5, {}, [&] { counts = learning::reviewCounts(states, kBank, now); }), "ms");
-    if (due.empty() || counts.due != int(due.size()))
+    bench::print("learning.counts_100k_ms", bench::medianMs(5, {}, [&] {
+                     counts = learning::reviewCounts(states, kBank + kNew, now, kDailyNew);
+                 }), "ms");
+    if (due.empty() || counts.newToday != kDailyNew || counts.due + counts.newToday != int(due.size()))
         std::fprintf(stderr, "bench_learning: due list and counts disagree\n");
 }
 

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     std::vector<int> due;
     auto readDue = [&] {
         const learningrecord::States read = learningrecord::readStates(context.store);
-        due = learning::dueRecords(read.states, context.store.recordCount(), now, kQuestions);
+        due = learning::todaysStudy(read.states, context.store.recordCount(), now, kQuestions, 20);
     };
     bench::print("learning.due_store_100k_ms", bench::medianMs(5, {}, readDue), "ms");
     if (due.empty())

@@ -50,7 +50,7 @@ IMPORT = (900, 581)
 SETUP = (686, 440)
 EXAM = (1035, 616)
 RESULT = (1054, 563)
-HISTORY = (720, 560)
+HISTORY = (720, 720)
 
 # Places (form coordinates) whose pictures are compared.
 STAR_COUNT = (16, 292, 120, 24)       # the set-up window's "收藏：N题"

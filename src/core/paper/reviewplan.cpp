@@ -103,6 +103,28 @@ std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordC
     return records;
 }
 
+std::vector<int> dueForecast(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int days)
+{
+    std::vector<int> counts(std::size_t(std::max(days, 0)), 0);
+    if (counts.empty())
+        return counts;
+    const int offset = now.offsetFromUtc();
+    const qint64 tomorrow = reviewDay(now.toSecsSinceEpoch(), offset) + 1;
+    forEachUsable(states, recordCount, now, [&](int, const State &, bool isDue, qint64 when) {
+        if (isDue)
+            return;
+        const qint64 index = std::max<qint64>(reviewDay(when, offset) - tomorrow, 0);
+        if (index < qint64(counts.size()))
+            ++counts[std::size_t(index)];
+    });
+    return counts;
+}
+
+QDate reviewDate(qint64 day)
+{
+    return QDate(1970, 1, 1).addDays(day);
+}
+
 QString countsLine(const ReviewCounts &counts)
 {
     return QStringLiteral("今日到期：%1题 · 今日新题：%2题 · 已掌握：%3题 · 学习中：%4题 · 未练习：%5题")

@@ -6,8 +6,9 @@
 // touches the bank file, so the window and the learning simulation use the same code.
 //
 // Use: read the bank's states (record number and state, only for questions graded at least once)
-// and its record count, then reviewCounts() for the line and todaysStudy() for the paper of
-// "今日复习" (capped at the question count typed in the set-up window).
+// and its record count, then reviewCounts() for the line, todaysStudy() for the paper of
+// "今日复习" (capped at the question count typed in the set-up window) and dueForecast() for the
+// history window's chart of the coming days.
 #include "scheduler.h"
 
 #include <QDateTime>
@@ -58,6 +59,15 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
 // `cap` in all.
 std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
                              int dailyNew);
+
+// The coming review days of the history window's forecast: element i counts the graded questions
+// not due now whose due time falls on the review day today + 1 + i, so element 0 is always
+// reviewCounts().dueTomorrow (a due time later today, which no schedule sets but an old clock or
+// another UTC offset may leave, counts with tomorrow's there as well). Questions due later than
+// `days` days on are left out; no days for `days` below 1.
+std::vector<int> dueForecast(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int days);
+// The calendar date a review day is named by (its 04:00 start lies on it).
+QDate reviewDate(qint64 day);
 
 // "今日到期：N题 · 今日新题：K题 · 已掌握：M题 · 学习中：L题 · 未练习：U题".
 QString countsLine(const ReviewCounts &counts);

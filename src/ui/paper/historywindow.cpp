@@ -1,9 +1,12 @@
 #include "historywindow.h"
 
 #include "appcontext.h"
+#include "dueforecastchart.h"
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "historychart.h"
+#include "paper/learningrecord.h"
+#include "paper/reviewplan.h"
 #include "textrules.h"
 
 #include <QFileInfo>
@@ -15,7 +18,7 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
 {
     const QString bankPath = context.state.currentBankPath;
     const QString bankName = QFileInfo(bankPath).completeBaseName();
-    form::setUpWindow(this, QRect(50, 50, 720, 560), QStringLiteral("成绩记录 - ") + bankName);
+    form::setUpWindow(this, QRect(50, 50, 720, 720), QStringLiteral("成绩记录 - ") + bankName);
 
     m_title = form::label(this, QStringLiteral("标签_成绩记录"), QRect(8, 8, 704, 24), QString());
     m_list = form::reportList(this, QStringLiteral("成绩列表"), QRect(8, 36, 704, 220));
@@ -29,9 +32,13 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
     m_chart = new HistoryChart(this);
     m_chart->setObjectName(QStringLiteral("成绩曲线"));
     m_chart->setGeometry(8, 264, 704, 288);
+    m_forecast = new DueForecastChart(this);
+    m_forecast->setObjectName(QStringLiteral("复习预测"));
+    m_forecast->setGeometry(8, 560, 704, 152);
 
     std::vector<scorehistory::Entry> entries;
-    if (context.store.openBank(bankPath)) {
+    const bool opened = context.store.openBank(bankPath);
+    if (opened) {
         // A history that cannot be read whole says so; a part is never shown as the whole.
         if (auto read = scorehistory::entries(context.store)) {
             entries = std::move(*read);
@@ -49,6 +56,22 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
         rows.push_back(rowCells(e));
     m_list->setRows(std::move(rows));
     m_chart->setEntries(entries);
+
+    // A learning record that cannot be used says why in place of the bars, never an empty forecast.
+    if (!opened) {
+        m_forecast->setError(context.store.lastErrorText());
+        return;
+    }
+    const learningrecord::States read = learningrecord::readStates(context.store);
+    if (!read.ok()) {
+        m_forecast->setError(read.error);
+        return;
+    }
+    const QDateTime now = context.now();
+    const int records = context.store.recordCount();
+    const learning::ReviewCounts counts = learning::reviewCounts(read.states, records, now);
+    m_forecast->setForecast(learning::dueForecast(read.states, records, now, DueForecastChart::kDays),
+                            learning::reviewDate(learning::reviewDay(now) + 1), counts.mastered + counts.learning);
 }
 
 QStringList HistoryWindow::rowCells(const scorehistory::Entry &e)

@@ -1,12 +1,14 @@
 #pragma once
 // The score history of the bank on show in the paper set-up window: every hand-in, newest first,
-// and the rate of exams and mock practice over time as a chart.
+// and the rate of exams and mock practice over time as a chart; below it, the questions due on
+// each of the coming days.
 #include "scorehistory.h"
 
 #include <QStringList>
 #include <QWidget>
 
 class AppContext;
+class DueForecastChart;
 class HistoryChart;
 class QLabel;
 class ReportList;
@@ -25,4 +27,5 @@ private:
     QLabel *m_title;
     ReportList *m_list;
     HistoryChart *m_chart;
+    DueForecastChart *m_forecast;
 };

@@ -121,4 +121,54 @@ TEST_F(ReviewPlanTest, DueFromTheStartOfItsReviewDay)
     EXPECT_EQ(learning::dueRecords(one, 1, dayStart, 10), std::vector<int>{1});
 }
 
+// The forecast's first day is tomorrow's count, whatever the hour and the UTC offset.
+TEST_F(ReviewPlanTest, ForecastStartsWithTomorrowsCount)
+{
+    for (const int offset : {0, 8 * 3600, -5 * 3600}) {
+        for (int hour = 0; hour < 72; hour += 5) {
+            const QDateTime now = kNow.addSecs(hour * kHour).toOffsetFromUtc(offset);
+            const std::vector<int> forecast = learning::dueForecast(states, recordCount, now, 14);
+            ASSERT_EQ(forecast.size(), 14u);
+            EXPECT_EQ(forecast[0], learning::reviewCounts(states, recordCount, now).dueTomorrow)
+                << offset << ' ' << hour;
+        }
+    }
+    EXPECT_EQ(learning::dueForecast(states, recordCount, kNow, 14)[0], 1); // record 3
+}
+
+// Each question falls on the review day of its due time at the learner's offset; days start at 04:00.
+TEST_F(ReviewPlanTest, ForecastCountsEachReviewDayOfTheWindow)
+{
+    const QTimeZone east(8 * 3600);
+    const QDateTime now(QDate(2024, 5, 20), QTime(9, 0), east);
+    // Answered yesterday, due at the given local time.
+    const auto due = [&](int month, int day, int hour, int minute) {
+        State s = stateDue(QDateTime(QDate(2024, month, day), QTime(hour, minute), east).toSecsSinceEpoch(), 3);
+        s.lastReview = now.toSecsSinceEpoch() - kDay;
+        return s;
+    };
+    const std::vector<RecordState> table = {
+        {1, due(5, 21, 4, 0)},                                    // tomorrow from its first second
+        {2, due(5, 22, 3, 59)},                                   // still tomorrow's review day
+        {3, due(5, 22, 4, 0)},                                    // the day after
+        {4, due(6, 3, 4, 0)},                                     // the fourteenth day, the last shown
+        {5, due(6, 4, 4, 0)},                                     // the fifteenth: beyond the window
+        {6, due(5, 20, 20, 0)},                                   // later today: counted with tomorrow
+        {7, due(5, 20, 8, 0)},                                    // due now: not in the forecast
+        {8, stateDue(now.toSecsSinceEpoch() + 400 * kDay, 5, 2)}, // clock set back: due now
+    };
+    std::vector<int> expected(14, 0);
+    expected[0] = 3;
+    expected[1] = 1;
+    expected[13] = 1;
+    EXPECT_EQ(learning::dueForecast(table, 8, now, 14), expected);
+    EXPECT_EQ(learning::reviewCounts(table, 8, now).dueTomorrow, 3);
+    EXPECT_EQ(learning::dueForecast(table, 8, now, 2), (std::vector<int>{3, 1}));
+    EXPECT_TRUE(learning::dueForecast(table, 8, now, 0).empty());
+    EXPECT_EQ(learning::reviewDate(learning::reviewDay(now) + 1), QDate(2024, 5, 21));
+    // Before 04:00 the review day is still the evening's: its tomorrow is the calendar's today.
+    const QDateTime small(QDate(2024, 5, 21), QTime(2, 0), east);
+    EXPECT_EQ(learning::reviewDate(learning::reviewDay(small) + 1), QDate(2024, 5, 21));
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 #include "reportlist.h"
+#include "dueforecastchart.h"
 #include "historychart.h"
 #include "historywindow.h"
 #include "bankstore.h"
+#include "paper/learningrecord.h"
 #include "support/testsupport.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,7 @@ protected:
         program.context->windows.registerWindow(WindowRole::History,
                                                 [](AppContext &c) -> QWidget * { return new HistoryWindow(c); });
         bank = program.bankPath(QStringLiteral("第一章"));
-        ASSERT_TRUE(makeBank(bank, sampleQuestions(3)));
+        ASSERT_TRUE(makeBank(bank, sampleQuestions(6)));
         program.context->state.currentBankPath = bank;
     }
     void TearDown() override
@@ -40,8 +43,9 @@ protected:
     QWidget *open() { return program.context->windows.showModal(WindowRole::History); }
     ReportList *list(QWidget *w) { return w->findChild<ReportList *>(QStringLiteral("成绩列表")); }
     HistoryChart *chart(QWidget *w) { return w->findChild<HistoryChart *>(QStringLiteral("成绩曲线")); }
+    DueForecastChart *forecast(QWidget *w) { return w->findChild<DueForecastChart *>(QStringLiteral("复习预测")); }
     // Whether the painted chart holds a pixel of the colour.
-    static bool painted(HistoryChart *c, const QColor &color)
+    static bool painted(QWidget *c, const QColor &color)
     {
         const QImage image = c->grab().toImage();
         for (int y = 0; y < image.height(); ++y)
@@ -66,6 +70,70 @@ TEST_F(HistoryWindowTest, WithoutHistoryItSaysSoAndDrawsNothing)
     EXPECT_EQ(list(w)->rowCount(), 0);
     EXPECT_EQ(chart(w)->emptyText(), QStringLiteral("还没有成绩记录。每次交卷后，成绩都会记在这里。"));
     EXPECT_FALSE(painted(chart(w), HistoryChart::examColor()));
+    EXPECT_EQ(forecast(w)->emptyText(), QStringLiteral("还没有练习过的题目，没有复习预测。"));
+    EXPECT_FALSE(painted(forecast(w), DueForecastChart::barColor()));
+}
+
+// The window grew downward for the forecast; everything above it kept its place.
+TEST_F(HistoryWindowTest, ForecastBelowTheChartCountsTheComingDaysAtTheClock)
+{
+    const QDateTime now(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+    program.context->now = [&now] { return now; };
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bank));
+        // 1 wrong yesterday and 5 right three days ago are due today, so not in the forecast; 2 wrong
+        // today and 4 right yesterday come back tomorrow, 3 right today the day after; 6 unseen.
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 1, false, now.addDays(-1)));
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 5, true, now.addDays(-3)));
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 2, false, now));
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 4, true, now.addDays(-1)));
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 3, true, now));
+    }
+    QWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->size(), QSize(720, 720));
+    const struct {
+        const char16_t *name;
+        QRect place;
+    } places[] = {{u"标签_成绩记录", {8, 8, 704, 24}},
+                  {u"成绩列表", {8, 36, 704, 220}},
+                  {u"成绩曲线", {8, 264, 704, 288}},
+                  {u"复习预测", {8, 560, 704, 152}}};
+    for (const auto &p : places) {
+        const QString name = QString::fromUtf16(p.name);
+        QWidget *control = w->findChild<QWidget *>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_EQ(control->geometry(), p.place) << name.toStdString();
+    }
+
+    DueForecastChart *c = forecast(w);
+    std::vector<int> expected(14, 0);
+    expected[0] = 2;
+    expected[1] = 1;
+    EXPECT_EQ(c->counts(), expected);
+    EXPECT_EQ(c->emptyText(), QString());
+    const QStringList labels = c->dayLabels();
+    ASSERT_EQ(labels.size(), 14);
+    EXPECT_EQ(labels.front(), QStringLiteral("明天"));
+    EXPECT_EQ(labels[1], QStringLiteral("3-6"));
+    EXPECT_EQ(labels.back(), QStringLiteral("3-18"));
+    EXPECT_TRUE(painted(c, DueForecastChart::barColor()));
+}
+
+TEST_F(HistoryWindowTest, ForecastOfALearningRecordThatCannotBeReadSaysWhy)
+{
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bank));
+        ASSERT_TRUE(learningrecord::recordAnswer(writer, 2, true, QDateTime(QDate(2026, 3, 2), QTime(9, 0))));
+    }
+    ASSERT_TRUE(alterBank(bank, "UPDATE tessary_learning SET difficulty=11 WHERE rec=2"));
+    QWidget *w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(forecast(w)->emptyText(), QStringLiteral("题库文件已损坏：学习记录中有无效的数据"));
+    EXPECT_TRUE(forecast(w)->counts().empty());
+    EXPECT_FALSE(painted(forecast(w), DueForecastChart::barColor()));
 }
 
 TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)

@@ -11,12 +11,14 @@ changing), never for a fixed time (but for the last minutes before 04:00, when a
 
 First run: the login window appears, the test user logs in, the bank selection window closes
 and the program ends. Second run: user 小明 is added and logs in, WORKBOOK is imported; on the
-fresh bank "收藏练习" and "今日复习" say there is nothing to practise; an exam of 5 questions is
+fresh bank "收藏练习" says there is nothing to practise and "今日复习" of 3 questions brings the
+bank's first 3 as new ones, each answered and marked, the last as well; an exam of 5 questions is
 drawn, its first question answered with the keyboard (a letter ticks, Enter goes on, Backspace
 comes back to the answer kept), its second starred with "收藏", all answered, handed in and its
 wrong answers added to the wrong-question book; the set-up window's star count and today's review
 line change; "收藏练习" practises the starred question (its box ticked) and marks an answer;
-"今日复习" then has nothing due (every graded question was answered today); sequential practice
+with "每日新题" set to 0, "今日复习" then has nothing due (every graded question was answered
+today); sequential practice
 runs and is left on the last question; the score history opens; the wrong questions are exported
 to EXPORT and EXPORT is imported as a bank of its own; ONEROW is imported, its 30 questions read
 from three sheets by their header row. With the program still running, a second
@@ -445,9 +447,22 @@ def user_run(drv, workbook, export, onerow):
     before = drv.windows()
     drv.click_rect(setup, 142, 288, 88, 32)   # 收藏练习
     drv.accept_message("no-stars-message", before, expect=["还没有收藏的题目！"])
-    before = drv.windows()
+    # The day's study on a fresh bank: its first new questions, every one marked.
+    drv.click_rect(setup, 444, 50, 104, 20)   # 编辑框1
+    drv.paste("3")
+    clear_of_day_start()
     drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
-    drv.accept_message("nothing-due-message", before, expect=["今天没有需要复习的题目！"])
+    review = drv.wait_for_size("today's study of new questions", EXAM, "正在今日复习")
+    for question in range(1, 4):
+        drv.click_changing("the answer A to show", review, 139, 461, 40, 32)
+        drv.click_changing("the answer to be marked", review, 455, 515, 80, 32)  # 下一题
+    drv.shot("review-new-questions.png", review)
+    print("今日复习 on a fresh bank brought 3 new questions and marked each, the last as well")
+    drv.close(review)
+    drv.wait_gone("today's study", EXAM)
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    stars_before = drv.snap_part(setup, *STAR_COUNT)
+    review_before = drv.snap_part(setup, *REVIEW_LINE)
 
     drv.click_rect(setup, 444, 50, 104, 20)   # 编辑框1
     drv.paste("5")
@@ -492,8 +507,11 @@ def user_run(drv, workbook, export, onerow):
     print("收藏练习 practised the starred question and marked its answer")
     drv.close(practice)
     drv.wait_gone("the practice of the starred question", EXAM)
-    # Every graded question was answered today: none is due before tomorrow.
+    # Every graded question was answered today: none is due before tomorrow, and with no new
+    # questions asked for there is nothing to study.
     setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.click_rect(setup, 448, 390, 64, 20)   # 编辑框_每日新题
+    drv.paste("0")
     before = drv.windows()
     drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
     drv.accept_message("review-message", before, expect=["今天没有需要复习的题目！"])

@@ -399,9 +399,10 @@ void measureCoreSpeed()
     bench::print("learning.update_ms", bench::medianMs(5, {}, updates) / kUpdates, "ms", 4);
 
     // Today's study as "今日复习" builds it: the due questions, then the day's new ones from the
-    // 10,000 records past the graded ones.
+    // 10,000 records past the graded ones, at the most a user can ask for (some hundreds of the
+    // graded ones were first answered today and use up part of it).
     constexpr int kNew = 10000;
-    constexpr int kDailyNew = 20;
+    constexpr int kDailyNew = 500;
     std::vector<int> due;
     bench::print("learning.due_100k_ms", bench::medianMs(5, {}, [&] {
                      due = learning::todaysStudy(states, kBank + kNew, now, kBank + kNew, kDailyNew);
@@ -410,8 +411,9 @@ void measureCoreSpeed()
     bench::print("learning.counts_100k_ms", bench::medianMs(5, {}, [&] {
                      counts = learning::reviewCounts(states, kBank + kNew, now, kDailyNew);
                  }), "ms");
-    if (due.empty() || counts.newToday != kDailyNew || counts.due + counts.newToday != int(due.size()))
-        std::fprintf(stderr, "bench_learning: due list and counts disagree\n");
+    if (due.empty() || counts.newToday < 1 || counts.due + counts.newToday != int(due.size()))
+        std::fprintf(stderr, "bench_learning: due list and counts disagree (%zu, %d due, %d new)\n", due.size(),
+                     counts.due, counts.newToday);
 }
 
 } // namespace

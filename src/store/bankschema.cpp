@@ -131,6 +131,16 @@ bool migrate4(sqlite3 *db, const QList<FieldDef> &)
     return exec(db, kLearningTable) && exec(db, kStarsTable) && exec(db, kMasteryTable);
 }
 
+// Format 5 adds the notes: the explanation and chapter of each question that has either. Format 2
+// readers go on using the bank: they leave the table alone, so a reader of this format finds rows
+// for records that are gone (ignored) and none for records added since (no note).
+constexpr char kNotesTable[] =
+    "CREATE TABLE tessary_notes(rec INTEGER PRIMARY KEY, explanation TEXT NOT NULL, chapter TEXT NOT NULL)";
+
+void objects5(Objects &schema, const QList<FieldDef> &) { schema["table tessary_notes"] = kNotesTable; }
+
+bool migrate5(sqlite3 *db, const QList<FieldDef> &) { return exec(db, kNotesTable); }
+
 struct Rung {
     int format;
     int compatible; // the oldest format whose readers can use a bank of this one
@@ -145,6 +155,7 @@ constexpr Rung kLadder[] = {
     {2, 2, objects2, migrate2},
     {3, 2, objects3, migrate3},
     {4, 2, objects4, migrate4},
+    {5, 2, objects5, migrate5},
 };
 constexpr int kLadderTop = int(std::size(kLadder));
 

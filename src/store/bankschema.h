@@ -46,6 +46,8 @@ inline constexpr int kHistoryFormat = 3;
 // The format that holds each question's learning state and star, and the mastered count beside
 // each score history entry (learningstore.h).
 inline constexpr int kLearningFormat = 4;
+// The format that holds each question's explanation and chapter (notesstore.h).
+inline constexpr int kNotesFormat = 5;
 
 // The newest format this program knows.
 int knownFormat();

@@ -1,0 +1,148 @@
+#include "notesstore.h"
+
+#include "bankschema.h"
+#include "bankstore.h"
+#include "sqlitestatement.h"
+#include "textrules.h"
+
+#include <sqlite3.h>
+
+namespace notesstore {
+
+namespace {
+
+using storedetail::CurrentBank;
+using storedetail::Statement;
+using storedetail::stepFailure;
+
+constexpr char kColumns[] = "rec, explanation, chapter";
+constexpr int kColumnCount = 3;
+
+// A text column as the store writes it: TEXT within the bound; nullopt otherwise.
+std::optional<QString> textOf(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const QString text = QString::fromUtf8(bytes, sqlite3_value_bytes(v));
+    return fits(text) ? std::optional<QString>(text) : std::nullopt;
+}
+
+// A row of tessary_notes (kColumnCount values in that order) as the store writes it.
+std::optional<Note> noteOf(sqlite3_value **v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    if (!storedetail::isInt32(type, sqlite3_value_int64(v[0])) || sqlite3_value_int(v[0]) < 1)
+        return std::nullopt;
+    const std::optional<QString> explanation = textOf(v[1]);
+    const std::optional<QString> chapter = textOf(v[2]);
+    if (!explanation || !chapter)
+        return std::nullopt;
+    return Note{sqlite3_value_int(v[0]), *explanation, *chapter};
+}
+
+bool bindText(sqlite3_stmt *s, int column, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(s, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+} // namespace
+
+bool holdsNotes(const BankStore &store) { return store.currentFormat() >= bankschema::kNotesFormat; }
+
+bool fits(const QString &text)
+{
+    // Each UTF-16 unit takes at least one byte and at most four, so most texts need no counting.
+    constexpr int max = BankStore::kMaxTextBytes;
+    return text.size() <= max && (text.size() * 4 <= max || text::gbkByteLength(text) <= max);
+}
+
+bool readOne(BankStore &store, int record, std::optional<Note> &note)
+{
+    note.reset();
+    const CurrentBank bank(store);
+    if (!bank.isOpen())
+        return store.failedRead(StoreError::NoCurrentBank);
+    if (!holdsNotes(store) || record < 1 || record > store.recordCount())
+        return true;
+    const Statement select = bank.prepare(QByteArray("SELECT ") + kColumns + " FROM tessary_notes WHERE rec = ?");
+    if (!select.isValid())
+        return store.failedRead(StoreError::DamagedStructure);
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, record);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        return store.failedRead(stepFailure(rc));
+    sqlite3_value *values[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i)
+        values[i] = sqlite3_column_value(s, i);
+    note = noteOf(values);
+    return note ? true : store.failedRead(StoreError::DamagedValue);
+}
+
+std::optional<std::vector<Note>> readAll(BankStore &store)
+{
+    const CurrentBank bank(store);
+    if (!bank.isOpen()) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    std::vector<Note> notes;
+    if (!holdsNotes(store))
+        return notes;
+    const StoreError error =
+        bank.takeEveryRow("tessary_notes", kColumns, "rec <= " + QByteArray::number(store.recordCount()),
+                          [&](sqlite3_value **values) {
+                              const std::optional<Note> note = noteOf(values);
+                              if (!note)
+                                  return StoreError::DamagedValue;
+                              notes.push_back(*note);
+                              return StoreError::None;
+                          });
+    if (error != StoreError::None) {
+        store.failedRead(error);
+        return std::nullopt;
+    }
+    return notes;
+}
+
+bool replaceAll(BankStore &store, const std::vector<Note> &notes)
+{
+    const int count = store.recordCount();
+    CurrentBank bank(store);
+    if (!bank.isOpen())
+        return false; // recordCount said why
+    bool any = false;
+    for (const Note &n : notes) {
+        if (n.record < 1 || n.record > count)
+            return store.failedRead(StoreError::NoCurrentRecord);
+        if (!fits(n.explanation) || !fits(n.chapter))
+            return store.failedRead(StoreError::TextTooLong);
+        any = any || !n.isEmpty();
+    }
+    if (!any && !holdsNotes(store))
+        return true; // nothing to keep, and no table to empty
+    return bank.atomicStep(bankschema::kNotesFormat, [&] {
+        if (!bank.execute("DELETE FROM tessary_notes"))
+            return false;
+        const Statement insert = bank.prepare("INSERT INTO tessary_notes(rec, explanation, chapter) VALUES(?, ?, ?)");
+        if (!insert.isValid())
+            return false;
+        sqlite3_stmt *s = insert.get();
+        for (const Note &n : notes) {
+            if (n.isEmpty())
+                continue;
+            sqlite3_bind_int(s, 1, n.record);
+            const bool done = bindText(s, 2, n.explanation) && bindText(s, 3, n.chapter) && sqlite3_step(s) == SQLITE_DONE;
+            insert.reset();
+            if (!done)
+                return false;
+        }
+        return true;
+    });
+}
+
+} // namespace notesstore

@@ -1,0 +1,120 @@
+// The notes beside a bank's records: written and read back, the format that holds them, a bank of
+// that format under the previous format's rules, and damage.
+#include "bankschema.h"
+#include "bankstore.h"
+#include "notesstore.h"
+#include "support/corefixtures.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using notesstore::Note;
+
+namespace {
+
+class NotesStore : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("题库.edb"));
+    BankStore store;
+
+    std::optional<Note> noteOf(int record)
+    {
+        std::optional<Note> note;
+        EXPECT_TRUE(notesstore::readOne(store, record, note)) << store.lastErrorText().toStdString();
+        return note;
+    }
+};
+
+TEST_F(NotesStore, NotesAreReplacedWholeAndReadOneByOne)
+{
+    {
+        OlderRelease release(bankschema::kLearningFormat);
+        ASSERT_TRUE(makeBank(path, sampleQuestions(4)));
+    }
+    ASSERT_TRUE(store.openBank(path));
+    // Nothing to keep: the bank is not migrated for it.
+    ASSERT_TRUE(notesstore::replaceAll(store, {{1, QString(), QString()}}));
+    EXPECT_EQ(store.currentFormat(), bankschema::kLearningFormat);
+    EXPECT_EQ(noteOf(1), std::nullopt);
+
+    const Note second{2, QStringLiteral("因为乙。"), QStringLiteral("第一章")};
+    const Note fourth{4, QString(), QStringLiteral("第二章")};
+    ASSERT_TRUE(notesstore::replaceAll(store, {{1, QString(), QString()}, second, fourth}));
+    EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
+    EXPECT_EQ(noteOf(1), std::nullopt);
+    EXPECT_EQ(noteOf(2), second);
+    EXPECT_EQ(noteOf(4), fourth);
+    EXPECT_EQ(notesstore::readAll(store).value(), (std::vector<Note>{second, fourth}));
+
+    // Refused whole: a record the bank does not hold, a text beyond the bound.
+    EXPECT_FALSE(notesstore::replaceAll(store, {{1, QStringLiteral("甲"), QString()}, {5, QStringLiteral("戊"), QString()}}));
+    EXPECT_EQ(store.lastError(), StoreError::NoCurrentRecord);
+    const QString tooLong(BankStore::kMaxTextBytes / 2 + 1, QChar(0x4e2d)); // two GB18030 bytes each
+    EXPECT_FALSE(notesstore::replaceAll(store, {{1, tooLong, QString()}}));
+    EXPECT_EQ(store.lastError(), StoreError::TextTooLong);
+    EXPECT_EQ(notesstore::readAll(store).value(), (std::vector<Note>{second, fourth}));
+
+    // Inside a batch the notes go with the batch.
+    {
+        BankStore::Batch batch(store);
+        ASSERT_TRUE(notesstore::replaceAll(store, {{3, QStringLiteral("丙"), QString()}}));
+        EXPECT_EQ(noteOf(2), std::nullopt);
+    }
+    EXPECT_EQ(noteOf(2), second);
+}
+
+TEST_F(NotesStore, TheNotesFormatOpensUnderThePreviousFormatsRules)
+{
+    ASSERT_TRUE(makeBank(path, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(path));
+    ASSERT_TRUE(notesstore::replaceAll(store, {{3, QStringLiteral("因为丙。"), QString()}}));
+    store.closeBank(path);
+    {
+        // The previous release reads and writes the records and leaves the notes alone; its
+        // re-import of a shorter workbook drops record 3.
+        OlderRelease release(bankschema::kLearningFormat);
+        BankStore older;
+        ASSERT_TRUE(older.openBank(path)) << older.lastErrorText().toStdString();
+        EXPECT_EQ(older.recordCount(), 3);
+        BankStore::Batch batch(older);
+        ASSERT_TRUE(older.clearRecords());
+        for (int i = 1; i <= 2; ++i)
+            ASSERT_TRUE(older.addBlankRecord() && older.writeField(QStringLiteral("ID"), qint32(i)));
+        ASSERT_TRUE(batch.commit());
+    }
+    ASSERT_TRUE(store.openBank(path));
+    EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
+    EXPECT_EQ(noteOf(3), std::nullopt); // gone with its record
+    EXPECT_TRUE(notesstore::readAll(store)->empty());
+}
+
+TEST_F(NotesStore, DamagedNotesAreRefusedWithAMessage)
+{
+    const QByteArray tooLong = "UPDATE tessary_notes SET explanation=printf('%.*c', "
+                               + QByteArray::number(BankStore::kMaxTextBytes + 1) + ", 'x') WHERE rec=2";
+    const QByteArray cases[] = {
+        "UPDATE tessary_notes SET explanation=x'00ff' WHERE rec=2",
+        "UPDATE tessary_notes SET chapter=x'31' WHERE rec=2",
+        tooLong,
+    };
+    for (const QByteArray &sql : cases) {
+        ASSERT_TRUE(makeBank(path, sampleQuestions(3)));
+        {
+            BankStore writer;
+            ASSERT_TRUE(writer.openBank(path));
+            ASSERT_TRUE(notesstore::replaceAll(writer, {{2, QStringLiteral("乙"), QStringLiteral("一")}}));
+        }
+        ASSERT_TRUE(alterBank(path, sql.constData())) << sql.constData();
+        BankStore reader;
+        ASSERT_TRUE(reader.openBank(path));
+        std::optional<Note> note;
+        EXPECT_FALSE(notesstore::readOne(reader, 2, note)) << sql.constData();
+        EXPECT_EQ(reader.lastErrorText(), QStringLiteral("题库文件已损坏：记录中有无效的数据")) << sql.constData();
+        EXPECT_FALSE(notesstore::readAll(reader).has_value()) << sql.constData();
+    }
+}
+
+} // namespace

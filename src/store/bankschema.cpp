@@ -131,15 +131,29 @@ bool migrate4(sqlite3 *db, const QList<FieldDef> &)
     return exec(db, kLearningTable) && exec(db, kStarsTable) && exec(db, kMasteryTable);
 }
 
-// Format 5 adds the notes: the explanation and chapter of each question that has either. Format 2
-// readers go on using the bank: they leave the table alone, so a reader of this format finds rows
-// for records that are gone (ignored) and none for records added since (no note).
+// Format 5 adds the notes: the explanation and chapter of each question that has either, indexed
+// by chapter so that a chapter's questions and the chapters' counts are found without reading
+// every note; and the chapter a score history entry covered, for entries restricted to one.
+// Format 2 readers go on using the bank: they leave these tables alone, so a reader of this format
+// finds rows for records that are gone (ignored) and none for records or entries added since (no
+// note, the whole bank).
 constexpr char kNotesTable[] =
     "CREATE TABLE tessary_notes(rec INTEGER PRIMARY KEY, explanation TEXT NOT NULL, chapter TEXT NOT NULL)";
+constexpr char kNotesChapterIndex[] = "CREATE INDEX tessary_notes_chapter ON tessary_notes(chapter, rec)";
+constexpr char kEntryChapterTable[] =
+    "CREATE TABLE tessary_entry_chapter(entry INTEGER PRIMARY KEY, chapter TEXT NOT NULL)";
 
-void objects5(Objects &schema, const QList<FieldDef> &) { schema["table tessary_notes"] = kNotesTable; }
+void objects5(Objects &schema, const QList<FieldDef> &)
+{
+    schema["table tessary_notes"] = kNotesTable;
+    schema["index tessary_notes_chapter"] = kNotesChapterIndex;
+    schema["table tessary_entry_chapter"] = kEntryChapterTable;
+}
 
-bool migrate5(sqlite3 *db, const QList<FieldDef> &) { return exec(db, kNotesTable); }
+bool migrate5(sqlite3 *db, const QList<FieldDef> &)
+{
+    return exec(db, kNotesTable) && exec(db, kNotesChapterIndex) && exec(db, kEntryChapterTable);
+}
 
 struct Rung {
     int format;

@@ -15,6 +15,7 @@ namespace {
 const QString kStartQuestionKey = QStringLiteral("上次题目");
 const QString kTimeLimitKey = QStringLiteral("考试时间");
 const QString kDailyNewKey = QStringLiteral("每日新题");
+const QString kChapterKey = QStringLiteral("章节");
 
 QString withSlashes(QString path) { return path.replace(u'\\', u'/'); }
 
@@ -99,6 +100,17 @@ QString readDailyNew(const QString &runDir, const QString &user, const QString &
 fileops::WriteResult saveDailyNew(const QString &runDir, const QString &user, const QString &bankPath, int count)
 {
     return saveKey(runDir, user, bankPath, kDailyNewKey, QString::number(count));
+}
+
+QString readChapter(const QString &runDir, const QString &user, const QString &bankPath)
+{
+    return readKey(runDir, user, bankPath, kChapterKey, QString());
+}
+
+fileops::WriteResult saveChapter(const QString &runDir, const QString &user, const QString &bankPath,
+                                 const QString &chapter)
+{
+    return saveKey(runDir, user, bankPath, kChapterKey, chapter);
 }
 
 fileops::WriteResult saveStartQuestion(const QString &runDir, const QString &user, const QString &bankPath,

@@ -109,6 +109,78 @@ std::optional<std::vector<Note>> readAll(BankStore &store)
     return notes;
 }
 
+std::optional<std::vector<ChapterCount>> chapters(BankStore &store)
+{
+    const CurrentBank bank(store);
+    if (!bank.isOpen()) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    std::vector<ChapterCount> found;
+    if (!holdsNotes(store))
+        return found;
+    const Statement select = bank.prepare("SELECT chapter, min(rec), count(*) FROM tessary_notes WHERE chapter <> '' "
+                                          "AND rec <= ? GROUP BY chapter ORDER BY 2");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, store.recordCount());
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const std::optional<QString> name = textOf(sqlite3_column_value(s, 0));
+        if (!name) {
+            store.failedRead(StoreError::DamagedValue);
+            return std::nullopt;
+        }
+        found.push_back({*name, sqlite3_column_int(s, 2)});
+    }
+    if (rc != SQLITE_DONE) {
+        store.failedRead(stepFailure(rc));
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::optional<std::vector<int>> chapterRecords(BankStore &store, const QString &chapter)
+{
+    const CurrentBank bank(store);
+    if (!bank.isOpen()) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    std::vector<int> records;
+    if (!holdsNotes(store) || chapter.isEmpty())
+        return records;
+    const Statement select =
+        bank.prepare("SELECT rec FROM tessary_notes WHERE chapter = ? AND rec <= ? ORDER BY rec");
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_stmt *s = select.get();
+    if (!bindText(s, 1, chapter)) {
+        store.failedRead(StoreError::TextTooLong);
+        return std::nullopt;
+    }
+    sqlite3_bind_int(s, 2, store.recordCount());
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const sqlite3_int64 record = sqlite3_column_int64(s, 0);
+        if (record < 1) {
+            store.failedRead(StoreError::DamagedValue);
+            return std::nullopt;
+        }
+        records.push_back(int(record));
+    }
+    if (rc != SQLITE_DONE) {
+        store.failedRead(stepFailure(rc));
+        return std::nullopt;
+    }
+    return records;
+}
+
 bool replaceAll(BankStore &store, const std::vector<Note> &notes)
 {
     const int count = store.recordCount();

@@ -39,6 +39,21 @@ bool fits(const QString &text);
 // Every stored note of the current bank's records, in record order; nullopt as for readOne.
 std::optional<std::vector<Note>> readAll(BankStore &store);
 
+// A chapter of the bank: its name and how many of the bank's questions it holds.
+struct ChapterCount {
+    QString name;
+    int questions = 0;
+    friend bool operator==(const ChapterCount &, const ChapterCount &) = default;
+};
+
+// The chapters of the current bank's questions, in the order they first occur (by record), each
+// with its count; a question without a chapter is in none. Empty for a bank without chapters;
+// nullopt as for readOne. Read through the chapter index, without the explanations.
+std::optional<std::vector<ChapterCount>> chapters(BankStore &store);
+
+// The records of one chapter, in record order; empty for a chapter the bank does not have.
+std::optional<std::vector<int>> chapterRecords(BankStore &store, const QString &chapter);
+
 // Replaces every note of the current bank with these (empty ones are not stored), in one commit.
 // Refused as a whole when one names a record the bank does not hold (NoCurrentRecord) or a text
 // is beyond the bound (TextTooLong). A bank below the notes format is brought to it only when

@@ -1,6 +1,7 @@
 #include "scorehistory.h"
 
 #include "bankschema.h"
+#include "notesstore.h"
 #include "bankstore.h"
 #include "sqlitestatement.h"
 
@@ -37,14 +38,26 @@ bool insert(const CurrentBank &bank, const Entry &e)
     sqlite3_bind_int(stmt, 7, e.seconds);
     if (sqlite3_step(stmt) != SQLITE_DONE)
         return false;
-    if (!e.mastered)
+    const sqlite3_int64 entry = bank.lastInsertedRow();
+    if (e.mastered) {
+        const Statement mastery =
+            bank.prepare("INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
+        if (!mastery.isValid())
+            return false;
+        sqlite3_bind_int64(mastery.get(), 1, entry);
+        sqlite3_bind_int(mastery.get(), 2, *e.mastered);
+        if (sqlite3_step(mastery.get()) != SQLITE_DONE)
+            return false;
+    }
+    if (e.chapter.isEmpty())
         return true;
-    const Statement mastery = bank.prepare("INSERT OR REPLACE INTO tessary_mastery(entry, mastered) VALUES(?, ?)");
-    if (!mastery.isValid())
+    const Statement chapter = bank.prepare("INSERT OR REPLACE INTO tessary_entry_chapter(entry, chapter) VALUES(?, ?)");
+    if (!chapter.isValid())
         return false;
-    sqlite3_bind_int64(mastery.get(), 1, bank.lastInsertedRow());
-    sqlite3_bind_int(mastery.get(), 2, *e.mastered);
-    return sqlite3_step(mastery.get()) == SQLITE_DONE;
+    const QByteArray name = e.chapter.toUtf8();
+    sqlite3_bind_int64(chapter.get(), 1, entry);
+    sqlite3_bind_text(chapter.get(), 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(chapter.get()) == SQLITE_DONE;
 }
 
 // Reads the stored time ("yyyy-MM-dd HH:mm:ss") by hand: QDateTime::fromString with a format
@@ -69,6 +82,11 @@ QDateTime parseTime(const char *text, int size)
 
 } // namespace
 
+QString chapterText(const Entry &entry)
+{
+    return entry.chapter.isEmpty() ? QStringLiteral("全部") : entry.chapter;
+}
+
 QString kindName(RunKind kind)
 {
     switch (kind) {
@@ -87,8 +105,12 @@ bool append(BankStore &store, const Entry &entry)
     // The format comes first, in a step of its own: a bank is migrated when its first entry is
     // written, and stays so even if the entry then fails.
     CurrentBank bank(store);
-    return bank.atomicStep(entry.mastered ? bankschema::kLearningFormat : bankschema::kHistoryFormat,
-                           [&] { return insert(bank, entry); });
+    if (!notesstore::fits(entry.chapter))
+        return store.failedRead(StoreError::TextTooLong);
+    const int format = !entry.chapter.isEmpty() ? bankschema::kNotesFormat
+                       : entry.mastered         ? bankschema::kLearningFormat
+                                                : bankschema::kHistoryFormat;
+    return bank.atomicStep(format, [&] { return insert(bank, entry); });
 }
 
 std::optional<std::vector<Entry>> entries(BankStore &store)
@@ -100,13 +122,18 @@ std::optional<std::vector<Entry>> entries(BankStore &store)
     if (store.currentFormat() < bankschema::kHistoryFormat)
         return all; // no entry yet: the table comes with the first
     // Entries recorded without a mastered count (by an older release) have none.
-    const bool withMastery = store.currentFormat() >= bankschema::kLearningFormat;
-    const Statement statement =
-        bank.prepare(withMastery ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, "
-                                   "h.seconds, m.mastered FROM tessary_history h LEFT JOIN tessary_mastery "
-                                   "m ON m.entry = h.id ORDER BY h.id DESC"
-                                 : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL "
-                                   "FROM tessary_history ORDER BY id DESC");
+    // Entries recorded before chapters existed covered the whole bank.
+    const int format = store.currentFormat();
+    const Statement statement = bank.prepare(
+        format >= bankschema::kNotesFormat
+            ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, h.seconds, m.mastered, c.chapter "
+              "FROM tessary_history h LEFT JOIN tessary_mastery m ON m.entry = h.id LEFT JOIN tessary_entry_chapter c "
+              "ON c.entry = h.id ORDER BY h.id DESC"
+        : format >= bankschema::kLearningFormat
+            ? "SELECT h.taken, h.kind, h.questions, h.answered, h.correct, h.rate, h.seconds, m.mastered, NULL "
+              "FROM tessary_history h LEFT JOIN tessary_mastery m ON m.entry = h.id ORDER BY h.id DESC"
+            : "SELECT taken, kind, questions, answered, correct, rate, seconds, NULL, NULL "
+              "FROM tessary_history ORDER BY id DESC");
     if (!statement.isValid())
         return std::nullopt;
     sqlite3_stmt *stmt = statement.get();
@@ -134,6 +161,15 @@ std::optional<std::vector<Entry>> entries(BankStore &store)
             e.mastered = int(mastered);
         else if (masteredType != SQLITE_NULL)
             return std::nullopt;
+        const int chapterType = sqlite3_column_type(stmt, 8);
+        if (chapterType == SQLITE_TEXT) {
+            e.chapter = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 8)),
+                                          sqlite3_column_bytes(stmt, 8));
+            if (!notesstore::fits(e.chapter))
+                return std::nullopt;
+        } else if (chapterType != SQLITE_NULL) {
+            return std::nullopt;
+        }
         all.push_back(e);
     }
     if (rc != SQLITE_DONE)

@@ -30,12 +30,15 @@ struct Entry {
     // Questions of the bank mastered when the entry was recorded (learningstore.h); none for an
     // entry written without the learning record (by an older release, or before it existed).
     std::optional<int> mastered;
+    // The chapter the run was restricted to; empty for the whole bank (and for every entry an
+    // older release wrote).
+    QString chapter;
 };
 
 // Appends an entry to the history of the store's current bank in one durable commit. A bank of an
 // older format is first brought to the one with the history (to the one with the learning record
-// when the entry carries a mastered count), in a step of its own that stays even when the entry
-// then fails. False, no entry written and the store's lastErrorText telling why, when it cannot
+// when the entry carries a mastered count, to the one with chapters when it names one), in a step
+// of its own that stays even when the entry then fails. False, no entry written and the store's lastErrorText telling why, when it cannot
 // be written.
 [[nodiscard]] bool append(BankStore &store, const Entry &entry);
 
@@ -43,6 +46,9 @@ struct Entry {
 // reversed); empty when there is no history yet. nullopt when there is no bank or the history
 // cannot be read whole (damage): a part is never shown as the whole.
 std::optional<std::vector<Entry>> entries(BankStore &store);
+
+// What the history window shows for an entry's chapter: its name, "全部" for the whole bank.
+QString chapterText(const Entry &entry);
 
 // "题库文件已损坏：成绩记录无法读取".
 QString damagedText();

@@ -123,15 +123,15 @@ void recordHistory(const QString &bank)
         for (int i = 0; i < 2; ++i) {
             scorehistory::Entry e{monday.addDays(2 * i), i ? RunKind::Exam : RunKind::MockPractice, 100, 100,
                                   rights[i], 0, i ? 3600 + 60 * (week * 7 % 50) + week : 0,
-                                  std::nullopt};
+                                  std::nullopt, {}};
             e.rate = text::toReal(grading::rateText(e.answered, e.right));
             if (!append(e))
                 return; // the screenshots then show the history as far as it was written
         }
-        if (week % 3 == 1 && !append({monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0, std::nullopt}))
+        if (week % 3 == 1 && !append({monday.addDays(4), RunKind::WrongQuestionPractice, 12, 12, 9, 75, 0, std::nullopt, {}}))
             return;
     }
-    if (!append({start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0, std::nullopt}))
+    if (!append({start.addDays(57), RunKind::SequentialPractice, 40, 18, 15, 83.3333, 0, std::nullopt, {}}))
         return;
     for (int record : kStarred)
         if (!learningrecord::setStarred(store, record, true))

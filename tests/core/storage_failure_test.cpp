@@ -62,7 +62,7 @@ Told run(BankStore &store, const Folder &f)
     EXPECT_TRUE(store.goToRecord(1));
     told.raise = text(store.writeField(kWrong, qint32(1)));
     told.reset = text(paperdraw::resetWrongCounts(store));
-    told.history = text(scorehistory::append(store, {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), {}, 3, 3, 2, 66.7, 40, std::nullopt}));
+    told.history = text(scorehistory::append(store, {QDateTime(QDate(2026, 3, 1), QTime(9, 0)), {}, 3, 3, 2, 66.7, 40, std::nullopt, {}}));
     const std::vector<importrules::ImportedQuestion> questions{{1, QStringLiteral("新题"), QStringLiteral("A．是 B．否"), QStringLiteral("A")}};
     told.importOver = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("题库"), questions).messages;
     told.importNew = importrules::importQuestions(store, f.runDir, QString(), QStringLiteral("新题库"), questions).messages;

@@ -44,7 +44,7 @@ QByteArray marksOf(const QString &path)
 
 scorehistory::Entry anEntry()
 {
-    return {QDateTime(QDate(2026, 3, 1), QTime(9, 15)), scorehistory::RunKind::Exam, 2, 2, 1, 50, 30, std::nullopt};
+    return {QDateTime(QDate(2026, 3, 1), QTime(9, 15)), scorehistory::RunKind::Exam, 2, 2, 1, 50, 30, std::nullopt, {}};
 }
 
 class BankFormat : public ::testing::Test

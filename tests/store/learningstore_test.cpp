@@ -88,7 +88,7 @@ TEST_F(LearningStore, AnOlderBankGainsTheTablesWithItsFirstWriteAndAnOlderReleas
     ASSERT_TRUE(learningstore::write(store, row(3, 25)));
     ASSERT_TRUE(learningstore::setStarred(store, 4, true));
     EXPECT_EQ(store.currentFormat(), bankschema::kLearningFormat);
-    scorehistory::Entry entry{QDateTime(QDate(2026, 3, 1), QTime(9, 0)), scorehistory::RunKind::Exam, 4, 4, 3, 75, 60, std::nullopt};
+    scorehistory::Entry entry{QDateTime(QDate(2026, 3, 1), QTime(9, 0)), scorehistory::RunKind::Exam, 4, 4, 3, 75, 60, std::nullopt, {}};
     entry.mastered = learningstore::countWithStability(store, 21);
     ASSERT_TRUE(scorehistory::append(store, entry));
     store.closeBank(path);

@@ -118,3 +118,41 @@ TEST_F(NotesStore, DamagedNotesAreRefusedWithAMessage)
 }
 
 } // namespace
+
+namespace {
+
+// The chapters in the order they first occur, with their counts, and a chapter's records: read
+// through the chapter index; questions without a chapter are in none, and notes of records past
+// the bank's end (left by an older release's re-import) in no count.
+TEST_F(NotesStore, ChaptersAreCountedInTheOrderTheyFirstOccur)
+{
+    ASSERT_TRUE(makeBank(path, sampleQuestions(6)));
+    ASSERT_TRUE(store.openBank(path));
+    EXPECT_EQ(notesstore::chapters(store).value(), std::vector<notesstore::ChapterCount>{});
+    const QString one = QStringLiteral("第一章 总则"), two = QStringLiteral("第二章 安全");
+    ASSERT_TRUE(notesstore::replaceAll(store, {{1, QString(), two},
+                                               {2, QStringLiteral("解"), one},
+                                               {3, QStringLiteral("只有解析"), QString()},
+                                               {4, QString(), two},
+                                               {6, QString(), one}}));
+    EXPECT_EQ(notesstore::chapters(store).value(),
+              (std::vector<notesstore::ChapterCount>{{two, 2}, {one, 2}}));
+    EXPECT_EQ(notesstore::chapterRecords(store, one).value(), (std::vector<int>{2, 6}));
+    EXPECT_EQ(notesstore::chapterRecords(store, QStringLiteral("第九章")).value(), std::vector<int>{});
+
+    store.closeBank(path);
+    ASSERT_TRUE(alterBank(path, "DELETE FROM records WHERE rowid = 6; DELETE FROM numbers WHERE rowid = 6"));
+    ASSERT_TRUE(store.openBank(path));
+    ASSERT_EQ(store.recordCount(), 5);
+    EXPECT_EQ(notesstore::chapters(store).value(),
+              (std::vector<notesstore::ChapterCount>{{two, 2}, {one, 1}}));
+    EXPECT_EQ(notesstore::chapterRecords(store, one).value(), (std::vector<int>{2}));
+
+    store.closeBank(path);
+    ASSERT_TRUE(alterBank(path, "UPDATE tessary_notes SET chapter = x'00ff' WHERE rec = 1"));
+    ASSERT_TRUE(store.openBank(path));
+    EXPECT_FALSE(notesstore::chapters(store).has_value());
+    EXPECT_EQ(store.lastError(), StoreError::DamagedValue);
+}
+
+} // namespace

@@ -15,7 +15,7 @@ namespace {
 Entry entry(const char *when, RunKind kind, int questions, int answered, int right, double rate, int seconds)
 {
     return {QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate), kind, questions, answered, right, rate,
-            seconds, std::nullopt};
+            seconds, std::nullopt, {}};
 }
 
 bool operator==(const Entry &a, const Entry &b)
@@ -83,4 +83,23 @@ TEST(ScoreHistory, AnEntryInsideABatchGoesWithTheBatch)
         ASSERT_TRUE(append(store, entry("2026-03-01T09:15:00", RunKind::Exam, 2, 2, 2, 100, 5)));
     } // rolled back: the entry is gone
     EXPECT_TRUE(entries(store)->empty());
+}
+
+// An entry restricted to a chapter keeps its name; the others read as the whole bank ("全部").
+TEST(ScoreHistory, AnEntryKeepsTheChapterItCovered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("题库.edb"));
+    ASSERT_TRUE(makeBank(path, sampleQuestions(3)));
+    BankStore store;
+    ASSERT_TRUE(store.openBank(path));
+    ASSERT_TRUE(append(store, entry("2026-03-01T09:15:00", RunKind::Exam, 3, 2, 1, 50, 75)));
+    Entry mock = entry("2026-03-02T09:15:00", RunKind::MockPractice, 2, 2, 2, 100, 0);
+    mock.chapter = QStringLiteral("第二章 安全");
+    ASSERT_TRUE(append(store, mock));
+    EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
+    const std::vector<Entry> read = entries(store).value();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(chapterText(read[0]), QStringLiteral("第二章 安全"));
+    EXPECT_EQ(chapterText(read[1]), QStringLiteral("全部"));
 }

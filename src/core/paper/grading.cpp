@@ -158,6 +158,7 @@ scorehistory::Entry historyEntry(const PaperState &paper, const ExamClock &clock
     entry.right = grade.right;
     entry.rate = text::toReal(rateText(grade.answered, grade.right));
     entry.seconds = answerrules::elapsedSeconds(clock);
+    entry.chapter = paper.chapter;
     return entry;
 }
 

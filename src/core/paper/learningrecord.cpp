@@ -169,7 +169,8 @@ Drawn drawStarredPaper(BankStore &store, PaperState &paper)
     return drawPracticeOf(store, paper, RunKind::StarredPractice, *stars);
 }
 
-Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap, int dailyNew)
+Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap, int dailyNew,
+                      const std::vector<int> *within)
 {
     const States read = readStates(store);
     if (!read.ok()) {
@@ -178,7 +179,7 @@ Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now,
         return drawn;
     }
     return drawPracticeOf(store, paper, RunKind::ReviewPractice,
-                          learning::todaysStudy(read.states, store.recordCount(), now, cap, dailyNew));
+                          learning::todaysStudy(read.states, store.recordCount(), now, cap, dailyNew, within));
 }
 
 QString noStarsMessage() { return QStringLiteral("还没有收藏的题目！"); }

@@ -81,8 +81,10 @@ struct Drawn {
 // The starred questions in record order.
 Drawn drawStarredPaper(BankStore &store, PaperState &paper);
 // A day's study at `now`: the questions due, most overdue first, then the day's new questions
-// (`dailyNew` less those first answered today) in record order; at most `cap` in all.
-Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap, int dailyNew);
+// (`dailyNew` less those first answered today) in record order; at most `cap` in all. With
+// `within` (a chapter's records), only questions among them.
+Drawn drawReviewPaper(BankStore &store, PaperState &paper, const QDateTime &now, int cap, int dailyNew,
+                      const std::vector<int> *within = nullptr);
 
 // "还没有收藏的题目！" and "今天没有需要复习的题目！".
 QString noStarsMessage();

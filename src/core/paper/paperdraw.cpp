@@ -53,6 +53,7 @@ void setPaper(PaperState &paper, RunKind kind, int questionCount, OneBasedArray<
     paper.correctAnswers = std::move(answers);
     paper.userAnswers = OneBasedArray<QString>(questionCount, QString::fromUtf16(kUnanswered));
     paper.timeLimitMinutes = 0;
+    paper.chapter.clear();
 }
 
 OneBasedArray<int> recordsInOrder(int n)
@@ -88,11 +89,16 @@ void shuffleRecords(OneBasedArray<int> &records, Generator &generator)
     }
 }
 
-bool drawRandomPaper(BankStore &store, PaperState &paper, RunKind kind, int questionCount, Generator &generator)
+bool drawRandomPaper(BankStore &store, PaperState &paper, RunKind kind, int questionCount, Generator &generator,
+                     const std::vector<int> *among)
 {
-    const int n = store.recordCount();
-    questionCount = std::clamp(questionCount, 0, n);
-    OneBasedArray<int> records = recordsInOrder(n);
+    OneBasedArray<int> records = recordsInOrder(store.recordCount());
+    if (among) {
+        records = OneBasedArray<int>(int(among->size()));
+        for (int i = 1; i <= records.size(); ++i)
+            records[i] = (*among)[std::size_t(i - 1)];
+    }
+    questionCount = std::clamp(questionCount, 0, records.size());
     shuffleRecords(records, generator);
     auto answers = answersOf(store, records, questionCount);
     if (!answers)

@@ -35,10 +35,11 @@ void shuffleRecords(OneBasedArray<int> &records, Generator &generator);
 
 // A paper of questionCount questions (1..n) drawn at random from the n records of the bank, for
 // an exam or a mock practice: questionRecords is a shuffled 1..n whose first questionCount entries
-// are the paper. False, the paper untouched, when the answers cannot be read (the store's
+// are the paper. With `among` (a chapter's records), drawn from those alone: questionRecords is
+// then they, shuffled. False, the paper untouched, when the answers cannot be read (the store's
 // lastErrorText says why).
 [[nodiscard]] bool drawRandomPaper(BankStore &store, PaperState &paper, RunKind kind, int questionCount,
-                                   Generator &generator);
+                                   Generator &generator, const std::vector<int> *among = nullptr);
 
 // Sequential practice: the whole bank in record order (questionCount = n); false as
 // drawRandomPaper. The start position is the caller's.

@@ -19,6 +19,8 @@ struct PaperState {
     // An exam's time limit in minutes, as the set-up window accepted it (1..600); 0: no limit,
     // the clock counts up. Every draw clears it; only "参加考试" sets it.
     int timeLimitMinutes = 0;
+    // The chapter the paper was drawn from; empty for the whole bank. The score history keeps it.
+    QString chapter;
 };
 
 // The exam clock shown in ExamWindow.

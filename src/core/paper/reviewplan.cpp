@@ -26,40 +26,71 @@ void forEachUsable(const std::vector<RecordState> &states, int recordCount, cons
     }
 }
 
+// The records a plan covers: the whole bank, or those listed (a chapter's).
+class Scope
+{
+public:
+    Scope(int recordCount, const std::vector<int> *within) : m_recordCount(std::max(recordCount, 0))
+    {
+        if (!within)
+            return;
+        m_listed.assign(std::size_t(m_recordCount) + 1, false);
+        for (const int record : *within) {
+            if (record >= 1 && record <= m_recordCount && !m_listed[std::size_t(record)]) {
+                m_listed[std::size_t(record)] = true;
+                ++m_size;
+            }
+        }
+    }
+    bool contains(int record) const { return m_listed.empty() || m_listed[std::size_t(record)]; }
+    int size() const { return m_listed.empty() ? m_recordCount : m_size; }
+
+private:
+    int m_recordCount;
+    std::vector<bool> m_listed; // empty for the whole bank
+    int m_size = 0;
+};
+
 } // namespace
 
 ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
-                          int dailyNew)
+                          int dailyNew, const std::vector<int> *within)
 {
     ReviewCounts counts;
     int graded = 0;
+    const Scope scope(recordCount, within);
     const int offset = now.offsetFromUtc();
     const qint64 today = reviewDay(now.toSecsSinceEpoch(), offset);
     const qint64 todayStart = reviewDayStart(today, offset);
     const qint64 tomorrowStart = reviewDayStart(today + 1, offset);
     const qint64 dayAfterTomorrow = reviewDayStart(today + 2, offset);
-    forEachUsable(states, recordCount, now, [&](int, const State &state, bool isDue, qint64 when) {
+    forEachUsable(states, recordCount, now, [&](int record, const State &state, bool isDue, qint64 when) {
+        // The day's new questions are the learner's load, counted over the whole bank.
+        if (state.reviews == 1 && state.lastReview >= todayStart && state.lastReview < tomorrowStart)
+            ++counts.introducedToday;
+        if (!scope.contains(record))
+            return;
         ++graded;
         if (isDue)
             ++counts.due;
         else if (when < dayAfterTomorrow)
             ++counts.dueTomorrow;
-        if (state.reviews == 1 && state.lastReview >= todayStart && state.lastReview < tomorrowStart)
-            ++counts.introducedToday;
         if (state.stability >= kMasteredStability)
             ++counts.mastered;
         else
             ++counts.learning;
     });
-    counts.unseen = std::max(recordCount, 0) - graded;
+    counts.unseen = scope.size() - graded;
     counts.newToday = std::clamp(dailyNew - counts.introducedToday, 0, counts.unseen);
     return counts;
 }
 
-std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap)
+std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                            const std::vector<int> *within)
 {
     if (cap < 1)
         return {};
+    const Scope scope(recordCount, within);
     struct Due {
         qint64 when;
         int record;
@@ -68,7 +99,7 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
     std::vector<Due> due;
     due.reserve(states.size());
     forEachUsable(states, recordCount, now, [&](int record, const State &, bool isDue, qint64 when) {
-        if (isDue)
+        if (isDue && scope.contains(record))
             due.push_back({when, record});
     });
     const auto keep = std::min(due.size(), std::size_t(cap));
@@ -84,18 +115,20 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
 }
 
 std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
-                             int dailyNew)
+                             int dailyNew, const std::vector<int> *within)
 {
-    std::vector<int> records = dueRecords(states, recordCount, now, cap);
-    const int room = std::min(cap - int(records.size()), reviewCounts(states, recordCount, now, dailyNew).newToday);
+    std::vector<int> records = dueRecords(states, recordCount, now, cap, within);
+    const int room =
+        std::min(cap - int(records.size()), reviewCounts(states, recordCount, now, dailyNew, within).newToday);
     if (room <= 0)
         return records;
+    const Scope scope(recordCount, within);
     std::vector<bool> graded(std::size_t(std::max(recordCount, 0)) + 1, false);
     forEachUsable(states, recordCount, now,
                   [&](int record, const State &, bool, qint64) { graded[std::size_t(record)] = true; });
     int added = 0;
     for (int record = 1; record <= recordCount && added < room; ++record) {
-        if (!graded[std::size_t(record)]) {
+        if (!graded[std::size_t(record)] && scope.contains(record)) {
             records.push_back(record);
             ++added;
         }

@@ -46,19 +46,24 @@ struct ReviewCounts {
 // any run, count against it. A question graded once and only today counts as introduced today;
 // one graded twice today (a mock practice after the day's study) no longer can be told apart, and
 // leaves room for one more.
+//
+// `within`, when given, lists the records of the chapter the study is restricted to: only they are
+// counted and drawn, but the questions first graded today anywhere in the bank count against the
+// day's new ones (they are the learner's load of the day, whatever chapter they came from).
 ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
-                          int dailyNew = 0);
+                          int dailyNew = 0, const std::vector<int> *within = nullptr);
 
 // The due records, most overdue first (earliest due time; a question due for the clock reason
 // above as one due now; equal times in record order), at most `cap` of them (none for a cap
 // below 1).
-std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap);
+std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                            const std::vector<int> *within = nullptr);
 
 // The paper of a day's study: the due records as dueRecords() orders them, then the questions
 // never graded in record order, as many as reviewCounts(…, dailyNew).newToday allows; at most
 // `cap` in all.
 std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
-                             int dailyNew);
+                             int dailyNew, const std::vector<int> *within = nullptr);
 
 // The coming review days of the history window's forecast: element i counts the graded questions
 // not due now whose due time falls on the review day today + 1 + i, so element 0 is always

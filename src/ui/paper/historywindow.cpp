@@ -22,13 +22,16 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
 
     m_title = form::label(this, QStringLiteral("标签_成绩记录"), QRect(8, 8, 704, 24), QString());
     m_list = form::reportList(this, QStringLiteral("成绩列表"), QRect(8, 36, 704, 220));
+    // The counts and the time used give up some of their width to the chapter, so the list still
+    // shows every column without scrolling sideways.
     m_list->setColumns({{QStringLiteral("时间"), 150},
                         {QStringLiteral("类型"), 80},
-                        {QStringLiteral("题数"), 60},
-                        {QStringLiteral("作答"), 60},
-                        {QStringLiteral("答对"), 60},
-                        {QStringLiteral("正确率"), 90},
-                        {QStringLiteral("用时"), 170}});
+                        {QStringLiteral("题数"), 48},
+                        {QStringLiteral("作答"), 48},
+                        {QStringLiteral("答对"), 48},
+                        {QStringLiteral("正确率"), 80},
+                        {QStringLiteral("用时"), 130},
+                        {QStringLiteral("章节"), 100}});
     m_chart = new HistoryChart(this);
     m_chart->setObjectName(QStringLiteral("成绩曲线"));
     m_chart->setGeometry(8, 264, 704, 288);
@@ -94,5 +97,6 @@ QStringList HistoryWindow::rowCells(const scorehistory::Entry &e)
             text::numberText(e.answered),
             text::numberText(e.right),
             text::decimalText(e.rate, 6) + QStringLiteral("％"),
-            used};
+            used,
+            scorehistory::chapterText(e)};
 }

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "export/wrongbookexport.h"
+#include "paper/chapterchoice.h"
 #include "paper/dailynew.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
@@ -12,6 +13,7 @@
 #include "textrules.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -60,6 +62,10 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_countEdit));
     auto *mock = form::button(this, QStringLiteral("按钮2"), QRect(368, 88, 96, 32), QStringLiteral("模拟练习"));
     auto *exam = form::button(this, QStringLiteral("按钮1"), QRect(512, 94, 88, 32), QStringLiteral("参加考试"));
+    // Under the exam's group, in the band the form leaves free: the chapter its runs and today's
+    // study keep to. Shown only for a bank with chapters.
+    m_chapterLabel = form::label(this, QStringLiteral("标签_章节"), QRect(344, 154, 44, 24), QStringLiteral("章节："));
+    m_chapterCombo = form::comboBox(this, QStringLiteral("组合框_章节"), QRect(388, 154, 260, 24), false);
 
     form::label(this, QStringLiteral("标签2"), QRect(16, 192, 80, 24), QStringLiteral("练习起始题目"));
     m_startEdit = form::edit(this, QStringLiteral("编辑框2"), QRect(128, 192, 120, 24));
@@ -100,6 +106,7 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     connect(history, &QPushButton::clicked, this, &PaperSetupWindow::showHistory);
     connect(starred, &QPushButton::clicked, this, &PaperSetupWindow::starredPractice);
     connect(review, &QPushButton::clicked, this, &PaperSetupWindow::reviewPractice);
+    connect(m_chapterCombo, &QComboBox::activated, this, &PaperSetupWindow::chooseChapter);
     // The line's count of today's new questions follows the number typed.
     connect(m_dailyNewEdit, &QLineEdit::editingFinished, this, [this] {
         if (!followCurrentBank())
@@ -152,8 +159,9 @@ void PaperSetupWindow::refreshPaperSetup()
     const QString damage = wrong ? QString() : m_context.store.lastErrorText();
     m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath)
                          + (damage.isEmpty() ? QString() : QStringLiteral("（") + damage + QStringLiteral("）")));
-    m_countEdit->setText(opened ? QString::number(m_context.store.recordCount()) : QString());
     m_dailyNewEdit->setText(dailynew::savedText(m_context.runDir(), state.currentUser, m_bankPath));
+    showChapters(opened);
+    m_countEdit->setText(opened ? QString::number(questionsInScope()) : QString());
     showWrongQuestionCount(wrong);
     showLearningCounts(opened);
 
@@ -169,6 +177,76 @@ int PaperSetupWindow::dailyNewShown() const
         return *typed;
     return dailynew::parse(dailynew::savedText(m_context.runDir(), m_context.state.currentUser, m_bankPath))
         .value_or(dailynew::kDefault);
+}
+
+void PaperSetupWindow::showChapters(bool opened)
+{
+    m_chapters.clear();
+    m_chapterRecords.reset();
+    m_chapterCombo->clear();
+    std::optional<std::vector<notesstore::ChapterCount>> read;
+    if (opened)
+        read = notesstore::chapters(m_context.store);
+    // A bank without chapters shows nothing of them; one whose chapters cannot be read says why.
+    const bool shown = opened && (!read || !read->empty());
+    m_chapterLabel->setVisible(shown);
+    m_chapterCombo->setVisible(shown);
+    if (!shown)
+        return;
+    if (!read) {
+        m_chapterCombo->addItem(m_context.store.lastErrorText());
+        m_chapterCombo->setEnabled(false);
+        return;
+    }
+    m_chapterCombo->setEnabled(true);
+    m_chapters = std::move(*read);
+    m_chapterCombo->addItems(chapterchoice::items(m_chapters));
+    const QString saved = chapterchoice::saved(m_context.runDir(), m_context.state.currentUser, m_bankPath);
+    m_chapterCombo->setCurrentIndex(chapterchoice::indexOf(m_chapters, saved));
+    loadChapterRecords();
+}
+
+void PaperSetupWindow::loadChapterRecords()
+{
+    m_chapterRecords.reset();
+    const QString name = chosenChapter();
+    if (name.isEmpty())
+        return;
+    if (std::optional<std::vector<int>> records = notesstore::chapterRecords(m_context.store, name))
+        m_chapterRecords = std::move(*records);
+}
+
+QString PaperSetupWindow::chosenChapter() const
+{
+    return chapterchoice::nameAt(m_chapters, m_chapterCombo->currentIndex());
+}
+
+const std::vector<int> *PaperSetupWindow::chapterScope() const
+{
+    return m_chapterRecords ? &*m_chapterRecords : nullptr;
+}
+
+int PaperSetupWindow::questionsInScope()
+{
+    return m_chapterRecords ? int(m_chapterRecords->size()) : m_context.store.recordCount();
+}
+
+void PaperSetupWindow::chooseChapter()
+{
+    if (followCurrentBank() || !openBankOrSay())
+        return;
+    const QString name = chosenChapter();
+    const QString &user = m_context.state.currentUser;
+    if (const fileops::WriteResult saved = chapterchoice::save(m_context.runDir(), user, m_bankPath, name); !saved)
+        m_context.dialogs.message(this, chapterchoice::notSavedMessage(saved.cause));
+    loadChapterRecords();
+    if (!name.isEmpty() && !m_chapterRecords) {
+        // The chapter's questions cannot be read: the runs keep to none rather than to the whole bank.
+        m_context.dialogs.message(this, m_context.store.lastErrorText());
+        m_chapterCombo->setCurrentIndex(0);
+    }
+    m_countEdit->setText(QString::number(questionsInScope()));
+    showLearningCounts(true);
 }
 
 void PaperSetupWindow::showLearningCounts(bool opened)
@@ -192,7 +270,7 @@ void PaperSetupWindow::showLearningCounts(bool opened)
         return;
     }
     const learning::ReviewCounts counts =
-        learning::reviewCounts(read.states, store.recordCount(), m_context.now(), dailyNewShown());
+        learning::reviewCounts(read.states, store.recordCount(), m_context.now(), dailyNewShown(), chapterScope());
     m_reviewLabel->setText(learning::countsLine(counts));
     m_forecastLabel->setText(learning::forecastLine(counts));
 }
@@ -216,7 +294,8 @@ void PaperSetupWindow::randomPaper(RunKind kind)
     if (!readyToAct())
         return;
     BankStore &store = m_context.store;
-    const int n = store.recordCount();
+    // A chosen chapter is the bank these runs draw from.
+    const int n = questionsInScope();
     const QString typed = m_countEdit->text();
     const int count = text::toInteger(typed);
     switch (paperdraw::checkQuestionCount(count, n)) {
@@ -239,11 +318,12 @@ void PaperSetupWindow::randomPaper(RunKind kind)
         return;
     PaperState paper;
     paperdraw::Generator generator(m_context.randomSeed());
-    if (!paperdraw::drawRandomPaper(store, paper, kind, count, generator)) {
+    if (!paperdraw::drawRandomPaper(store, paper, kind, count, generator, chapterScope())) {
         m_context.dialogs.message(this, store.lastErrorText());
         return;
     }
     paper.timeLimitMinutes = *limit;
+    paper.chapter = chosenChapter();
     // Remembered for the next exam on this bank; a profile that cannot be written only forgets,
     // and says so.
     if (timed) {
@@ -326,7 +406,8 @@ void PaperSetupWindow::reviewPractice()
     }
     PaperState paper;
     const learningrecord::Drawn drawn =
-        learningrecord::drawReviewPaper(store, paper, m_context.now(), count, *dailyNew);
+        learningrecord::drawReviewPaper(store, paper, m_context.now(), count, *dailyNew, chapterScope());
+    paper.chapter = chosenChapter();
     openPractice(std::move(paper), drawn, learningrecord::nothingDueMessage());
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "notesstore.h"
 #include "paper/paperstate.h"
 
 #include <QWidget>
@@ -13,6 +14,7 @@ class AppContext;
 class QLabel;
 class QLineEdit;
 class QCloseEvent;
+class QComboBox;
 
 // Where every kind of run on the chosen bank starts: it draws the paper and opens ExamWindow on
 // it, opens the browse window, resets the bank's wrong-answer counts, and exports the
@@ -49,6 +51,19 @@ private:
     void reviewPractice();
     // Shows the stars and today's review counts of the bank; false when the bank cannot be read.
     void showLearningCounts(bool opened);
+    // Fills the chapter combo from the bank, on the chapter last chosen; hidden without chapters.
+    void showChapters(bool opened);
+    // The chosen chapter's records, read again from the bank.
+    void loadChapterRecords();
+    // The combo's chapter: its name, empty for the whole bank.
+    QString chosenChapter() const;
+    // The records the exam, mock practice and today's study keep to: a chapter's, or nullptr for
+    // the whole bank.
+    const std::vector<int> *chapterScope() const;
+    // How many questions they draw from: the chapter's, or the bank's.
+    int questionsInScope();
+    // A chapter picked in the combo: remembered, and the counts and the count box follow it.
+    void chooseChapter();
     // The day's number of new questions the line counts with: the one typed, or the one
     // remembered while the typed one is out of range.
     int dailyNewShown() const;
@@ -82,4 +97,8 @@ private:
     QLabel *m_forecastLabel;
     QLineEdit *m_timeLimitEdit;
     QLineEdit *m_dailyNewEdit;
+    QLabel *m_chapterLabel;
+    QComboBox *m_chapterCombo;
+    std::vector<notesstore::ChapterCount> m_chapters;
+    std::optional<std::vector<int>> m_chapterRecords; // the chosen chapter's; none for the whole bank
 };

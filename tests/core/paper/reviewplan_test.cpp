@@ -107,6 +107,17 @@ TEST_F(ReviewPlanTest, TodaysStudyIsTheDueQuestionsThenTheDaysNewOnes)
         EXPECT_EQ(counts.introducedToday, 1);
         EXPECT_EQ(counts.newToday, c.newToday) << c.dailyNew;
     }
+
+    // A chapter of 5, 6, 9 and 12: its due questions and its new ones only, but 10, first graded
+    // today in another chapter, still counts against the day's number.
+    const std::vector<int> chapter = {5, 6, 9, 12};
+    EXPECT_EQ(learning::todaysStudy(withNew, bigger, kNow, 100, 500, &chapter), (std::vector<int>{9, 6, 5, 12}));
+    EXPECT_EQ(learning::todaysStudy(withNew, bigger, kNow, 100, 2, &chapter), (std::vector<int>{9, 6, 5}));
+    const learning::ReviewCounts counts = learning::reviewCounts(withNew, bigger, kNow, 2, &chapter);
+    EXPECT_EQ(counts.due, 2);
+    EXPECT_EQ(counts.unseen, 2);
+    EXPECT_EQ(counts.newToday, 1);
+    EXPECT_EQ(counts.mastered + counts.learning, 2);
 }
 
 // A question is due from the start of its review day: at 04:00 its due time has come, at 03:59 not

@@ -139,26 +139,28 @@ TEST_F(HistoryWindowTest, ForecastOfALearningRecordThatCannotBeReadSaysWhy)
 TEST_F(HistoryWindowTest, ListsNewestFirstAndChartsExamsAndMockPracticeOverTime)
 {
     record({
-        {at("2026-03-01T09:00:00"), RunKind::Exam, 100, 90, 45, 50, 3725, std::nullopt}, // no learning record yet
-        {at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 300, 12, 12, 100, 0, 5},
-        {at("2026-03-02T09:00:00"), RunKind::MockPractice, 50, 50, 40, 80, 0, 9},
-        {at("2026-03-03T09:00:00"), RunKind::Exam, 3, 3, 2, 66.6667, 59, 14},
-        {at("2026-03-03T12:00:00"), RunKind::WrongQuestionPractice, 4, 4, 1, 25, 0, 14},
+        {at("2026-03-01T09:00:00"), RunKind::Exam, 100, 90, 45, 50, 3725, std::nullopt, {}}, // no learning record yet
+        {at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 300, 12, 12, 100, 0, 5, {}},
+        {at("2026-03-02T09:00:00"), RunKind::MockPractice, 50, 50, 40, 80, 0, 9, QStringLiteral("第二章 法规")},
+        {at("2026-03-03T09:00:00"), RunKind::Exam, 3, 3, 2, 66.6667, 59, 14, {}},
+        {at("2026-03-03T12:00:00"), RunKind::WrongQuestionPractice, 4, 4, 1, 25, 0, 14, {}},
     });
     QWidget *w = open();
     ASSERT_NE(w, nullptr);
     ReportList *rows = list(w);
     ASSERT_EQ(rows->rowCount(), 5);
     const QStringList newest = {QStringLiteral("2026-03-03 12:00:00"), QStringLiteral("错题练习"), QStringLiteral("4"),
-                                QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("25％"), QString()};
+                                QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("25％"), QString(),
+                                QStringLiteral("全部")};
     const QStringList oldest = {QStringLiteral("2026-03-01 09:00:00"), QStringLiteral("考试"), QStringLiteral("100"),
                                 QStringLiteral("90"), QStringLiteral("45"), QStringLiteral("50％"),
-                                QStringLiteral("1小时 2分钟 5秒")};
-    for (int c = 0; c < 7; ++c) {
+                                QStringLiteral("1小时 2分钟 5秒"), QStringLiteral("全部")};
+    for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(rows->cellText(0, c), newest[c]) << c;
         EXPECT_EQ(rows->cellText(4, c), oldest[c]) << c;
     }
     EXPECT_EQ(rows->cellText(1, 5), QStringLiteral("66.6667％"));
+    EXPECT_EQ(rows->cellText(2, 7), QStringLiteral("第二章 法规")); // the chapter the mock practice kept to
 
     HistoryChart *c = chart(w);
     EXPECT_EQ(c->emptyText(), QString());
@@ -189,7 +191,7 @@ TEST(HistoryChart, MasteredAxisStepsAreWhole)
 
 TEST_F(HistoryWindowTest, PracticeOnlyHistoryIsListedButNotCharted)
 {
-    record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0, std::nullopt}});
+    record({{at("2026-03-01T10:00:00"), RunKind::SequentialPractice, 3, 3, 3, 100, 0, std::nullopt, {}}});
     QWidget *w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(list(w)->rowCount(), 1);

@@ -1,12 +1,14 @@
 #include "windowcatalog.h"
 #include "examwindow.h"
 #include "papersetupwindow.h"
+#include "notesstore.h"
 #include "paper/learningrecord.h"
 #include "layout.h"
 #include "profile.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -585,6 +587,84 @@ TEST_F(PaperSetupTest, DailyNewQuestionsAreCheckedCountedAndRememberedPerBank)
     ASSERT_NE(exam(), nullptr);
     EXPECT_EQ(records(), (std::vector<int>{4, 5, 6, 0, 0, 0, 0, 0, 0, 0}));
     closeExam();
+}
+
+// A chosen chapter is the bank of 模拟练习, 参加考试 and 今日复习; the other runs keep the whole
+// bank. The choice is remembered, and a bank without chapters shows no combo.
+TEST_F(PaperSetupTest, AChapterRestrictsTheExamMockPracticeAndTodaysStudyOnly)
+{
+    ASSERT_NE(open(withCounts({1, 0, 0, 0, 0, 0})), nullptr);
+    auto *combo = window->findChild<QComboBox *>(QStringLiteral("组合框_章节"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isHidden());
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("标签_章节"))->isHidden());
+
+    BankStore &store = program.context->store;
+    ASSERT_TRUE(store.openBank(bank));
+    const QString one = QStringLiteral("第一章"), two = QStringLiteral("第二章 法规");
+    ASSERT_TRUE(notesstore::replaceAll(store, {{1, {}, one}, {2, {}, two}, {3, {}, one}, {4, {}, two}, {5, {}, one}}));
+    ASSERT_TRUE(learningrecord::setStarred(store, 1, true));
+    window->refreshPaperSetup();
+    EXPECT_FALSE(combo->isHidden());
+    EXPECT_EQ(combo->geometry(), QRect(388, 154, 260, 24));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("标签_章节"))->geometry(), QRect(344, 154, 44, 24));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("全部章节"), QStringLiteral("第一章（3题）"),
+                                  QStringLiteral("第二章 法规（2题）")}));
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("2"));
+    EXPECT_EQ(labelText("标签_今日复习"), QStringLiteral("今日到期：0题 · 今日新题：2题 · 已掌握：0题 · 学习中：0题 · 未练习：2题"));
+    EXPECT_EQ(readProfileValue(layout::jiluIniPath(program.runDir(), QString()), bank, QStringLiteral("章节"), QString()),
+              two);
+
+    struct Run {
+        const char *button;
+        RunKind kind;
+        std::vector<int> records; // the paper's, in record order
+        const char *chapter;
+    };
+    const Run runs[] = {
+        {"按钮2", RunKind::MockPractice, {2, 4}, "第二章 法规"},
+        {"按钮1", RunKind::Exam, {2, 4}, "第二章 法规"},
+        {"按钮_今日复习", RunKind::ReviewPractice, {2, 4}, "第二章 法规"},
+        {"按钮5", RunKind::SequentialPractice, {1, 2, 3, 4, 5, 6}, ""},
+        {"按钮3", RunKind::WrongQuestionPractice, {1}, ""},
+        {"按钮_收藏练习", RunKind::StarredPractice, {1}, ""},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.button);
+        program.dialogs.clear();
+        click(run.button);
+        ASSERT_NE(exam(), nullptr);
+        EXPECT_TRUE(program.dialogs.texts().isEmpty());
+        EXPECT_EQ(paper().kind, run.kind);
+        std::vector<int> drawn(paper().questionRecords.begin(),
+                               paper().questionRecords.begin() + paper().questionCount);
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, run.records);
+        EXPECT_EQ(paper().chapter, QString::fromUtf8(run.chapter));
+        closeExam();
+    }
+
+    // More questions than the chapter holds: the message for more than the bank holds.
+    program.dialogs.clear();
+    setCount(QStringLiteral("3"));
+    click("按钮2");
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("题库还没有3道题目，请重新设置题目数量！")});
+    EXPECT_EQ(exam(), nullptr);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("2"));
+
+    // Remembered for the bank.
+    window->refreshPaperSetup();
+    EXPECT_EQ(combo->currentIndex(), 2);
+    combo->setCurrentIndex(0);
+    Q_EMIT combo->activated(0);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("6"));
 }
 
 TEST_F(PaperSetupTest, ResetThatCannotWriteIsNotReportedAsDone)

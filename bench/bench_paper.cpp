@@ -1,10 +1,12 @@
-// Figures of the paper set-up and review windows on a bank of 100,000 questions, every one with a
-// learning schedule and every tenth starred, with the program's real windows offscreen: reading
+// Figures of the paper set-up and review windows on a bank of 100,000 questions in 50 chapters,
+// every one with an explanation and a learning schedule and every tenth starred, with the
+// program's real windows offscreen: reading
 // the schedules from the bank into today's due list, one answer's learning update written to the
 // bank, taking one marking back ("撤销"), refreshing the set-up window (with the counts of stars and today's review) on a freshly
 // opened bank,
 // resetting every wrong-answer count, drawing an exam of 100 and a sequential paper over the
-// whole bank (ExamWindow shown), and opening the review list.
+// whole bank (ExamWindow shown), the refresh and an exam of 100 with one chapter chosen, and
+// opening the review list.
 //
 // Usage: bench_paper WORKDIR   (prints "name: value unit" lines; the median of a few runs each)
 #include "appcontext.h"
@@ -14,6 +16,7 @@
 #include "bankstore.h"
 #include "layout.h"
 #include "learningstore.h"
+#include "notesstore.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/paperrun.h"
@@ -21,6 +24,7 @@
 #include "paper/scheduler.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +56,25 @@ bool giveLearningRecord(BankStore &store, const QString &bank, const QDateTime &
     return learningstore::replaceAll(store, rows, stars);
 }
 
+constexpr int kChapters = 50;
+
+// 50 chapters of 2,000 questions each, in runs of the bank's order, and an explanation for every
+// question.
+bool giveNotes(BankStore &store, const QString &bank)
+{
+    if (!store.openBank(bank))
+        return false;
+    std::vector<notesstore::Note> notes;
+    notes.reserve(kQuestions);
+    const int perChapter = kQuestions / kChapters;
+    for (int r = 1; r <= kQuestions; ++r) {
+        const int chapter = (r - 1) / perChapter + 1;
+        notes.push_back({r, QStringLiteral("第%1题的解析：依据本章第%2条，选项所述与规定相符或不符的理由。").arg(r).arg(r % 40 + 1),
+                         QStringLiteral("第%1章 第%1部分的规定").arg(chapter)});
+    }
+    return notesstore::replaceAll(store, notes);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,6 +101,10 @@ int main(int argc, char **argv)
     AppContext context(runDir, dialogs);
     const QDateTime now = QDateTime::currentDateTime();
     context.now = [now] { return now; };
+    if (!giveNotes(context.store, bank)) {
+        std::fprintf(stderr, "bench_paper: cannot write the notes\n");
+        return 1;
+    }
     if (!giveLearningRecord(context.store, bank, now)) {
         std::fprintf(stderr, "bench_paper: cannot write the learning record\n");
         return 1;
@@ -166,6 +193,25 @@ int main(int argc, char **argv)
         bench::settle();
     };
     bench::print("paper.draw_100_ms", bench::medianMs(5, askForHundred, drawExam), "ms");
+
+    // One chapter chosen: the refresh reads its questions as well, and the exam draws among them.
+    closeExam();
+    auto *chapters = setup->findChild<QComboBox *>(QStringLiteral("组合框_章节"));
+    if (!chapters || chapters->count() != kChapters + 1) {
+        std::fprintf(stderr, "bench_paper: the set-up window does not offer the %d chapters\n", kChapters);
+        return 1;
+    }
+    chapters->setCurrentIndex(kChapters / 2);
+    Q_EMIT chapters->activated(kChapters / 2);
+    bench::print("paper.refresh_chapter_100k_ms", bench::medianMs(5, closeBank, refresh), "ms");
+    bench::print("paper.draw_chapter_100_ms", bench::medianMs(5, askForHundred, drawExam), "ms");
+    if (context.run.paper().chapter.isEmpty() || context.run.paper().questionRecords.size() != kQuestions / kChapters) {
+        std::fprintf(stderr, "bench_paper: the exam was not drawn from the chapter\n");
+        return 1;
+    }
+    closeExam();
+    chapters->setCurrentIndex(0);
+    Q_EMIT chapters->activated(0);
 
     auto drawSequential = [&] {
         button("按钮5")->click();

@@ -132,14 +132,18 @@ bool migrate4(sqlite3 *db, const QList<FieldDef> &)
 }
 
 // Format 5 adds the notes: the explanation and chapter of each question that has either, indexed
-// by chapter so that a chapter's questions and the chapters' counts are found without reading
-// every note; and the chapter a score history entry covered, for entries restricted to one.
+// by chapter so that a chapter's questions are found without reading every note; the chapters in
+// the order they first occur with their question counts, written with the notes, so the set-up
+// window lists them without counting; and the chapter a score history entry covered, for entries
+// restricted to one.
 // Format 2 readers go on using the bank: they leave these tables alone, so a reader of this format
 // finds rows for records that are gone (ignored) and none for records or entries added since (no
 // note, the whole bank).
 constexpr char kNotesTable[] =
     "CREATE TABLE tessary_notes(rec INTEGER PRIMARY KEY, explanation TEXT NOT NULL, chapter TEXT NOT NULL)";
 constexpr char kNotesChapterIndex[] = "CREATE INDEX tessary_notes_chapter ON tessary_notes(chapter, rec)";
+constexpr char kChaptersTable[] =
+    "CREATE TABLE tessary_chapters(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, questions INTEGER NOT NULL)";
 constexpr char kEntryChapterTable[] =
     "CREATE TABLE tessary_entry_chapter(entry INTEGER PRIMARY KEY, chapter TEXT NOT NULL)";
 
@@ -147,12 +151,14 @@ void objects5(Objects &schema, const QList<FieldDef> &)
 {
     schema["table tessary_notes"] = kNotesTable;
     schema["index tessary_notes_chapter"] = kNotesChapterIndex;
+    schema["table tessary_chapters"] = kChaptersTable;
     schema["table tessary_entry_chapter"] = kEntryChapterTable;
 }
 
 bool migrate5(sqlite3 *db, const QList<FieldDef> &)
 {
-    return exec(db, kNotesTable) && exec(db, kNotesChapterIndex) && exec(db, kEntryChapterTable);
+    return exec(db, kNotesTable) && exec(db, kNotesChapterIndex) && exec(db, kChaptersTable) &&
+           exec(db, kEntryChapterTable);
 }
 
 struct Rung {

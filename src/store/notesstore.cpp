@@ -5,7 +5,12 @@
 #include "sqlitestatement.h"
 #include "textrules.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace notesstore {
 
@@ -45,6 +50,44 @@ bool bindText(sqlite3_stmt *s, int column, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     return sqlite3_bind_text(s, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+// The chapters of these notes in the order they first occur by record, with their counts, in
+// place of those stored.
+bool writeChapters(const CurrentBank &bank, const std::vector<Note> &notes)
+{
+    std::vector<const Note *> byRecord;
+    byRecord.reserve(notes.size());
+    for (const Note &n : notes)
+        if (!n.chapter.isEmpty())
+            byRecord.push_back(&n);
+    std::stable_sort(byRecord.begin(), byRecord.end(),
+                     [](const Note *a, const Note *b) { return a->record < b->record; });
+    std::vector<ChapterCount> counts;
+    QHash<QString, std::size_t> position;
+    for (const Note *n : byRecord) {
+        auto it = position.constFind(n->chapter);
+        if (it == position.cend()) {
+            it = position.insert(n->chapter, counts.size());
+            counts.push_back({n->chapter, 0});
+        }
+        ++counts[*it].questions;
+    }
+    if (!bank.execute("DELETE FROM tessary_chapters"))
+        return false;
+    const Statement insert = bank.prepare("INSERT INTO tessary_chapters(pos, name, questions) VALUES(?, ?, ?)");
+    if (!insert.isValid())
+        return false;
+    sqlite3_stmt *s = insert.get();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        sqlite3_bind_int64(s, 1, sqlite3_int64(i) + 1);
+        sqlite3_bind_int(s, 3, counts[i].questions);
+        const bool done = bindText(s, 2, counts[i].name) && sqlite3_step(s) == SQLITE_DONE;
+        insert.reset();
+        if (!done)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -119,22 +162,22 @@ std::optional<std::vector<ChapterCount>> chapters(BankStore &store)
     std::vector<ChapterCount> found;
     if (!holdsNotes(store))
         return found;
-    const Statement select = bank.prepare("SELECT chapter, min(rec), count(*) FROM tessary_notes WHERE chapter <> '' "
-                                          "AND rec <= ? GROUP BY chapter ORDER BY 2");
+    const Statement select = bank.prepare("SELECT name, questions FROM tessary_chapters ORDER BY pos");
     if (!select.isValid()) {
         store.failedRead(StoreError::DamagedStructure);
         return std::nullopt;
     }
     sqlite3_stmt *s = select.get();
-    sqlite3_bind_int(s, 1, store.recordCount());
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         const std::optional<QString> name = textOf(sqlite3_column_value(s, 0));
-        if (!name) {
+        const sqlite3_int64 questions = sqlite3_column_int64(s, 1);
+        if (!name || name->isEmpty() || sqlite3_column_type(s, 1) != SQLITE_INTEGER || questions < 1 ||
+            questions > std::numeric_limits<int>::max()) {
             store.failedRead(StoreError::DamagedValue);
             return std::nullopt;
         }
-        found.push_back({*name, sqlite3_column_int(s, 2)});
+        found.push_back({*name, int(questions)});
     }
     if (rc != SQLITE_DONE) {
         store.failedRead(stepFailure(rc));
@@ -213,7 +256,7 @@ bool replaceAll(BankStore &store, const std::vector<Note> &notes)
             if (!done)
                 return false;
         }
-        return true;
+        return writeChapters(bank, notes);
     });
 }
 

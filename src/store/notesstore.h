@@ -48,7 +48,7 @@ struct ChapterCount {
 
 // The chapters of the current bank's questions, in the order they first occur (by record), each
 // with its count; a question without a chapter is in none. Empty for a bank without chapters;
-// nullopt as for readOne. Read through the chapter index, without the explanations.
+// nullopt as for readOne. Read from the list replaceAll writes beside the notes, without counting.
 std::optional<std::vector<ChapterCount>> chapters(BankStore &store);
 
 // The records of one chapter, in record order; empty for a chapter the bank does not have.

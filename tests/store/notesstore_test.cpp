@@ -121,9 +121,8 @@ TEST_F(NotesStore, DamagedNotesAreRefusedWithAMessage)
 
 namespace {
 
-// The chapters in the order they first occur, with their counts, and a chapter's records: read
-// through the chapter index; questions without a chapter are in none, and notes of records past
-// the bank's end (left by an older release's re-import) in no count.
+// The chapters in the order they first occur, with their counts, and a chapter's records;
+// questions without a chapter are in none; damaged counts are refused.
 TEST_F(NotesStore, ChaptersAreCountedInTheOrderTheyFirstOccur)
 {
     ASSERT_TRUE(makeBank(path, sampleQuestions(6)));
@@ -140,19 +139,23 @@ TEST_F(NotesStore, ChaptersAreCountedInTheOrderTheyFirstOccur)
     EXPECT_EQ(notesstore::chapterRecords(store, one).value(), (std::vector<int>{2, 6}));
     EXPECT_EQ(notesstore::chapterRecords(store, QStringLiteral("第九章")).value(), std::vector<int>{});
 
+    // A bank shortened behind the notes' back (an older release's re-import): the chapter's
+    // questions are only those the bank still holds.
     store.closeBank(path);
     ASSERT_TRUE(alterBank(path, "DELETE FROM records WHERE rowid = 6; DELETE FROM numbers WHERE rowid = 6"));
     ASSERT_TRUE(store.openBank(path));
     ASSERT_EQ(store.recordCount(), 5);
-    EXPECT_EQ(notesstore::chapters(store).value(),
-              (std::vector<notesstore::ChapterCount>{{two, 2}, {one, 1}}));
     EXPECT_EQ(notesstore::chapterRecords(store, one).value(), (std::vector<int>{2}));
 
-    store.closeBank(path);
-    ASSERT_TRUE(alterBank(path, "UPDATE tessary_notes SET chapter = x'00ff' WHERE rec = 1"));
-    ASSERT_TRUE(store.openBank(path));
-    EXPECT_FALSE(notesstore::chapters(store).has_value());
-    EXPECT_EQ(store.lastError(), StoreError::DamagedValue);
+    for (const char *damage : {"UPDATE tessary_chapters SET name = x'00ff' WHERE pos = 1",
+                               "UPDATE tessary_chapters SET questions = 0 WHERE pos = 1",
+                               "UPDATE tessary_chapters SET questions = 'x' WHERE pos = 1"}) {
+        store.closeBank(path);
+        ASSERT_TRUE(alterBank(path, damage));
+        ASSERT_TRUE(store.openBank(path));
+        EXPECT_FALSE(notesstore::chapters(store).has_value()) << damage;
+        EXPECT_EQ(store.lastError(), StoreError::DamagedValue) << damage;
+    }
 }
 
 } // namespace

@@ -436,6 +436,21 @@ TEST_F(PaperRunTest, TheExplanationShowsOnceTheQuestionIsMarkedAndNeverInAnExamB
     }
 }
 
+TEST_F(PaperRunTest, ADamagedExplanationSaysSoInItsPlace)
+{
+    start(sampleQuestions(2), RunKind::MockPractice);
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bankPath));
+        ASSERT_TRUE(notesstore::replaceAll(writer, {{1, QStringLiteral("因为丙。"), QString()}}));
+    }
+    ASSERT_TRUE(alterBank(bankPath, "UPDATE tessary_notes SET explanation=x'00' WHERE rec=1"));
+    tick(QStringLiteral("A"));
+    run.next();
+    EXPECT_EQ(run.explanationLine(), QStringLiteral("题库文件已损坏：记录中有无效的数据"));
+    EXPECT_EQ(run.verdict(), Verdict::Right); // the rest of the marking stands
+}
+
 TEST_F(PaperRunTest, ExamNavigation)
 {
     start(sampleQuestions(3), RunKind::Exam);

@@ -128,8 +128,8 @@ struct Reading {
 };
 
 // Reads every sheet of the choice into target as preview rows: for each question a row with its
-// stem and answer (and its explanation and chapter, previewcolumn), then a row with its options. letEventsThrough and maxTextBytes as for
-// readPreview.
+// stem and answer (and its explanation and chapter, previewcolumn), then a row with its options.
+// letEventsThrough and maxTextBytes as for readPreview.
 Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
                         const std::function<void(int rowsRead)> &letEventsThrough = {},
                         qint64 maxTextBytes = kMaxPreviewTextBytes);

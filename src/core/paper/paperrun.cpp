@@ -233,7 +233,8 @@ void PaperRun::giveFeedback(Mark mark)
 {
     const QString correct = m_paper.correctAnswers.value(position());
     const bool selected = selectShownRecord();
-    const FieldValue count = selected ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
+    const FieldValue count =
+        selected ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
     m_wrongCount = count.toInt();
     m_countLine = CountLine::WrongCount;
 

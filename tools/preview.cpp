@@ -34,7 +34,14 @@ public:
         rows.push_back(QStringList{QString(), QString()});
         return int(rows.size() - 1);
     }
-    void setCellText(int row, int column, const QString &text) override { rows[std::size_t(row)][column] = text; }
+    // A question's explanation and chapter come beside its stem and answer (previewcolumn).
+    void setCellText(int row, int column, const QString &text) override
+    {
+        QStringList &cells = rows[std::size_t(row)];
+        while (cells.size() <= column)
+            cells.append(QString());
+        cells[column] = text;
+    }
     std::vector<QStringList> rows;
 };
 

@@ -20,6 +20,8 @@ PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
         letEventsThrough(0);
 
     int lastInserted = -1; // no preview row yet: a B-only row writes into nothing
+    // Without that title, D is no part of the layout and is not read.
+    const bool readsExplanations = text::removeSpaces(workbook.shownText(0, 1, 4)) == QStringView(kExplanationTitle);
     int r = 2;
     for (;; ++r) {
         if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
@@ -35,12 +37,18 @@ PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
         }
         if (!text::isBlank(a)) {
             lastInserted = target.insertRow();
-            target.setCellText(lastInserted, 0, a);
+            target.setCellText(lastInserted, previewcolumn::text, a);
+            if (readsExplanations) {
+                const QString d = workbook.shownText(0, r, 4);
+                textBytes += qint64(d.size()) * qint64(sizeof(QChar));
+                if (!text::isBlank(d))
+                    target.setCellText(lastInserted, previewcolumn::explanation, d);
+            }
         }
         if (text::isBlank(a) && text::isBlank(b))
             break; // the blank row that ends the bank
         if (lastInserted >= 0)
-            target.setCellText(lastInserted, 1, b);
+            target.setCellText(lastInserted, previewcolumn::answer, b);
     }
     result.blankRow = r;
     result.questionCount = double(r) / 2.0 - 1.0;

@@ -1,12 +1,23 @@
 #pragma once
 // Reading a workbook's first worksheet into preview rows: from sheet row 2 down to the first row
 // whose A and B are blank (spaces removed), one preview row per sheet row with a non-blank A;
-// a row with only B writes its B into the last preview row.
+// a row with only B writes its B into the last preview row. When D1 says "解析" (as the exported
+// wrong-question book has it), the D of a row with a non-blank A is that row's explanation.
 #include "workbook.h"
 
 #include <QString>
 
 #include <functional>
+
+// The cells of a preview row: a question's stem row holds its stem and answer, and beside them
+// (not shown in the list) its explanation and chapter when the workbook gives them; the options
+// row holds its options in the first cell.
+namespace previewcolumn {
+inline constexpr int text = 0;
+inline constexpr int answer = 1;
+inline constexpr int explanation = 2;
+inline constexpr int chapter = 3;
+} // namespace previewcolumn
 
 // Where the preview rows go (the import window's list, or a plain collector).
 class PreviewTarget
@@ -23,6 +34,8 @@ public:
 // The most text a reading takes from a workbook, counted as the cells' texts would take in memory
 // each on its own. A file small on disk can repeat one long string in every cell; its preview,
 // and a bank imported from it, would otherwise grow far beyond anything the file holds.
+inline constexpr char16_t kExplanationTitle[] = u"解析";
+
 inline constexpr qint64 kMaxPreviewTextBytes = qint64(256) << 20;
 
 struct PreviewReading {

@@ -12,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,15 @@ public:
     {
         ASSERT_GE(row, 0);
         ASSERT_LT(row, int(rows.size()));
+        if (column == previewcolumn::explanation) {
+            explanations[row] = text.toStdU16String();
+            return;
+        }
         ASSERT_TRUE(column == 0 || column == 1);
         rows[std::size_t(row)][std::size_t(column)] = text.toStdU16String();
     }
     Rows rows;
+    std::map<int, std::u16string> explanations; // by preview row
 };
 
 // Sheet rows from row 1 on; each row lists columns A, B, C... (an invalid QVariant leaves a cell
@@ -73,6 +79,7 @@ TEST(WorkbookPreview, ReadingCases)
         Rows preview;
         int blankRow;
         const char16_t *message;
+        std::map<int, std::u16string> explanations{};
     } cases[] = {
         {"row 2 blank", {heading, {}, {s(u"题"), s(u"A")}}, {}, 2, u"Excel 打开成功！含0道题"},
         {"three questions",
@@ -111,6 +118,22 @@ TEST(WorkbookPreview, ReadingCases)
          {{u"  题目带空格  ", u"12"}, {u"2.5", u""}},
          4,
          u"Excel 打开成功！含1道题"},
+        {"D read beside the stem when D1 says 解析",
+         {{s(u"题目"), s(u"答案"), s(u"错误次数"), s(u" 解析 ")},
+          {s(u"一"), s(u"A"), 3, s(u"因为一。")},
+          {s(u"A.1 B.2")},
+          {s(u"二"), s(u"B"), 1},
+          {s(u"A.3 B.4")},
+          {none, s(u"C"), none, s(u"无题干的行不读")}},
+         {{u"一", u"A"}, {u"A.1 B.2", u""}, {u"二", u"B"}, {u"A.3 B.4", u"C"}},
+         7,
+         u"Excel 打开成功！含2.5道题",
+         {{0, u"因为一。"}}},
+        {"D never read under another title",
+         {{s(u"题目"), s(u"答案"), s(u"错误次数"), s(u"备注")}, {s(u"一"), s(u"A"), 3, s(u"备注文字")}, {s(u"A.1 B.2")}},
+         {{u"一", u"A"}, {u"A.1 B.2", u""}},
+         4,
+         u"Excel 打开成功！含1道题"},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -122,6 +145,7 @@ TEST(WorkbookPreview, ReadingCases)
         const PreviewReading reading =
             readPreview(workbook, target, [&](int rowsRead) { rowsReadWhenCalled.append(rowsRead); });
         EXPECT_EQ(target.rows, c.preview);
+        EXPECT_EQ(target.explanations, c.explanations);
         EXPECT_EQ(reading.blankRow, c.blankRow);
         EXPECT_EQ(countMessage(reading.questionCount), QString::fromUtf16(c.message));
         ASSERT_GE(rowsReadWhenCalled.size(), 1);

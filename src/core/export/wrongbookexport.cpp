@@ -7,6 +7,8 @@
 #include "bankstore.h"
 #include "fileops.h"
 #include "fieldvalue.h"
+#include "notesstore.h"
+#include "previewreading.h"
 
 #include <QFileInfo>
 
@@ -30,10 +32,13 @@ std::optional<std::vector<WrongQuestion>> wrongQuestions(BankStore &store)
     };
     for (const int record : *records) {
         FieldValue stem, options, answer, count;
+        std::optional<notesstore::Note> note;
         if (!store.goToRecord(record) || !read(bankfield::stem, stem) || !read(bankfield::options, options)
-            || !read(bankfield::answer, answer) || !read(bankfield::wrongCount, count))
+            || !read(bankfield::answer, answer) || !read(bankfield::wrongCount, count)
+            || !notesstore::readOne(store, record, note))
             return std::nullopt;
-        wrong.push_back({record, stem.toText(), options.toText(), answer.toText(), count.toInt()});
+        wrong.push_back({record, stem.toText(), options.toText(), answer.toText(), count.toInt(),
+                         note ? note->explanation : QString()});
     }
     std::stable_sort(wrong.begin(), wrong.end(),
                      [](const WrongQuestion &a, const WrongQuestion &b) { return a.wrongCount > b.wrongCount; });
@@ -60,13 +65,15 @@ bool writeXlsx(const QString &path, const std::vector<WrongQuestion> &questions)
     if (ok) {
         ok = writeText(sheet, 0, 0, QString::fromUtf16(bankfield::stem)) &&
              writeText(sheet, 0, 1, QString::fromUtf16(bankfield::answer)) &&
-             writeText(sheet, 0, 2, QString::fromUtf16(bankfield::wrongCount));
+             writeText(sheet, 0, 2, QString::fromUtf16(bankfield::wrongCount)) &&
+             writeText(sheet, 0, 3, QString::fromUtf16(kExplanationTitle));
         int row = 1;
         for (const WrongQuestion &q : questions) {
             if (!ok)
                 break;
             ok = writeText(sheet, row, 0, q.stem) && writeText(sheet, row, 1, q.answer) &&
                  worksheet_write_number(sheet, lxw_row_t(row), 2, q.wrongCount, nullptr) == LXW_NO_ERROR &&
+                 (q.explanation.isEmpty() || writeText(sheet, row, 3, q.explanation)) &&
                  writeText(sheet, row + 1, 0, q.options);
             row += 2;
         }

@@ -19,6 +19,7 @@ struct WrongQuestion {
     QString options;
     QString answer;
     qint32 wrongCount = 0;
+    QString explanation{}; // empty when the question has none
 };
 
 // The wrong questions of the store's current bank, most often wrong first; equal counts keep
@@ -29,7 +30,8 @@ std::optional<std::vector<WrongQuestion>> wrongQuestions(BankStore &store);
 QString exportFileName(const QString &bankPath);
 
 // Writes the questions to an .xlsx at path: row 1 the headings, then for each question its stem
-// and answer in A and B and its wrong-answer count in C, and its options in A of the row below.
+// and answer in A and B, its wrong-answer count in C and its explanation in D (titled "解析", which
+// tells the import to read it back), and its options in A of the row below.
 // The file appears whole or not at all: it is written aside and only then put in place, so a
 // failure leaves any earlier file at path as it was; the result says why.
 fileops::WriteResult writeWorkbook(const QString &path, const std::vector<WrongQuestion> &questions);

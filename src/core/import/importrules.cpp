@@ -5,8 +5,10 @@
 #include "fileops.h"
 #include "layout.h"
 #include "learningstore.h"
+#include "notesstore.h"
 #include "optionletters.h"
 #include "paper/scheduler.h"
+#include "previewreading.h"
 #include "textrules.h"
 
 #include <QElapsedTimer>
@@ -139,15 +141,20 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     KeptLearning kept;
     if (!kept.read(store))
         return reason();
+    std::vector<notesstore::Note> notes;
     bool ok = store.clearRecords();
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
              store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
+        if (ok && !(notesstore::fits(q->explanation) && notesstore::fits(q->chapter)))
+            ok = store.failedRead(StoreError::TextTooLong);
         // The store keeps texts whole up to its bound and refuses longer ones: say which question.
         if (!ok && store.lastError() == StoreError::TextTooLong)
             return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
+        if (!q->explanation.isEmpty() || !q->chapter.isEmpty())
+            notes.push_back({store.currentRecord(), q->explanation, q->chapter});
     }
-    ok = ok && kept.write(store, questions);
+    ok = ok && kept.write(store, questions) && notesstore::replaceAll(store, notes);
     if (!ok)
         return reason(); // the batch rolls back as it ends
     return batch.commit() ? QString() : reason();
@@ -258,8 +265,12 @@ std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &c
     const int n = std::max(rowCount, 0) / 2;
     std::vector<ImportedQuestion> questions;
     questions.reserve(std::size_t(n));
-    for (int i = 1; i <= n; ++i)
-        questions.push_back({qint32(i), cell(2 * i - 2, 0), cell(2 * i - 1, 0), cell(2 * i - 2, 1)});
+    for (int i = 1; i <= n; ++i) {
+        const int stemRow = 2 * i - 2;
+        questions.push_back({qint32(i), cell(stemRow, previewcolumn::text), cell(stemRow + 1, previewcolumn::text),
+                             cell(stemRow, previewcolumn::answer), cell(stemRow, previewcolumn::explanation),
+                             cell(stemRow, previewcolumn::chapter)});
+    }
     return questions;
 }
 

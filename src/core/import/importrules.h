@@ -26,14 +26,16 @@ struct ImportedQuestion {
     QString stem;
     QString options;
     QString answer;
+    QString explanation{}; // empty when the workbook gives none
+    QString chapter{};
 };
 
 // The text of a preview cell by 0-based row and column.
 using PreviewCell = std::function<QString(int row, int column)>;
 
-// Pairs the preview rows in list order: question i (from 1) takes its stem and answer from row
-// 2i-2 (columns 0 and 1) and its options from column 0 of row 2i-1. A last row without a partner
-// is dropped.
+// Pairs the preview rows in list order: question i (from 1) takes its stem, answer, explanation
+// and chapter from row 2i-2 (previewcolumn) and its options from column 0 of row 2i-1. A last row
+// without a partner is dropped.
 std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell);
 
 // A preview row that would make an unsound question, and why (one or more reasons joined by "；").
@@ -84,7 +86,8 @@ inline constexpr char16_t kImported[] = u"OK";
 // user's folder and the bank when missing. The records are replaced in one transaction: when
 // anything fails the bank keeps its earlier records. A question that comes back with the same
 // stem, options and answer keeps its schedule, its star and its wrong-answer count. Without questions nothing is created or
-// touched (an empty preview would otherwise wipe a bank and its wrong-answer counts). Afterwards
+// touched (an empty preview would otherwise wipe a bank and its wrong-answer counts). Each
+// question's explanation and chapter are the workbook's, written with the records. Afterwards
 // the target bank, when it could be opened, is open and the current bank.
 ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
                               const std::vector<ImportedQuestion> &questions);

@@ -480,8 +480,6 @@ QString letterText(int letter)
 }
 
 struct RowDetail {
-    // The preview shows neither the explanation nor the chapter: its reading leaves them unread.
-    bool withExtras = true;
     qint64 textBytes = 0;
     bool optionsFromStem = false;
     // The last type cell read and what it said, kept from row to row.
@@ -536,10 +534,8 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
     }
     if (hint == TypeHint::NotChoice)
         return RowKind::NotChoice;
-    if (detail.withExtras) {
-        question.explanation = cell(map.explanation);
-        question.chapter = cell(map.chapter);
-    }
+    question.explanation = cell(map.explanation);
+    question.chapter = cell(map.chapter);
 
     if (options.empty()) {
         const OptionRun run = findOptionRun(stem);
@@ -793,7 +789,6 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
     for (const SheetLayout &layout : choice.sheets) {
         const int last = source.lastRow(layout.sheet);
         RowDetail detail; // its type memo lasts the sheet
-        detail.withExtras = false;
         for (int row = layout.columns.headerRow + 1; row <= last && !reading.tooLarge; ++row) {
             if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
                 letEventsThrough(rowsRead);
@@ -814,10 +809,14 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
                 continue;
             optionsFromStem = optionsFromStem || detail.optionsFromStem;
             const int stemRow = target.insertRow();
-            target.setCellText(stemRow, 0, question.stem);
-            target.setCellText(stemRow, 1, question.answer);
+            target.setCellText(stemRow, previewcolumn::text, question.stem);
+            target.setCellText(stemRow, previewcolumn::answer, question.answer);
+            if (!question.explanation.isEmpty())
+                target.setCellText(stemRow, previewcolumn::explanation, question.explanation);
+            if (!question.chapter.isEmpty())
+                target.setCellText(stemRow, previewcolumn::chapter, question.chapter);
             const int optionsRow = target.insertRow();
-            target.setCellText(optionsRow, 0, question.options);
+            target.setCellText(optionsRow, previewcolumn::text, question.options);
             ++reading.questionCount;
         }
         if (reading.tooLarge)

@@ -2,7 +2,8 @@
 // The one-row layout that most question-bank templates use: a header row names the columns
 // (题干, 选项A…, 答案, 题型, 解析, 章节, …), then one question per row, often one worksheet per
 // question type. It is read into the same preview rows the fixed two-row layout gives (a stem row
-// with its answer, then the options row), so pairing, the check and the import stay one path.
+// with its answer, and its explanation and chapter beside them, then the options row), so pairing,
+// the check and the import stay one path.
 // Any workbook whose sheets name no such columns keeps the fixed layout.
 #include "previewreading.h"
 
@@ -127,8 +128,8 @@ struct Reading {
 };
 
 // Reads every sheet of the choice into target as preview rows: for each question a row with its
-// stem and answer, then a row with its options. letEventsThrough and maxTextBytes as for
-// readPreview.
+// stem and answer (and its explanation and chapter, previewcolumn), then a row with its options.
+// letEventsThrough and maxTextBytes as for readPreview.
 Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
                         const std::function<void(int rowsRead)> &letEventsThrough = {},
                         qint64 maxTextBytes = kMaxPreviewTextBytes);

@@ -1,5 +1,6 @@
 #include "paperrun.h"
 
+#include "paper/explanation.h"
 #include "paper/grading.h"
 #include "paper/learningrecord.h"
 #include "banksettings.h"
@@ -198,6 +199,12 @@ QString PaperRun::answerLine() const
     return answerrules::answerLine(m_paper.correctAnswers.value(position()));
 }
 
+QString PaperRun::explanationLine() const
+{
+    // An exam gives no feedback before it goes in, and after that its result window shows it.
+    return m_lineShown && marking() != Marking::AtHandIn ? m_explanationLine : QString();
+}
+
 QString PaperRun::countLine() const
 {
     switch (m_countLine) {
@@ -219,13 +226,15 @@ void PaperRun::clearFeedback()
     m_removeShown = false;
     m_verdict = Verdict::None;
     m_hinted = {};
+    m_explanationLine.clear();
 }
 
 void PaperRun::giveFeedback(Mark mark)
 {
     const QString correct = m_paper.correctAnswers.value(position());
+    const bool selected = selectShownRecord();
     const FieldValue count =
-        selectShownRecord() ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
+        selected ? m_store.readField(QString::fromUtf16(bankfield::wrongCount)) : FieldValue(qint32(0));
     m_wrongCount = count.toInt();
     m_countLine = CountLine::WrongCount;
 
@@ -246,6 +255,8 @@ void PaperRun::giveFeedback(Mark mark)
     }
 
     m_lineShown = true;
+    if (selected)
+        m_explanationLine = explanation::lineOf(m_store, m_store.currentRecord());
     m_addShown = true;
     // Once shown, "去除错题库" stays until the feedback is cleared, whatever the count.
     if (text::isAboveZero(count.toReal()))

@@ -109,6 +109,11 @@ public:
     QString countLine() const;
     bool canAddToWrongBook() const { return m_addShown; }
     bool canRemoveFromWrongBook() const { return m_removeShown; }
+    // The shown question's explanation line (explanation::lineOf) while it shows: in a run that
+    // marks at once, from the moment the question is marked (or its answer shown) until the next
+    // move; never in an exam, whose feedback waits for the result window. Empty otherwise, and for
+    // a question without an explanation.
+    QString explanationLine() const;
     // The shown question's wrong-answer count as last read from the bank (it is in the
     // wrong-question book above zero).
     int wrongCount() const { return m_wrongCount; }
@@ -261,6 +266,7 @@ private:
     OptionFlags m_hinted{};
     CountLine m_countLine = CountLine::Empty;
     int m_wrongCount = 0;
+    QString m_explanationLine; // read as the feedback is given
     bool m_addShown = false;
     bool m_removeShown = false;
 

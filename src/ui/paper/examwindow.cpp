@@ -142,6 +142,12 @@ void ExamWindow::buildControls()
     m_undo = button(QStringLiteral("按钮_撤销"), 952, 64, QStringLiteral("撤销"), &ExamWindow::undoPressed);
     m_undo->hide();
 
+    // In the free band under the buttons, to the window's foot; shown only with an explanation to
+    // show, and scrolled (wheel or bar) when it needs more lines than the band holds.
+    m_explanation = form::textView(this, QStringLiteral("标签_解析"), QRect(64, 553, 912, 57), QString());
+    m_explanation->setFont(form::font(15));
+    m_explanation->hide();
+
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("时钟1"));
     connect(m_clock, &QTimer::timeout, this, &ExamWindow::tickClock);
@@ -232,6 +238,10 @@ void ExamWindow::showFeedback()
     m_undo->setVisible(m_run.canUndo());
     m_addWrong->setVisible(m_run.canAddToWrongBook());
     m_removeWrong->setVisible(m_run.canRemoveFromWrongBook());
+    const QString explanation = m_run.explanationLine();
+    if (explanation != m_explanation->text())
+        m_explanation->setText(explanation);
+    m_explanation->setVisible(!explanation.isEmpty());
 }
 
 void ExamWindow::showQuestion(int k)

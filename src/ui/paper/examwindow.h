@@ -106,6 +106,7 @@ private:
     QLabel *m_countLine = nullptr;        // 标签4
     TextView *m_stem = nullptr;           // 标签1
     TextView *m_optionLines = nullptr;    // 标签9
+    TextView *m_explanation = nullptr;    // 标签_解析
     QPushButton *m_addWrong = nullptr;    // 按钮3
     QPushButton *m_removeWrong = nullptr; // 按钮8
     QCheckBox *m_star = nullptr;          // 选择框9, "收藏"

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "formcontrols.h"
 #include "reportlist.h"
+#include "paper/explanation.h"
 #include "paper/grading.h"
 #include "textrules.h"
 
@@ -62,15 +63,17 @@ void ResultWindow::showDetail()
         return;
     const PaperState &paper = m_context.run.paper();
     const int k = row + 1; // row k - 1 shows paper position k
-    QString stem, answer, options;
+    QString stem, answer, options, explanationLine;
     const int record = grading::recordAt(paper, k);
     if (openPaperBank() && record >= 1 && record <= m_context.store.recordCount() &&
         m_context.store.goToRecord(record)) {
         stem = m_context.store.readField(QString::fromUtf16(bankfield::stem)).toText();
         answer = m_context.store.readField(QString::fromUtf16(bankfield::answer)).toText();
         options = m_context.store.readField(QString::fromUtf16(bankfield::options)).toText();
+        explanationLine = explanation::lineOf(m_context.store, record);
     }
-    m_detail->setText(grading::detailText(stem, answer, paper.userAnswers.value(k), options));
+    m_detail->setText(
+        explanation::withLine(grading::detailText(stem, answer, paper.userAnswers.value(k), options), explanationLine));
 }
 
 void ResultWindow::addWrongAnswers()

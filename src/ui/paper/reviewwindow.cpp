@@ -1,5 +1,6 @@
 #include "reviewwindow.h"
 
+#include "paper/explanation.h"
 #include "paper/grading.h"
 #include "paper/learningrecord.h"
 #include "appcontext.h"
@@ -145,7 +146,9 @@ void ReviewWindow::showDetail(int row)
     const QString answer = store.readField(field(bankfield::answer)).toText();
     const QString options = store.readField(field(bankfield::options)).toText();
     const QString id = store.readField(field(bankfield::id)).toText();
-    m_detailLabel->setText(stem + QStringLiteral("\r\n\r\n正确答案：") + answer + QStringLiteral("\r\n\r\n") + options);
+    m_detailLabel->setText(
+        explanation::withLine(stem + QStringLiteral("\r\n\r\n正确答案：") + answer + QStringLiteral("\r\n\r\n") + options,
+                              explanation::lineOf(store, m_shownRecord)));
     m_positionLabel->setText(positionLine(store.recordCount(), id));
 }
 

@@ -3,6 +3,7 @@
 #include "previewreading.h"
 #include "export/wrongbookexport.h"
 #include "bankstore.h"
+#include "notesstore.h"
 #include "support/corefixtures.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ std::vector<importrules::ImportedQuestion> readBack(const QString &path)
     EXPECT_TRUE(book.open(path)) << path.toStdString();
     PreviewRows target;
     readPreview(book, target);
-    return importrules::pairPreviewRows(int(target.rows.size()),
-                                        [&](int row, int column) { return target.rows[row].value(column); });
+    return importrules::pairPreviewRows(int(target.rows.size()), [&](int row, int column) {
+        return column < 2 ? target.rows[row].value(column) : target.hidden.value({row, column});
+    });
 }
 
 // The first worksheet's XML, where the reader (columns A and B only) cannot see column C.
@@ -70,6 +72,9 @@ TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
 
     BankStore store;
     ASSERT_TRUE(store.openBank(bank));
+    const QString explained = QStringLiteral("甲乙丙都对，\n见第二节。");
+    ASSERT_TRUE(notesstore::replaceAll(store, {{4, explained, QStringLiteral("第一章")},
+                                               {2, QString(), QStringLiteral("第二章")}}));
     const std::vector<WrongQuestion> wrong = wrongQuestions(store).value();
     std::vector<int> order;
     for (const WrongQuestion &q : wrong)
@@ -89,17 +94,22 @@ TEST(WrongBookExport, MostOftenWrongFirstAndImportsBackAsExactlyThoseQuestions)
         EXPECT_EQ(back[i].stem, source.stem) << i;
         EXPECT_EQ(back[i].options, source.options) << i;
         EXPECT_EQ(back[i].answer, source.answer) << i;
+        EXPECT_EQ(back[i].explanation, wrong[i].record == 4 ? explained : QString()) << i;
     }
     const QByteArray xml = sheetXml(file);
     EXPECT_TRUE(xml.contains(R"(<c r="C2"><v>5</v></c>)")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(R"(<c r="C8"><v>1</v></c>)"));
     EXPECT_FALSE(xml.contains(R"(r="C3")")); // nothing beside the options
+    EXPECT_TRUE(xml.contains(R"(r="D1")"));
+    EXPECT_TRUE(xml.contains(R"(r="D2")"));
+    EXPECT_FALSE(xml.contains(R"(r="D4")")); // no explanation, no cell
 
     // Imported as a bank of its own: exactly those questions, in that order, none wrong yet.
     const importrules::ImportOutcome out =
         importrules::importQuestions(store, program.runDir(), QString(), QStringLiteral("第一章_错题"), back);
     EXPECT_EQ(out.recordCount, 4);
     EXPECT_EQ(wrongQuestions(store)->size(), 0u);
+    EXPECT_EQ(notesstore::readAll(store).value(), (std::vector<notesstore::Note>{{1, explained, QString()}}));
 }
 
 TEST(WrongBookExport, AWrongQuestionThatCannotBeReadFailsTheWholeList)

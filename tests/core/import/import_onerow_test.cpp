@@ -334,6 +334,8 @@ TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
         {kTrueFalse, QString()},
     };
     EXPECT_EQ(target.rows, expected);
+    // The explanation goes beside the stem row, where the list does not show it.
+    EXPECT_EQ(target.hidden, (QMap<QPair<int, int>, QString>{{{0, 2}, u"常识"_s}}));
     EXPECT_EQ(reading.questionCount, 4);
     EXPECT_EQ(reading.notChoiceCount, 2);
     EXPECT_FALSE(reading.tooLarge);
@@ -342,8 +344,13 @@ TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
               u"Excel 打开成功！含4道题（另有2道不是选择题，未导入）\r\n未读取的工作表（没有题干和答案列）：说明"_s);
 
     // The rows pair and pass the import's check as the fixed layout's would.
-    const auto cell = [&target](int row, int column) { return target.rows[row].value(column); };
-    EXPECT_EQ(importrules::pairPreviewRows(int(target.rows.size()), cell).size(), 4u);
+    const auto cell = [&target](int row, int column) {
+        return column < 2 ? target.rows[row].value(column) : target.hidden.value({row, column});
+    };
+    const auto questions = importrules::pairPreviewRows(int(target.rows.size()), cell);
+    ASSERT_EQ(questions.size(), 4u);
+    EXPECT_EQ(questions[0].explanation, u"常识"_s);
+    EXPECT_EQ(questions[1].explanation, QString());
     EXPECT_TRUE(importrules::checkPreviewRows(int(target.rows.size()), cell).rows.empty());
 }
 

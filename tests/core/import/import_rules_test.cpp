@@ -2,6 +2,7 @@
 #include "bankstore.h"
 #include "fileops.h"
 #include "layout.h"
+#include "notesstore.h"
 #include "paper/learningrecord.h"
 #include "scorehistory.h"
 
@@ -161,6 +162,14 @@ TEST(PairPreviewRows, EvenRowGivesStemAndAnswerOddRowTheOptions)
     EXPECT_EQ(q[1].stem, QStringLiteral(" 题二 ")); // spaces kept
     EXPECT_EQ(q[1].options, QStringLiteral("A．一 B．二 C．三"));
     EXPECT_EQ(q[1].answer, QStringLiteral("BC"));
+    EXPECT_EQ(q[0].explanation, QString());
+
+    // The stem row's cells beside the list's columns are the explanation and the chapter.
+    const auto noted = pair({{QStringLiteral("题一"), QStringLiteral("A"), QStringLiteral("解"), QStringLiteral("章")},
+                             {QStringLiteral("A．是\nB．否")}});
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].explanation, QStringLiteral("解"));
+    EXPECT_EQ(noted[0].chapter, QStringLiteral("章"));
 
     EXPECT_TRUE(pair({}).empty());
     EXPECT_TRUE(pair({{QStringLiteral("只有一行"), QStringLiteral("A")}}).empty());
@@ -325,6 +334,39 @@ TEST_F(ImportRulesTest, TextsAreKeptWholeAndATextBeyondTheBoundKeepsTheOldBank)
     ASSERT_EQ(kept.size(), 3);
     EXPECT_EQ(kept[0].stem, QStringLiteral("题目1"));
     EXPECT_EQ(kept[2].wrong, 4);
+}
+
+TEST_F(ImportRulesTest, ExplanationsComeWithTheWorkbookAndAReimportReplacesThemKeepingStarsAndSchedules)
+{
+    using notesstore::Note;
+    std::vector<ImportedQuestion> first = questions(3);
+    first[0].explanation = QStringLiteral("因为甲乙。");
+    first[0].chapter = QStringLiteral("第一章");
+    first[2].chapter = QStringLiteral("第二章");
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), first).messages,
+              QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(notesstore::readAll(store).value(),
+              (std::vector<Note>{{1, first[0].explanation, first[0].chapter}, {3, QString(), first[2].chapter}}));
+    ASSERT_TRUE(learningrecord::setStarred(store, 1, true));
+    ASSERT_TRUE(learningrecord::recordAnswer(store, 1, true, QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc())));
+
+    // The same questions with another explanation: the notes are the new workbook's, the star and
+    // the schedule stay.
+    std::vector<ImportedQuestion> second = first;
+    second[0].explanation = QStringLiteral("甲乙都对。");
+    second[2].chapter.clear();
+    ASSERT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), second).messages,
+              QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(notesstore::readAll(store).value(), (std::vector<Note>{{1, second[0].explanation, first[0].chapter}}));
+    EXPECT_EQ(learningrecord::starredRecords(store).value(), std::vector<int>{1});
+    EXPECT_EQ(learningrecord::readStates(store).states.size(), 1u);
+
+    // An explanation beyond the store's bound is refused like any text, and the bank stays.
+    std::vector<ImportedQuestion> third = second;
+    third[1].explanation = QString(BankStore::kMaxTextBytes + 1, u'x');
+    EXPECT_EQ(importQuestions(store, runDir(), QString(), QStringLiteral("unit1"), third).messages,
+              QStringList{tryAgain(QStringLiteral("第2题：文字过长（超过64KB），未能保存"))});
+    EXPECT_EQ(notesstore::readAll(store).value(), (std::vector<Note>{{1, second[0].explanation, first[0].chapter}}));
 }
 
 TEST_F(ImportRulesTest, NoQuestionsTouchesNoBankAndCreatesNothing)

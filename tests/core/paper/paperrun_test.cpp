@@ -3,6 +3,7 @@
 #include "bankstore.h"
 #include "banksettings.h"
 #include "learningstore.h"
+#include "notesstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
 
@@ -392,6 +393,63 @@ INSTANTIATE_TEST_SUITE_P(PaperRun, PressTest, ::testing::ValuesIn(kPressCases), 
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 });
+
+TEST_F(PaperRunTest, TheExplanationShowsOnceTheQuestionIsMarkedAndNeverInAnExamBeforeHandIn)
+{
+    const struct {
+        RunKind kind;
+        bool shownOnMarking;
+    } cases[] = {
+        {RunKind::Exam, false},          {RunKind::MockPractice, true},    {RunKind::SequentialPractice, true},
+        {RunKind::WrongQuestionPractice, true}, {RunKind::StarredPractice, true}, {RunKind::ReviewPractice, true},
+    };
+    const QString line = QStringLiteral("解析：因为丙。");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(kindName(c.kind));
+        start(sampleQuestions(3), c.kind);
+        {
+            BankStore writer;
+            ASSERT_TRUE(writer.openBank(bankPath));
+            ASSERT_TRUE(notesstore::replaceAll(writer, {{1, QStringLiteral("因为丙。"), QStringLiteral("第一章")},
+                                                        {2, QString(), QStringLiteral("第二章")}}));
+        }
+        EXPECT_EQ(run.explanationLine(), QString());
+        tick(QStringLiteral("A"));
+        EXPECT_EQ(run.explanationLine(), QString()); // answered, not marked yet
+        run.next();
+        EXPECT_EQ(run.explanationLine(), c.shownOnMarking ? line : QString());
+        if (c.shownOnMarking) {
+            EXPECT_EQ(run.position(), 1);
+            run.next(); // moving on clears it with the rest of the feedback
+            EXPECT_EQ(run.explanationLine(), QString());
+            EXPECT_EQ(run.position(), 2);
+            tick(QStringLiteral("B"));
+            run.next();
+            ASSERT_TRUE(run.answerLineShown());
+            EXPECT_EQ(run.explanationLine(), QString()); // a chapter alone shows nothing
+        } else {
+            run.previous();
+            EXPECT_EQ(run.explanationLine(), QString());
+            ASSERT_TRUE(run.handIn());
+            EXPECT_EQ(run.explanationLine(), QString());
+        }
+    }
+}
+
+TEST_F(PaperRunTest, ADamagedExplanationSaysSoInItsPlace)
+{
+    start(sampleQuestions(2), RunKind::MockPractice);
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bankPath));
+        ASSERT_TRUE(notesstore::replaceAll(writer, {{1, QStringLiteral("因为丙。"), QString()}}));
+    }
+    ASSERT_TRUE(alterBank(bankPath, "UPDATE tessary_notes SET explanation=x'00' WHERE rec=1"));
+    tick(QStringLiteral("A"));
+    run.next();
+    EXPECT_EQ(run.explanationLine(), QStringLiteral("题库文件已损坏：记录中有无效的数据"));
+    EXPECT_EQ(run.verdict(), Verdict::Right); // the rest of the marking stands
+}
 
 TEST_F(PaperRunTest, ExamNavigation)
 {

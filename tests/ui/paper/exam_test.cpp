@@ -8,6 +8,7 @@
 #include "bankstore.h"
 #include "scorehistory.h"
 #include "learningstore.h"
+#include "notesstore.h"
 #include "paper/learningrecord.h"
 #include "layout.h"
 #include "profile.h"
@@ -234,6 +235,7 @@ TEST_F(ExamWindowTest, OpensWithItsFormControls)
         {u"按钮6", {657, 515, 80, 32}},   {u"按钮7", {760, 515, 80, 32}},
         // Added in free space: the keys under the title, "收藏" and "撤销" beside the buttons.
         {u"标签12", {36, 74, 963, 20}},  {u"选择框9", {861, 515, 80, 32}}, {u"按钮_撤销", {952, 515, 64, 32}},
+        {u"标签_解析", {64, 553, 912, 57}}, // the band under the buttons
     };
     for (const auto &p : places)
         EXPECT_EQ(control(QString::fromUtf16(p.name))->geometry(), p.place) << QString::fromUtf16(p.name).toStdString();
@@ -507,9 +509,17 @@ TEST_F(ExamWindowTest, FeedbackShowsTheRun)
     QList<QuestionRow> rows = sampleQuestions(5);
     rows[2].wrongCount = 2;
     setPaper(rows, RunKind::SequentialPractice, 3);
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bankPath()));
+        ASSERT_TRUE(notesstore::replaceAll(writer, {{3, QStringLiteral("丙是对的。"), QString()}}));
+    }
     ASSERT_NE(open(), nullptr);
     tick(QStringLiteral("A"));
+    EXPECT_FALSE(shown(QStringLiteral("标签_解析"))); // not before the marking
     press(QStringLiteral("按钮2")); // marks with hints
+    EXPECT_TRUE(shown(QStringLiteral("标签_解析")));
+    EXPECT_EQ(text(QStringLiteral("标签_解析")), QStringLiteral("解析：丙是对的。"));
     EXPECT_EQ(paper().currentIndex, 3);
     EXPECT_TRUE(shown(QStringLiteral("标签3")));
     EXPECT_EQ(text(QStringLiteral("标签3")), QStringLiteral("正确答案：C"));
@@ -524,9 +534,11 @@ TEST_F(ExamWindowTest, FeedbackShowsTheRun)
     press(QStringLiteral("按钮2")); // moves on
     EXPECT_EQ(paper().currentIndex, 4);
     expectFeedbackCleared();
+    EXPECT_FALSE(shown(QStringLiteral("标签_解析")));
 
     tick(QStringLiteral("D"));
     press(QStringLiteral("按钮2"));
+    EXPECT_FALSE(shown(QStringLiteral("标签_解析"))); // a question without one shows no caption
     EXPECT_EQ(text(QStringLiteral("标签5")), QStringLiteral("正确！"));
     EXPECT_EQ(color(control(QStringLiteral("标签5"))), kGreen);
     EXPECT_EQ(redBoxes(), QString());

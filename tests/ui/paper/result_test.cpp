@@ -3,6 +3,7 @@
 #include "formcontrols.h"
 #include "reportlist.h"
 #include "bankstore.h"
+#include "notesstore.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -139,6 +140,11 @@ TEST_F(ResultWindowTest, GradesEveryPositionOnOpening)
 TEST_F(ResultWindowTest, DetailFollowsClickAndKeyboard)
 {
     setPaper({3, 1, 4}, {u"C"_s, u"AB"_s, u"AB"_s});
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(path));
+        ASSERT_TRUE(notesstore::replaceAll(writer, {{1, u"甲乙都对。"_s, u"第一章"_s}}));
+    }
     ASSERT_TRUE(open());
     EXPECT_EQ(row(2).last(), u"错"_s); // "AB" against the stored "A B"
 
@@ -146,7 +152,7 @@ TEST_F(ResultWindowTest, DetailFollowsClickAndKeyboard)
     EXPECT_EQ(detail->text(), u"丙题\r\n\r\n正确答案：D    你的答案：C\r\n\r\nC.五\nD.六"_s);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->selectedRow(), 1);
-    EXPECT_EQ(detail->text(), u"甲题\r\n\r\n正确答案：AB    你的答案：AB\r\n\r\nA.一\nB.二"_s);
+    EXPECT_EQ(detail->text(), u"甲题\r\n\r\n正确答案：AB    你的答案：AB\r\n\r\nA.一\nB.二\r\n\r\n解析：甲乙都对。"_s);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(detail->text(), u"丁题\r\n\r\n正确答案：A B    你的答案：AB\r\n\r\nA.七\nB.八"_s);
 }

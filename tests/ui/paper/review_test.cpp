@@ -2,6 +2,7 @@
 #include "reportlist.h"
 #include "reviewwindow.h"
 #include "paper/learningrecord.h"
+#include "notesstore.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ TEST_F(ReviewTest, SelectingARowShowsTheQuestionAndItsId)
         ASSERT_TRUE(writer.openBank(program.bankPath(QStringLiteral("题库"))));
         writer.goToRecord(2);
         EXPECT_TRUE(writer.writeField(QStringLiteral("ID"), qint32(12)));
+        EXPECT_TRUE(notesstore::replaceAll(writer, {{3, QStringLiteral("因为丙。"), QString()}}));
     }
     program.context->state.currentBankPath = program.bankPath(QStringLiteral("题库"));
     window = qobject_cast<ReviewWindow *>(program.context->windows.showModal(WindowRole::Review));
@@ -141,7 +143,7 @@ TEST_F(ReviewTest, SelectingARowShowsTheQuestionAndItsId)
     EXPECT_EQ(labelText("标签1"), QStringLiteral("共有3题，当前第12题"));
 
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(labelText("标签2"), QStringLiteral("题目3\r\n\r\n正确答案：C\r\n\r\nA.甲 B.乙 C.丙 D.丁"));
+    EXPECT_EQ(labelText("标签2"), QStringLiteral("题目3\r\n\r\n正确答案：C\r\n\r\nA.甲 B.乙 C.丙 D.丁\r\n\r\n解析：因为丙。"));
     EXPECT_EQ(labelText("标签1"), QStringLiteral("共有3题，当前第3题"));
 }
 

@@ -1,7 +1,7 @@
 // Takes the README's screenshots: the exam window on a seven-option question, the result and
 // the review windows on a four-option question whose stem wraps, the score history, the paper
-// set-up with its stars, today's review and time limit, and an exam against a time limit on a
-// starred question. Run under an X server, once per scale (QT_SCALE_FACTOR=1 and 2):
+// set-up with its stars, today's review, time limit and chapter, an exam against a time limit on a
+// starred question, and a practice's question marked with its explanation. Run under an X server, once per scale (QT_SCALE_FACTOR=1 and 2):
 // make-screenshots.sh does both.
 //
 // The two workbook layouts the import reads are pictured from the sample workbooks themselves,
@@ -9,7 +9,8 @@
 //
 // Usage: tessary_screenshots OUTDIR   (writes exam-<scale>.png, result-<scale>.png, review-<scale>.png,
 //                                      history-<scale>.png, setup-<scale>.png, exam-timed-<scale>.png,
-//                                      layout-fixed-<scale>.png, layout-onerow-<scale>.png)
+//                                      practice-explained-<scale>.png, layout-fixed-<scale>.png,
+//                                      layout-onerow-<scale>.png)
 #include "showcase.h"
 
 #include "examwindow.h"
@@ -23,6 +24,7 @@
 #include <QImageWriter>
 #include <QHeaderView>
 #include <QScreen>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -157,6 +159,7 @@ int main(int argc, char **argv)
         int position; // record 1 has seven options, record 2 a wrapping stem (and a star)
         const char *name;
         int timeLimitMinutes = 0; // an exam against this limit, 1234 seconds into it
+        RunKind kind = RunKind::Exam; // a practice's question is shown marked, with its explanation
     } shots[] = {
         {WindowRole::Exam, 1, "exam"},
         {WindowRole::Result, 2, "result"},
@@ -164,13 +167,19 @@ int main(int argc, char **argv)
         {WindowRole::History, 1, "history"},
         {WindowRole::PaperSetup, 1, "setup"},
         {WindowRole::Exam, 2, "exam-timed", 90},
+        {WindowRole::Exam, 2, "practice-explained", 0, RunKind::MockPractice},
     };
     for (const auto &shot : shots) {
-        showcase::reopenRun(program, shot.timeLimitMinutes);
+        showcase::reopenRun(program, shot.timeLimitMinutes, shot.kind);
         QWidget *window = showcase::open(program, shot.role, shot.position);
         if (auto *exam = qobject_cast<ExamWindow *>(window); exam && shot.timeLimitMinutes > 0)
             for (int second = 0; second < 1234; ++second)
                 exam->tickClock();
+        if (auto *exam = qobject_cast<ExamWindow *>(window); exam && shot.kind != RunKind::Exam) {
+            if (auto *next = exam->findChild<QPushButton *>(QStringLiteral("按钮2")))
+                next->click(); // marks the answer given
+            processEvents();
+        }
         ok = window && save(window, out + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), scale)) && ok;
         program.context->windows.close(shot.role);
         processEvents();

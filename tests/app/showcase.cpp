@@ -4,6 +4,8 @@
 #include "windowcatalog.h"
 #include "examwindow.h"
 #include "paper/grading.h"
+#include "notesstore.h"
+#include "paper/chapterchoice.h"
 #include "paper/learningrecord.h"
 #include "paper/reviewplan.h"
 #include "paper/timelimit.h"
@@ -64,6 +66,29 @@ QList<QuestionRow> questions()
     for (int i = 0; i < 10; ++i)
         rows << seven << wrapping << judge << three;
     return rows;
+}
+
+// Three chapters over the 40 records, and an explanation for each kind of question.
+bool writeNotes(const QString &bank)
+{
+    BankStore store;
+    if (!store.openBank(bank))
+        return false;
+    const QString explanations[] = {
+        QStringLiteral("《安全生产法》第二十一条列举了主要负责人的七项职责；D项“督促检查”是其他负责人和安全生产管理"
+                       "机构的职责，F项所说的应急预案由主要负责人组织制定并实施，本题按教材表述只选五项。"),
+        QStringLiteral("有限空间作业必须坚持“先通风、再检测、后作业”；监护人员不得离开，检测合格后也要持续监测。"),
+        QStringLiteral("这是安全生产工作的基本理念，写在《安全生产法》第三条。"),
+        QString(),
+    };
+    std::vector<notesstore::Note> notes;
+    for (int r = 1; r <= 40; ++r) {
+        const QString chapter = r <= 16   ? QStringLiteral("第一章 安全生产法")
+                                : r <= 28 ? QStringLiteral("第二章 有限空间作业")
+                                          : QStringLiteral("第三章 特种作业");
+        notes.push_back({r, explanations[(r - 1) % 4], chapter});
+    }
+    return notesstore::replaceAll(store, notes);
 }
 
 // The moment the showcase's windows are looked at: the evening after the history's last run.
@@ -163,8 +188,12 @@ void prepare(TestProgram &program, int positions)
     makeBank(state.currentBankPath, rows);
     program.context->now = [] { return kNow; };
     recordHistory(state.currentBankPath);
-    // The time limit of the last exam, as the set-up window offers it again.
+    (void)writeNotes(state.currentBankPath);
+    // The time limit of the last exam and the chapter last chosen, as the set-up window offers
+    // them again.
     (void)timelimit::save(program.runDir(), state.currentUser, state.currentBankPath, 90);
+    (void)chapterchoice::save(program.runDir(), state.currentUser, state.currentBankPath,
+                              QStringLiteral("第一章 安全生产法"));
     registerProgramWindows(program.context->windows);
 
     // Record 1 answered partly, record 2 rightly, the others wrongly.
@@ -183,11 +212,12 @@ void prepare(TestProgram &program, int positions)
     program.context->run.open(std::move(paper), {program.runDir(), state.currentUser, state.currentBankPath});
 }
 
-void reopenRun(TestProgram &program, int timeLimitMinutes)
+void reopenRun(TestProgram &program, int timeLimitMinutes, RunKind kind)
 {
     PaperRun &run = program.context->run;
     PaperState paper = run.paper();
     paper.timeLimitMinutes = timeLimitMinutes;
+    paper.kind = kind;
     const AppState &state = program.context->state;
     run.open(std::move(paper), {program.runDir(), state.currentUser, state.currentBankPath});
 }

@@ -19,11 +19,13 @@ QString longDetail();
 // paper over it of `positions` questions, every one answered, record r at positions r, r+4, ...
 // The bank has eight weeks of score history and the learning record those runs left (records
 // 35 to 40 never practised, some questions due at the program's fixed clock), stars on records
-// 2, 6, 11 and 23, and a 90-minute time limit remembered for its exams.
+// 2, 6, 11 and 23, a 90-minute time limit remembered for its exams, three chapters (records 1-16,
+// 17-28, 29-40; the first remembered as chosen) and explanations for three questions of four.
 // The exam is the program's run, opened on that paper.
 void prepare(TestProgram &program, int positions);
-// Opens the run afresh on its paper, against a time limit (0: none), as a new exam would.
-void reopenRun(TestProgram &program, int timeLimitMinutes);
+// Opens the run afresh on its paper, against a time limit (0: none), as a new run of that kind
+// would.
+void reopenRun(TestProgram &program, int timeLimitMinutes, RunKind kind = RunKind::Exam);
 
 // Opens a window of the program as the user would see it at that point: the exam on the paper
 // position given (record 1 has seven options, record 2 a wrapping stem), the result and the

@@ -21,7 +21,9 @@ with "每日新题" set to 0, "今日复习" then has nothing due (every graded 
 today); sequential practice
 runs and is left on the last question; the score history opens; the wrong questions are exported
 to EXPORT and EXPORT is imported as a bank of its own; ONEROW is imported, its 30 questions read
-from three sheets by their header row. With the program still running, a second
+from three sheets by their header row, with their explanations and chapters: its paper set-up
+shows the chapter combo, the first chapter is chosen, and "今日复习" of that chapter shows the
+first question's explanation once it is marked. With the program still running, a second
 copy is started: it has to end and the first has to stay; the folder is copied and the copy's
 program started: it has to come up on its own, its lock taken over. Then the first is killed, as a crash
 would end it, and a third start has to come up. Screenshots go to SHOTS_DIR. Exit code 0 when
@@ -57,7 +59,9 @@ HISTORY = (720, 720)
 # Places (form coordinates) whose pictures are compared.
 STAR_COUNT = (16, 292, 120, 24)       # the set-up window's "收藏：N题"
 REVIEW_LINE = (16, 352, 632, 24)      # the set-up window's "今日到期：N题 · …"
+CHAPTER_ROW = (344, 154, 304, 24)     # the set-up window's "章节：" and its combo, blank without chapters
 STAR_BOX = (861, 515, 80, 32)         # the exam window's "收藏"
+EXPLANATION = (64, 553, 912, 57)      # the exam window's "解析：…", blank until a practice marks
 ANSWER_ROW = (0, 96, 760, 32)         # the exam window's position and "你的答案：", left of the clock
 OPTION_ROW = (60, 445, 600, 60)       # the exam window's option boxes
 EXAM_EMPTY = (1000, 590)              # a point of the exam window with no control
@@ -413,6 +417,59 @@ def star_shown(drv, exam):
     return drv.snap_part(exam, *STAR_BOX)
 
 
+def open_bank_with_chapters(drv, bank, blank_chapters):
+    """Picks the banks of the list in turn until one's paper set-up shows chapters; the list's
+    order is the file system's."""
+    for place in range(3):
+        drv.click_changing("the bank list to open", bank, 120, 48, 344, 20)  # 组合框1
+        drv.key("Home")
+        for _ in range(place):
+            drv.key("Down")
+        drv.key("Return")
+        drv.settle(bank)
+        drv.click_rect(bank, 472, 24, 80, 88)     # 参加考试
+        setup = drv.wait_for_size("the paper set-up window", SETUP)
+        drv.settle(setup)
+        if drv.snap_part(setup, *CHAPTER_ROW) != blank_chapters:
+            return setup
+        drv.close(setup)
+        drv.wait_gone("the paper set-up window", SETUP)
+        bank = drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
+    drv.shot("no-chapters.png", bank)
+    sys.exit("no bank of the list shows chapters in its paper set-up")
+
+
+def study_one_chapter(drv, bank, blank_chapters):
+    """The one-row bank's first chapter chosen; today's study of it marks the first question and
+    shows its explanation."""
+    setup = open_bank_with_chapters(drv, bank, blank_chapters)
+    drv.click_changing("the chapter list to open", setup, 388, 154, 260, 24)  # 组合框_章节
+    drv.key("Down")
+    drv.key("Return")
+    drv.settle(setup)
+    drv.shot("setup-chapter.png", setup)
+    clear_of_day_start()
+    drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
+    review = drv.wait_for_size("today's study of one chapter", EXAM, "正在今日复习")
+    drv.point(review, *EXAM_EMPTY)
+    drv.settle(review)
+    blank = drv.snap_part(review, *EXPLANATION)
+    drv.click_changing("the answer A to show", review, 139, 461, 40, 32)
+    if drv.snap_part(review, *EXPLANATION) != blank:
+        drv.shot("explanation-too-early.png", review)
+        sys.exit("the explanation showed before the question was marked")
+    drv.click_changing("the answer to be marked", review, 455, 515, 80, 32)  # 下一题
+    drv.wait_until("the explanation to show", lambda: drv.snap_part(review, *EXPLANATION) != blank)
+    drv.shot("review-explained.png", review)
+    print("the chapter was chosen and its first question's explanation showed once it was marked")
+    drv.close(review)
+    drv.wait_gone("today's study of one chapter", EXAM)
+    setup = drv.wait_for_size("the paper set-up window", SETUP)
+    drv.close(setup)
+    drv.wait_gone("the paper set-up window", SETUP)
+    return drv.wait_for_size("the bank selection window", BANK_SELECT, "小明")
+
+
 def user_run(drv, workbook, export, onerow):
     drv.start()
     login = drv.wait_for_size("the login window", LOGIN)
@@ -441,6 +498,8 @@ def user_run(drv, workbook, export, onerow):
     drv.click_rect(bank, 472, 24, 80, 88)     # 参加考试
     setup = drv.wait_for_size("the paper set-up window", SETUP)
     drv.shot("setup.png", setup)
+    drv.settle(setup)
+    blank_chapters = drv.snap_part(setup, *CHAPTER_ROW)  # the workbook names no chapter
     # A fresh bank: no star, nothing graded.
     stars_before = drv.snap_part(setup, *STAR_COUNT)
     review_before = drv.snap_part(setup, *REVIEW_LINE)
@@ -545,8 +604,9 @@ def user_run(drv, workbook, export, onerow):
     bank = import_workbook(drv, export, bank)
 
     # A bank in the layout of most templates: one question per row, a sheet per type.
-    import_workbook(drv, onerow, bank, count_message="Excel 打开成功！含30道题")
+    bank = import_workbook(drv, onerow, bank, count_message="Excel 打开成功！含30道题")
     print("the one-row workbook was read as 30 questions")
+    study_one_chapter(drv, bank, blank_chapters)
 
 
 def single_instance(drv):

@@ -532,6 +532,25 @@ StoreError storedetail::CurrentBank::takeEveryRow(const QByteArray &table, const
     return m_db ? storedetail::takeEveryRow(m_db, table, columns, condition, take) : StoreError::NoCurrentBank;
 }
 
+StoreError storedetail::CurrentBank::takeRecordRow(const char *table, const QByteArray &columns, int columnCount,
+                                                   int record, const RowTaker &take) const
+{
+    const Statement select = prepare("SELECT " + columns + " FROM " + table + " WHERE rec = ?");
+    if (!select.isValid())
+        return StoreError::DamagedStructure;
+    sqlite3_stmt *s = select.get();
+    sqlite3_bind_int(s, 1, record);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return StoreError::None;
+    if (rc != SQLITE_ROW)
+        return stepFailure(rc);
+    std::vector<sqlite3_value *> values(static_cast<std::size_t>(columnCount));
+    for (int i = 0; i < columnCount; ++i)
+        values[std::size_t(i)] = sqlite3_column_value(s, i);
+    return take(values.data());
+}
+
 bool storedetail::CurrentBank::atomicStep(int format, const std::function<bool()> &work)
 {
     if (!m_store.upgradeCurrent(format))

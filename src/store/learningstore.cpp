@@ -158,21 +158,12 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
         return false;
     if (!holdsRecord(store) || record < 1 || record > store.recordCount())
         return true;
-    const Statement select = bank.prepare(QByteArray("SELECT ") + kColumns + " FROM tessary_learning WHERE rec = ?");
-    if (!select.isValid())
-        return store.failedRead(StoreError::DamagedStructure);
-    sqlite3_stmt *s = select.get();
-    sqlite3_bind_int(s, 1, record);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        return true;
-    if (rc != SQLITE_ROW)
-        return store.failedRead(stepFailure(rc));
-    sqlite3_value *values[kColumnCount];
-    for (int i = 0; i < kColumnCount; ++i)
-        values[i] = sqlite3_column_value(s, i);
-    row = rowOf(values);
-    return row ? true : store.failedRead(StoreError::DamagedValue);
+    const StoreError error =
+        bank.takeRecordRow("tessary_learning", kColumns, kColumnCount, record, [&](sqlite3_value **values) {
+            row = rowOf(values);
+            return row ? StoreError::None : StoreError::DamagedValue;
+        });
+    return error == StoreError::None || store.failedRead(error);
 }
 
 bool write(BankStore &store, const std::vector<Row> &rows)

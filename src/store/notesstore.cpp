@@ -109,21 +109,12 @@ bool readOne(BankStore &store, int record, std::optional<Note> &note)
         return store.failedRead(StoreError::NoCurrentBank);
     if (!holdsNotes(store) || record < 1 || record > store.recordCount())
         return true;
-    const Statement select = bank.prepare(QByteArray("SELECT ") + kColumns + " FROM tessary_notes WHERE rec = ?");
-    if (!select.isValid())
-        return store.failedRead(StoreError::DamagedStructure);
-    sqlite3_stmt *s = select.get();
-    sqlite3_bind_int(s, 1, record);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        return true;
-    if (rc != SQLITE_ROW)
-        return store.failedRead(stepFailure(rc));
-    sqlite3_value *values[kColumnCount];
-    for (int i = 0; i < kColumnCount; ++i)
-        values[i] = sqlite3_column_value(s, i);
-    note = noteOf(values);
-    return note ? true : store.failedRead(StoreError::DamagedValue);
+    const StoreError error =
+        bank.takeRecordRow("tessary_notes", kColumns, kColumnCount, record, [&](sqlite3_value **values) {
+            note = noteOf(values);
+            return note ? StoreError::None : StoreError::DamagedValue;
+        });
+    return error == StoreError::None || store.failedRead(error);
 }
 
 std::optional<std::vector<Note>> readAll(BankStore &store)

@@ -126,6 +126,11 @@ public:
     // takeEveryRow on the bank; NoCurrentBank when there is none.
     StoreError takeEveryRow(const QByteArray &table, const QByteArray &columns, const QByteArray &condition,
                             const RowTaker &take) const;
+    // The row of `record` in `table` (keyed by rec), its `columnCount` columns handed to `take`
+    // by one indexed lookup: StoreError::None also when there is no such row (nothing taken), the
+    // reason `take` gave for refusing it, or why it could not be read.
+    StoreError takeRecordRow(const char *table, const QByteArray &columns, int columnCount, int record,
+                             const RowTaker &take) const;
     // Brings the bank to at least `format`, in a step of its own that stays even when the work
     // then fails, and runs work as one atomic step. False, nothing of the work written and the
     // store's lastErrorText telling why, when either cannot be made.

@@ -535,7 +535,8 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
     if (hint == TypeHint::NotChoice)
         return RowKind::NotChoice;
     question.explanation = cell(map.explanation);
-    question.chapter = cell(map.chapter);
+    // A chapter is a name the set-up window lists and jilu.ini remembers: one line, single-spaced.
+    question.chapter = cell(map.chapter).simplified();
 
     if (options.empty()) {
         const OptionRun run = findOptionRun(stem);

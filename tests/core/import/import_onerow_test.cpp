@@ -299,8 +299,9 @@ TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
     const Tables source({
         {u"说明"_s, {{u"本题库按题型分为三个工作表。"_s}, {u"答案填字母，判断题填对或错。"_s}}},
         {u"单选题"_s,
-         {{u"序号"_s, u"题型"_s, u"题干"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"答案"_s, u"解析"_s},
-          {u"1"_s, u"单选"_s, u"我国的首都是"_s, u"上海"_s, u"北京"_s, u"广州"_s, u"深圳"_s, u"b"_s, u"常识"_s},
+         {{u"序号"_s, u"题型"_s, u"题干"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"答案"_s, u"解析"_s, u"章节"_s},
+          {u"1"_s, u"单选"_s, u"我国的首都是"_s, u"上海"_s, u"北京"_s, u"广州"_s, u"深圳"_s, u"b"_s, u"常识"_s,
+           u" 第一章\n  总则 "_s},
           {u"2"_s},
           {u"3"_s, u"简答"_s, u"简述光合作用。"_s, QString(), QString(), QString(), QString(), u"略"_s}}},
         {u"Sheet3"_s, {}},
@@ -334,12 +335,14 @@ TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
         {kTrueFalse, QString()},
     };
     EXPECT_EQ(target.rows, expected);
-    // The explanation goes beside the stem row, where the list does not show it.
-    EXPECT_EQ(target.hidden, (QMap<QPair<int, int>, QString>{{{0, 2}, u"常识"_s}}));
+    // The explanation and the chapter (one line, single-spaced) go beside the stem row, where the
+    // list does not show them.
+    EXPECT_EQ(target.hidden,
+              (QMap<QPair<int, int>, QString>{{{0, 2}, u"常识"_s}, {{0, 3}, u"第一章 总则"_s}}));
     EXPECT_EQ(reading.questionCount, 4);
     EXPECT_EQ(reading.notChoiceCount, 2);
     EXPECT_FALSE(reading.tooLarge);
-    EXPECT_EQ(reading.mappingLine, u"按表头读取：3个工作表，题干、选项A–E、答案、题型、解析"_s);
+    EXPECT_EQ(reading.mappingLine, u"按表头读取：3个工作表，题干、选项A–E、答案、题型、解析、章节"_s);
     EXPECT_EQ(countMessage(reading),
               u"Excel 打开成功！含4道题（另有2道不是选择题，未导入）\r\n未读取的工作表（没有题干和答案列）：说明"_s);
 

@@ -512,9 +512,12 @@ def user_run(drv, workbook, export, onerow):
     clear_of_day_start()
     drv.click_rect(setup, 14, 384, 96, 32)    # 今日复习
     review = drv.wait_for_size("today's study of new questions", EXAM, "正在今日复习")
+    # "下一题" marks the answered question, and a second press shows the next one.
     for question in range(1, 4):
         drv.click_changing("the answer A to show", review, 139, 461, 40, 32)
         drv.click_changing("the answer to be marked", review, 455, 515, 80, 32)  # 下一题
+        if question < 3:
+            drv.click_changing("the next question", review, 455, 515, 80, 32)  # 下一题
     drv.shot("review-new-questions.png", review)
     print("今日复习 on a fresh bank brought 3 new questions and marked each, the last as well")
     drv.close(review)

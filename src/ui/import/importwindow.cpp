@@ -37,19 +37,46 @@ constexpr char16_t kDefaultSuffix[] = u"xls";
 // What the layout line says of a workbook read in the fixed layout.
 constexpr char16_t kFixedLayoutLine[] = u"按固定格式读取：第一个工作表，每题两行（题干和答案一行，选项一行）";
 
+// The column of the hidden cells a preview column goes to; none for the shown ones. Cells is
+// ImportWindow::HiddenCells, const or not.
+template <typename Cells>
+auto hiddenColumn(Cells &hidden, int column) -> decltype(&hidden.explanations)
+{
+    switch (column) {
+    case previewcolumn::explanation: return &hidden.explanations;
+    case previewcolumn::chapter: return &hidden.chapters;
+    default: return nullptr;
+    }
+}
+
 // The reading appends rows to the preview list as it goes; the list keeps the texts the workbook
-// hands out (shared, not copied), and the view learns of new rows when events come through.
+// hands out (shared, not copied), and the view learns of new rows when events come through. The
+// cells the list does not show (a stem row's explanation and chapter) go beside it, so the list's
+// grid of a hundred thousand rows stays two columns wide.
 class PreviewListTarget : public PreviewTarget
 {
 public:
-    explicit PreviewListTarget(ReportList &list) : m_list(list) {}
+    PreviewListTarget(ReportList &list, ImportWindow::HiddenCells &hidden) : m_list(list), m_hidden(hidden) {}
 
     int insertRow() override { return m_list.insertRow(); }
     void reserveRows(int rows) override { m_list.reserveRows(rows); }
-    void setCellText(int row, int column, const QString &text) override { m_list.setCellText(row, column, text); }
+    void setCellText(int row, int column, const QString &text) override
+    {
+        if (column <= previewcolumn::answer) {
+            m_list.setCellText(row, column, text);
+            return;
+        }
+        std::vector<QString> *cells = hiddenColumn(m_hidden, column);
+        if (!cells || row < 0)
+            return;
+        if (std::size_t(row) >= cells->size())
+            cells->resize(std::size_t(row) + 1);
+        (*cells)[std::size_t(row)] = text;
+    }
 
 private:
     ReportList &m_list;
+    ImportWindow::HiddenCells &m_hidden;
 };
 
 // Opens the workbook beside the window: reading a large one into memory takes a second or more,
@@ -120,6 +147,7 @@ void ImportWindow::readWorkbook(const QString &path)
 
     // The last workbook's rows go at once: from now on the list shows what this reading finds.
     m_preview->clearRows();
+    m_hidden = {};
     m_layoutLabel->clear();
     showReadingLine(0);
     Workbook workbook;
@@ -128,7 +156,7 @@ void ImportWindow::readWorkbook(const QString &path)
 
     QString message;
     if (opened) {
-        PreviewListTarget target(*m_preview);
+        PreviewListTarget target(*m_preview, m_hidden);
         const auto letEventsThrough = [this](int rowsRead) {
             showReadingLine(rowsRead);
             QCoreApplication::processEvents();
@@ -200,12 +228,19 @@ void ImportWindow::showCheckLine(const QString &text)
     m_checkLabel->setText(text);
 }
 
+QString ImportWindow::previewCell(int row, int column) const
+{
+    if (column <= previewcolumn::answer)
+        return m_preview->cellText(row, column);
+    const std::vector<QString> *cells = hiddenColumn(m_hidden, column);
+    return cells && row >= 0 && std::size_t(row) < cells->size() ? (*cells)[std::size_t(row)] : QString();
+}
+
 void ImportWindow::checkPreview()
 {
-    const ReportList *preview = m_preview;
     // Still part of the reading: the buttons stay disabled while it lets events through.
     const importrules::PreviewCheck check = importrules::checkPreviewRows(
-        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); },
+        m_preview->rowCount(), [this](int row, int column) { return previewCell(row, column); },
         [] { QCoreApplication::processEvents(); });
     for (const importrules::RowWarning &warning : check.rows)
         m_preview->setRowNote(warning.row, warning.reason);
@@ -224,9 +259,8 @@ void ImportWindow::importPreview()
 {
     if (m_reading || refuseWhileExamRuns())
         return;
-    const ReportList *preview = m_preview;
     const auto questions = importrules::pairPreviewRows(
-        preview->rowCount(), [preview](int row, int column) { return preview->cellText(row, column); });
+        m_preview->rowCount(), [this](int row, int column) { return previewCell(row, column); });
     const AppState &state = m_context.state;
     if (!questions.empty() &&
         fileops::fileExists(importrules::importTargetPath(m_context.runDir(), state.currentUser, state.importBankName)) &&

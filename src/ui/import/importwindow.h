@@ -1,7 +1,10 @@
 #pragma once
 // Turns a workbook into a question bank: the user picks a workbook, sees its rows in the preview
 // list, imports them into the bank named after the workbook, and leaves for the bank selection.
+#include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class AppContext;
 class QLabel;
@@ -29,6 +32,13 @@ public:
 
     bool isReading() const { return m_reading; }
 
+    // The preview cells the list does not show, by preview row: a stem row's explanation and
+    // chapter (empty where the workbook gives none).
+    struct HiddenCells {
+        std::vector<QString> explanations;
+        std::vector<QString> chapters;
+    };
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -40,6 +50,8 @@ private:
     void showCheckLine(const QString &text);
     // Marks the preview rows that would make unsound questions and says how many there are.
     void checkPreview();
+    // A cell of a preview row, shown in the list or kept beside it.
+    QString previewCell(int row, int column) const;
     // Says why and returns true while an exam or practice window is open.
     bool refuseWhileExamRuns();
 
@@ -49,6 +61,7 @@ private:
     QPushButton *m_leaveButton;
     QPushButton *m_templateButton;
     ReportList *m_preview;
+    HiddenCells m_hidden;
     QLabel *m_checkLabel;
     QLabel *m_layoutLabel;
     bool m_reading = false;

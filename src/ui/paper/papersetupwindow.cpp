@@ -214,6 +214,8 @@ void PaperSetupWindow::loadChapterRecords()
         return;
     if (std::optional<std::vector<int>> records = notesstore::chapterRecords(m_context.store, name))
         m_chapterRecords = std::move(*records);
+    else
+        m_chapterCombo->setCurrentIndex(0); // the combo never shows a chapter the runs do not keep to
 }
 
 QString PaperSetupWindow::chosenChapter() const
@@ -240,11 +242,9 @@ void PaperSetupWindow::chooseChapter()
     if (const fileops::WriteResult saved = chapterchoice::save(m_context.runDir(), user, m_bankPath, name); !saved)
         m_context.dialogs.message(this, chapterchoice::notSavedMessage(saved.cause));
     loadChapterRecords();
-    if (!name.isEmpty() && !m_chapterRecords) {
-        // The chapter's questions cannot be read: the runs keep to none rather than to the whole bank.
+    // The chapter's questions cannot be read: said, and the combo is back on the whole bank.
+    if (!name.isEmpty() && !m_chapterRecords)
         m_context.dialogs.message(this, m_context.store.lastErrorText());
-        m_chapterCombo->setCurrentIndex(0);
-    }
     m_countEdit->setText(QString::number(questionsInScope()));
     showLearningCounts(true);
 }

@@ -662,8 +662,18 @@ TEST_F(PaperSetupTest, AChapterRestrictsTheExamMockPracticeAndTodaysStudyOnly)
     // Remembered for the bank.
     window->refreshPaperSetup();
     EXPECT_EQ(combo->currentIndex(), 2);
-    combo->setCurrentIndex(0);
-    Q_EMIT combo->activated(0);
+
+    // A chapter whose questions cannot be read is never shown as the one the runs keep to.
+    store.closeBank(bank);
+    ASSERT_TRUE(alterBank(bank, "UPDATE tessary_notes SET rec = -4 WHERE rec = 4"));
+    window->refreshPaperSetup();
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("6"));
+    program.dialogs.clear();
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    EXPECT_EQ(program.dialogs.texts().size(), 1);
+    EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("6"));
 }
 

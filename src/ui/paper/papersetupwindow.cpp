@@ -37,6 +37,15 @@ QString bankName(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
+// A box for a whole number: of the printable characters only digits and the minus sign go in,
+// so a number out of range still reaches the check that says why.
+QLineEdit *numberEdit(QWidget *parent, const QString &name, const QRect &place, const QString &text = QString())
+{
+    QLineEdit *edit = form::edit(parent, name, place, text);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), edit));
+    return edit;
+}
+
 } // namespace
 
 PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
@@ -56,10 +65,7 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     auto *wrong = form::button(this, QStringLiteral("按钮3"), QRect(142, 96, 88, 32), QStringLiteral("错题练习"));
 
     form::label(this, QStringLiteral("标签1"), QRect(360, 50, 72, 24), QStringLiteral("设置试题数目"));
-    m_countEdit = form::edit(this, QStringLiteral("编辑框1"), QRect(444, 50, 104, 20), QStringLiteral("100"));
-    // A whole-number box: of the printable characters only digits and the minus sign go in.
-    m_countEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_countEdit));
+    m_countEdit = numberEdit(this, QStringLiteral("编辑框1"), QRect(444, 50, 104, 20), QStringLiteral("100"));
     auto *mock = form::button(this, QStringLiteral("按钮2"), QRect(368, 88, 96, 32), QStringLiteral("模拟练习"));
     auto *exam = form::button(this, QStringLiteral("按钮1"), QRect(512, 94, 88, 32), QStringLiteral("参加考试"));
     // Under the exam's group, in the band the form leaves free: the chapter its runs and today's
@@ -83,18 +89,14 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
     auto *starred =
         form::button(this, QStringLiteral("按钮_收藏练习"), QRect(142, 288, 88, 32), QStringLiteral("收藏练习"));
     form::label(this, QStringLiteral("标签_考试时间"), QRect(360, 292, 104, 24), QStringLiteral("考试时间（分钟）"));
-    m_timeLimitEdit = form::edit(this, QStringLiteral("编辑框_考试时间"), QRect(468, 294, 80, 20));
-    m_timeLimitEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_timeLimitEdit));
+    m_timeLimitEdit = numberEdit(this, QStringLiteral("编辑框_考试时间"), QRect(468, 294, 80, 20));
     m_reviewLabel = form::label(this, QStringLiteral("标签_今日复习"), QRect(16, 352, 632, 24), QString());
     // Beside the group's button, in its free space: what tomorrow holds.
     m_forecastLabel = form::label(this, QStringLiteral("标签_明日到期"), QRect(124, 388, 240, 24), QString());
     auto *review =
         form::button(this, QStringLiteral("按钮_今日复习"), QRect(14, 384, 96, 32), QStringLiteral("今日复习"));
     form::label(this, QStringLiteral("标签_每日新题"), QRect(384, 388, 60, 24), QStringLiteral("每日新题"));
-    m_dailyNewEdit = form::edit(this, QStringLiteral("编辑框_每日新题"), QRect(448, 390, 64, 20));
-    m_dailyNewEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9]*")), m_dailyNewEdit));
+    m_dailyNewEdit = numberEdit(this, QStringLiteral("编辑框_每日新题"), QRect(448, 390, 64, 20));
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);

@@ -1,6 +1,7 @@
 #include "codec.h"
 #include "reportlist.h"
 #include "importwindow.h"
+#include "notesstore.h"
 #include "bankstore.h"
 #include "fileops.h"
 #include "support/testsupport.h"
@@ -677,6 +678,9 @@ TEST_F(ImportWindowTest, WorkbookThatNamesItsColumnsIsReadOneQuestionPerRowFromE
     EXPECT_EQ(store().readField(kStem).toText(), QStringLiteral("电器起火可以直接用水浇灭"));
     EXPECT_EQ(store().readField(kOptions).toText(), QStringLiteral("A．正确\nB．错误"));
     EXPECT_EQ(store().readField(kAnswer).toText(), QStringLiteral("B"));
+    // The explanation, kept beside the list and never shown in it, goes into the bank.
+    EXPECT_EQ(notesstore::readAll(store()).value(),
+              (std::vector<notesstore::Note>{{1, QStringLiteral("常识"), QString()}}));
 
     // A fixed-layout workbook read next says so, and shows no mapping of the one before.
     const QString fixed = sourceDir() + QStringLiteral("/examples/示例题库.xlsx");

@@ -7,9 +7,9 @@ namespace learning {
 namespace {
 
 // Walks the usable states once: each record in range, first state only, valid. `visit` gets the
-// record, its state and its effective due time.
+// record, its state and its effective due time. Returns which records it visited (by record).
 template <typename Visit>
-void forEachUsable(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, Visit visit)
+std::vector<bool> forEachUsable(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, Visit visit)
 {
     const qint64 nowSeconds = now.toSecsSinceEpoch();
     const int offset = now.offsetFromUtc();
@@ -24,6 +24,7 @@ void forEachUsable(const std::vector<RecordState> &states, int recordCount, cons
         const qint64 due = entry.state.lastReview >= tomorrow ? std::min(entry.state.due, nowSeconds) : entry.state.due;
         visit(entry.record, entry.state, due <= nowSeconds, due);
     }
+    return taken;
 }
 
 // The records a plan covers: the whole bank, or those listed (a chapter's).
@@ -51,26 +52,25 @@ private:
     int m_size = 0;
 };
 
-} // namespace
-
-ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
-                          int dailyNew, const std::vector<int> *within)
+// reviewCounts within a scope; `graded`, when given, gets which records have a usable state.
+ReviewCounts countWithin(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int dailyNew,
+                         const Scope &scope, std::vector<bool> *graded = nullptr)
 {
     ReviewCounts counts;
-    int graded = 0;
-    const Scope scope(recordCount, within);
+    int gradedInScope = 0;
     const int offset = now.offsetFromUtc();
     const qint64 today = reviewDay(now.toSecsSinceEpoch(), offset);
     const qint64 todayStart = reviewDayStart(today, offset);
     const qint64 tomorrowStart = reviewDayStart(today + 1, offset);
     const qint64 dayAfterTomorrow = reviewDayStart(today + 2, offset);
-    forEachUsable(states, recordCount, now, [&](int record, const State &state, bool isDue, qint64 when) {
+    std::vector<bool> visited = forEachUsable(states, recordCount, now, [&](int record, const State &state, bool isDue,
+                                                                            qint64 when) {
         // The day's new questions are the learner's load, counted over the whole bank.
         if (state.reviews == 1 && state.lastReview >= todayStart && state.lastReview < tomorrowStart)
             ++counts.introducedToday;
         if (!scope.contains(record))
             return;
-        ++graded;
+        ++gradedInScope;
         if (isDue)
             ++counts.due;
         else if (when < dayAfterTomorrow)
@@ -80,17 +80,19 @@ ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCoun
         else
             ++counts.learning;
     });
-    counts.unseen = scope.size() - graded;
+    counts.unseen = scope.size() - gradedInScope;
     counts.newToday = std::clamp(dailyNew - counts.introducedToday, 0, counts.unseen);
+    if (graded)
+        *graded = std::move(visited);
     return counts;
 }
 
-std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
-                            const std::vector<int> *within)
+// dueRecords within a scope.
+std::vector<int> dueWithin(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                           const Scope &scope)
 {
     if (cap < 1)
         return {};
-    const Scope scope(recordCount, within);
     struct Due {
         qint64 when;
         int record;
@@ -114,18 +116,30 @@ std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCo
     return records;
 }
 
+} // namespace
+
+ReviewCounts reviewCounts(const std::vector<RecordState> &states, int recordCount, const QDateTime &now,
+                          int dailyNew, const std::vector<int> *within)
+{
+    return countWithin(states, recordCount, now, dailyNew, Scope(recordCount, within));
+}
+
+std::vector<int> dueRecords(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
+                            const std::vector<int> *within)
+{
+    return dueWithin(states, recordCount, now, cap, Scope(recordCount, within));
+}
+
 std::vector<int> todaysStudy(const std::vector<RecordState> &states, int recordCount, const QDateTime &now, int cap,
                              int dailyNew, const std::vector<int> *within)
 {
-    std::vector<int> records = dueRecords(states, recordCount, now, cap, within);
+    const Scope scope(recordCount, within);
+    std::vector<int> records = dueWithin(states, recordCount, now, cap, scope);
+    std::vector<bool> graded;
     const int room =
-        std::min(cap - int(records.size()), reviewCounts(states, recordCount, now, dailyNew, within).newToday);
+        std::min(cap - int(records.size()), countWithin(states, recordCount, now, dailyNew, scope, &graded).newToday);
     if (room <= 0)
         return records;
-    const Scope scope(recordCount, within);
-    std::vector<bool> graded(std::size_t(std::max(recordCount, 0)) + 1, false);
-    forEachUsable(states, recordCount, now,
-                  [&](int record, const State &, bool, qint64) { graded[std::size_t(record)] = true; });
     int added = 0;
     for (int record = 1; record <= recordCount && added < room; ++record) {
         if (!graded[std::size_t(record)] && scope.contains(record)) {

@@ -106,11 +106,7 @@ TEST_F(LearningStore, AnOlderBankGainsTheTablesWithItsFirstWriteAndAnOlderReleas
         ASSERT_TRUE(scorehistory::append(older, entry));
         EXPECT_EQ(scorehistory::entries(older)->size(), 2u);
         // Its re-import of a shorter workbook: records 3 and 4 are gone.
-        BankStore::Batch batch(older);
-        ASSERT_TRUE(older.clearRecords());
-        for (int i = 1; i <= 2; ++i)
-            ASSERT_TRUE(older.addBlankRecord() && older.writeField(QStringLiteral("ID"), qint32(i)));
-        ASSERT_TRUE(batch.commit());
+        ASSERT_TRUE(reimportBlankRecords(older, 2));
     }
     ASSERT_TRUE(store.openBank(path));
     const auto history = scorehistory::entries(store).value();

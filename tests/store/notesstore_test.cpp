@@ -79,11 +79,7 @@ TEST_F(NotesStore, TheNotesFormatOpensUnderThePreviousFormatsRules)
         BankStore older;
         ASSERT_TRUE(older.openBank(path)) << older.lastErrorText().toStdString();
         EXPECT_EQ(older.recordCount(), 3);
-        BankStore::Batch batch(older);
-        ASSERT_TRUE(older.clearRecords());
-        for (int i = 1; i <= 2; ++i)
-            ASSERT_TRUE(older.addBlankRecord() && older.writeField(QStringLiteral("ID"), qint32(i)));
-        ASSERT_TRUE(batch.commit());
+        ASSERT_TRUE(reimportBlankRecords(older, 2));
     }
     ASSERT_TRUE(store.openBank(path));
     EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);

@@ -224,3 +224,14 @@ QMap<QString, QByteArray> folderBytes(const QString &folder)
     }
     return files;
 }
+
+bool reimportBlankRecords(BankStore &store, int count)
+{
+    BankStore::Batch batch(store);
+    if (!store.clearRecords())
+        return false;
+    for (int i = 1; i <= count; ++i)
+        if (!store.addBlankRecord() || !store.writeField(QStringLiteral("ID"), qint32(i)))
+            return false;
+    return batch.commit();
+}

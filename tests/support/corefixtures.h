@@ -37,6 +37,10 @@ struct OlderRelease {
     OlderRelease &operator=(const OlderRelease &) = delete;
 };
 
+// What an older release's re-import does to the store's open bank: its records replaced by
+// `count` blank ones (IDs 1..count) in one batch, the tables it does not know left alone.
+[[nodiscard]] bool reimportBlankRecords(BankStore &store, int count);
+
 // n questions "题目k" / "A.甲 B.乙 C.丙 D.丁" / answer cycling through A, B, C, D.
 QList<QuestionRow> sampleQuestions(int n);
 

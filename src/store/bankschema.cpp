@@ -161,6 +161,27 @@ bool migrate5(sqlite3 *db, const QList<FieldDef> &)
            exec(db, kEntryChapterTable);
 }
 
+// Format 6 adds the review log: every marking that moved a schedule (question, time, grade and
+// the review days since that question's marking before), in marking order, which the scheduler's
+// parameters are fitted to; and the fit last made of it, with the log's size then and whether it
+// predicts the learner better than the defaults. Format 2 readers go on using the bank: they
+// leave these tables alone, so a reader of this format finds entries of records that are gone
+// (ignored) and none of markings made since (fewer to learn from).
+constexpr char kReviewLogTable[] =
+    "CREATE TABLE tessary_reviewlog(id INTEGER PRIMARY KEY, rec INTEGER NOT NULL, time INTEGER NOT NULL, "
+    "grade INTEGER NOT NULL, elapsed INTEGER NOT NULL)";
+constexpr char kFitTable[] =
+    "CREATE TABLE tessary_fit(id INTEGER PRIMARY KEY, markings INTEGER NOT NULL, used INTEGER NOT NULL, "
+    "weights BLOB NOT NULL)";
+
+void objects6(Objects &schema, const QList<FieldDef> &)
+{
+    schema["table tessary_reviewlog"] = kReviewLogTable;
+    schema["table tessary_fit"] = kFitTable;
+}
+
+bool migrate6(sqlite3 *db, const QList<FieldDef> &) { return exec(db, kReviewLogTable) && exec(db, kFitTable); }
+
 struct Rung {
     int format;
     int compatible; // the oldest format whose readers can use a bank of this one
@@ -176,6 +197,7 @@ constexpr Rung kLadder[] = {
     {3, 2, objects3, migrate3},
     {4, 2, objects4, migrate4},
     {5, 2, objects5, migrate5},
+    {6, 2, objects6, migrate6},
 };
 constexpr int kLadderTop = int(std::size(kLadder));
 

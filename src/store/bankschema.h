@@ -48,6 +48,9 @@ inline constexpr int kHistoryFormat = 3;
 inline constexpr int kLearningFormat = 4;
 // The format that holds each question's explanation and chapter (notesstore.h).
 inline constexpr int kNotesFormat = 5;
+// The format that holds the review log and the scheduler's parameters fitted to it
+// (reviewlogstore.h).
+inline constexpr int kReviewLogFormat = 6;
 
 // The newest format this program knows.
 int knownFormat();

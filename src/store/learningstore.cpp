@@ -166,7 +166,9 @@ bool readOne(BankStore &store, int record, std::optional<Row> &row)
     return error == StoreError::None || store.failedRead(error);
 }
 
-bool write(BankStore &store, const std::vector<Row> &rows)
+bool write(BankStore &store, const std::vector<Row> &rows) { return writeMarked(store, rows, {}); }
+
+bool writeMarked(BankStore &store, const std::vector<Row> &rows, const std::vector<reviewlogstore::Entry> &entries)
 {
     const int count = store.recordCount();
     CurrentBank bank(store);
@@ -175,16 +177,40 @@ bool write(BankStore &store, const std::vector<Row> &rows)
     for (const Row &r : rows)
         if (r.record < 1 || r.record > count)
             return store.failedRead(StoreError::NoCurrentRecord);
-    return bank.atomicStep(bankschema::kLearningFormat, [&] { return insertRows(bank, rows); });
+    for (const reviewlogstore::Entry &e : entries)
+        if (e.record < 1 || e.record > count)
+            return store.failedRead(StoreError::NoCurrentRecord);
+    const int format = entries.empty() ? bankschema::kLearningFormat : bankschema::kReviewLogFormat;
+    return bank.atomicStep(format,
+                           [&] { return insertRows(bank, rows) && storedetail::appendReviewLog(bank, entries); });
 }
 
 bool write(BankStore &store, const Row &row) { return write(store, std::vector<Row>{row}); }
 
-bool restore(BankStore &store, int record, const std::optional<Row> &row)
+bool restore(BankStore &store, int record, const std::optional<Row> &row, bool logged)
 {
-    if (row)
-        return row->record == record ? write(store, *row) : store.failedRead(StoreError::NoCurrentRecord);
-    return removeRow(store, "tessary_learning", record);
+    if (row && row->record != record)
+        return store.failedRead(StoreError::NoCurrentRecord);
+    const int count = store.recordCount();
+    CurrentBank bank(store);
+    if (!bank.isOpen())
+        return false; // recordCount said why
+    if (record < 1 || record > count)
+        return store.failedRead(StoreError::NoCurrentRecord);
+    const bool takeEntry = logged && reviewlogstore::holdsLog(store);
+    if (!row && !takeEntry && store.currentFormat() < bankschema::kLearningFormat)
+        return true; // nothing to remove, and no migration for nothing
+    return bank.atomicStep(bankschema::kLearningFormat, [&] {
+        if (takeEntry && !storedetail::removeNewestReviewLogEntry(bank, record))
+            return false;
+        if (row)
+            return insertRows(bank, {*row});
+        const Statement remove = bank.prepare("DELETE FROM tessary_learning WHERE rec = ?");
+        if (!remove.isValid())
+            return false;
+        sqlite3_bind_int(remove.get(), 1, record);
+        return sqlite3_step(remove.get()) == SQLITE_DONE;
+    });
 }
 
 std::optional<std::vector<int>> starred(BankStore &store)

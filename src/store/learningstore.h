@@ -12,6 +12,8 @@
 // Every write is one durable commit outside a BankStore::Batch and part of the batch inside one;
 // false, nothing of it written and lastErrorText telling why, when it cannot be made (the bank
 // may have gained the format that holds the record, in a step of its own before it).
+#include "reviewlogstore.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -50,9 +52,13 @@ std::optional<std::vector<Row>> readAll(BankStore &store);
 // (NoCurrentRecord) when one names a record the bank does not hold.
 [[nodiscard]] bool write(BankStore &store, const std::vector<Row> &rows);
 [[nodiscard]] bool write(BankStore &store, const Row &row);
+// Stores the rows of markings and appends the markings to the review log (reviewlogstore.h), in
+// one commit, as a practice's marking and an exam's hand-in do.
+[[nodiscard]] bool writeMarked(BankStore &store, const std::vector<Row> &rows,
+                               const std::vector<reviewlogstore::Entry> &entries);
 // Puts one record's schedule back as it was: that row, or none (never graded). For taking back a
-// marking.
-[[nodiscard]] bool restore(BankStore &store, int record, const std::optional<Row> &row);
+// marking; with `logged`, the marking's entry (the record's newest) leaves the review log with it.
+[[nodiscard]] bool restore(BankStore &store, int record, const std::optional<Row> &row, bool logged = false);
 
 // The starred records of the current bank, in record order; nullopt as for readAll.
 std::optional<std::vector<int>> starred(BankStore &store);

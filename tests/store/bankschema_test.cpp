@@ -59,10 +59,10 @@ protected:
 TEST_F(BankFormat, ANewBankIsOfTheNewestFormatAndSaysWhoMayReadIt)
 {
     ASSERT_TRUE(makeBank(path, sampleQuestions(2)));
-    EXPECT_EQ(marksOf(path), QByteArray("5/2"));
+    EXPECT_EQ(marksOf(path), QByteArray("6/2"));
     BankStore store;
     ASSERT_TRUE(store.openBank(path));
-    EXPECT_EQ(store.currentFormat(), 5);
+    EXPECT_EQ(store.currentFormat(), 6);
 }
 
 TEST_F(BankFormat, AFormat2BankGainsTheHistoryFormatWithItsFirstEntryAndNotBefore)
@@ -113,7 +113,7 @@ TEST_F(BankFormat, ANewerBankOpensForOlderRulesWhenItSaysTheyMayReadIt)
         EXPECT_EQ(store.readField(stem).toText(), QStringLiteral("题目3"));
         ASSERT_TRUE(store.writeField(wrong, qint32(2)));
     }
-    EXPECT_EQ(marksOf(path), QByteArray("5/2"));
+    EXPECT_EQ(marksOf(path), QByteArray("6/2"));
     EXPECT_TRUE(execOn(path, "SELECT count(*) FROM tessary_history"));
 
     // A format beyond this program's, with a table of its own, that format 2 readers may use.

@@ -82,7 +82,7 @@ TEST_F(NotesStore, TheNotesFormatOpensUnderThePreviousFormatsRules)
         ASSERT_TRUE(reimportBlankRecords(older, 2));
     }
     ASSERT_TRUE(store.openBank(path));
-    EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
+    EXPECT_EQ(store.currentFormat(), bankschema::knownFormat());
     EXPECT_EQ(noteOf(3), std::nullopt); // gone with its record
     EXPECT_TRUE(notesstore::readAll(store)->empty());
 }

@@ -97,7 +97,7 @@ TEST(ScoreHistory, AnEntryKeepsTheChapterItCovered)
     Entry mock = entry("2026-03-02T09:15:00", RunKind::MockPractice, 2, 2, 2, 100, 0);
     mock.chapter = QStringLiteral("第二章 安全");
     ASSERT_TRUE(append(store, mock));
-    EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
+    EXPECT_GE(store.currentFormat(), bankschema::kNotesFormat);
     const std::vector<Entry> read = entries(store).value();
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(chapterText(read[0]), QStringLiteral("第二章 安全"));

@@ -9,6 +9,7 @@
 #include "optionletters.h"
 #include "paper/scheduler.h"
 #include "previewreading.h"
+#include "reviewlogstore.h"
 #include "textrules.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace importrules {
 
@@ -60,6 +62,17 @@ public:
             if (!stars && store.lastError() != StoreError::DamagedValue)
                 return false;
         }
+        // The review log goes with its questions, so that a re-import keeps what the schedule
+        // learns from; a damaged log is not carried over, as a damaged schedule is not.
+        if (reviewlogstore::holdsLog(store)) {
+            std::optional<std::vector<reviewlogstore::Entry>> log = reviewlogstore::readAll(store);
+            if (!log && store.lastError() != StoreError::DamagedValue)
+                return false;
+            m_log = log ? std::move(*log) : std::vector<reviewlogstore::Entry>();
+            m_holdsLog = true;
+            for (const reviewlogstore::Entry &e : m_log)
+                byRecord[e.record];
+        }
         if (rows)
             for (const learningstore::Row &r : *rows)
                 if (learning::isValid({r.stability, r.difficulty, r.due, r.lastReview, r.reviews, r.lapses}))
@@ -76,8 +89,9 @@ public:
         if (stems.size() != n || options.size() != n || answers.size() != n)
             return false;
         m_byTexts.reserve(qsizetype(byRecord.size()));
-        for (const auto &[record, kept] : byRecord) {
+        for (auto &[record, kept] : byRecord) {
             const qsizetype i = record - 1;
+            kept.record = record;
             m_byTexts[questionKey(stems[i].toText(), options[i].toText(), answers[i].toText())].push_back(kept);
         }
         return true;
@@ -89,6 +103,7 @@ public:
     {
         std::vector<learningstore::Row> rows;
         std::vector<int> stars;
+        std::unordered_map<int, int> renumbered; // old record -> new
         if (!m_byTexts.isEmpty()) {
             for (std::size_t i = 0; i < questions.size(); ++i) {
                 const ImportedQuestion &q = questions[i];
@@ -98,6 +113,7 @@ public:
                 const Kept kept = it->front();
                 it->pop_front();
                 const int record = int(i) + 1;
+                renumbered[kept.record] = record;
                 if (kept.row) {
                     rows.push_back(*kept.row);
                     rows.back().record = record;
@@ -109,6 +125,17 @@ public:
                     return false;
             }
         }
+        if (m_holdsLog) {
+            std::vector<reviewlogstore::Entry> log;
+            log.reserve(m_log.size());
+            for (reviewlogstore::Entry e : m_log)
+                if (const auto it = renumbered.find(e.record); it != renumbered.end()) {
+                    e.record = it->second;
+                    log.push_back(e);
+                }
+            if (!reviewlogstore::replaceAll(store, log))
+                return false;
+        }
         if (!m_holds && !learningstore::holdsRecord(store) && rows.empty() && stars.empty())
             return true;
         return learningstore::replaceAll(store, rows, stars);
@@ -116,11 +143,14 @@ public:
 
 private:
     struct Kept {
+        int record = 0; // its number before the re-import
         std::optional<learningstore::Row> row;
         bool starred = false;
         int wrongCount = 0;
     };
     bool m_holds = false;
+    bool m_holdsLog = false;
+    std::vector<reviewlogstore::Entry> m_log;
     QHash<QString, std::deque<Kept>> m_byTexts;
 };
 

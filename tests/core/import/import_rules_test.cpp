@@ -4,6 +4,7 @@
 #include "layout.h"
 #include "notesstore.h"
 #include "paper/learningrecord.h"
+#include "reviewlogstore.h"
 #include "scorehistory.h"
 
 #include <QTimeZone>
@@ -273,6 +274,12 @@ TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordAndWrongCountsOfUnchangedQ
     EXPECT_EQ(after[2].record, 6);
     EXPECT_EQ(after[2].state, before[4].state); // old 5, the same texts as 1
     EXPECT_EQ(learningrecord::starredRecords(store).value(), (std::vector<int>{1, 6}));
+    // The review log keeps the markings of the kept questions, in their order, under their new
+    // numbers; those of the questions not kept go with them.
+    std::vector<int> logged;
+    for (const reviewlogstore::Entry &e : reviewlogstore::readAll(store).value())
+        logged.push_back(e.record);
+    EXPECT_EQ(logged, (std::vector<int>{2, 1, 6}));
     EXPECT_EQ(scorehistory::entries(store)->size(), 1u);
     // The wrong-question book keeps old 4's count, now at record 1.
     const auto kept = records(store, target);
@@ -285,6 +292,7 @@ TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordAndWrongCountsOfUnchangedQ
               QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(learningrecord::readStates(store).states.empty());
     EXPECT_TRUE(learningrecord::starredRecords(store)->empty());
+    EXPECT_TRUE(reviewlogstore::readAll(store)->empty());
 }
 
 TEST_F(ImportRulesTest, ReimportKeepsTheStarOfAQuestionNeverAnswered)

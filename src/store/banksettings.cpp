@@ -16,6 +16,7 @@ const QString kStartQuestionKey = QStringLiteral("上次题目");
 const QString kTimeLimitKey = QStringLiteral("考试时间");
 const QString kDailyNewKey = QStringLiteral("每日新题");
 const QString kChapterKey = QStringLiteral("章节");
+const QString kRetentionKey = QStringLiteral("目标记忆率");
 
 QString withSlashes(QString path) { return path.replace(u'\\', u'/'); }
 
@@ -100,6 +101,16 @@ QString readDailyNew(const QString &runDir, const QString &user, const QString &
 fileops::WriteResult saveDailyNew(const QString &runDir, const QString &user, const QString &bankPath, int count)
 {
     return saveKey(runDir, user, bankPath, kDailyNewKey, QString::number(count));
+}
+
+QString readRetention(const QString &runDir, const QString &user, const QString &bankPath)
+{
+    return readKey(runDir, user, bankPath, kRetentionKey, QString());
+}
+
+fileops::WriteResult saveRetention(const QString &runDir, const QString &user, const QString &bankPath, int percent)
+{
+    return saveKey(runDir, user, bankPath, kRetentionKey, QString::number(percent));
 }
 
 QString readChapter(const QString &runDir, const QString &user, const QString &bankPath)

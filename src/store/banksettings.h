@@ -1,7 +1,8 @@
 #pragma once
 // The settings the user's jilu.ini keeps for each bank, under the bank's full path: where
 // sequential practice last stopped ("上次题目"), the exam time limit last used ("考试时间") and the
-// number of new questions a day's study brings in ("每日新题") and the chapter chosen ("章节").
+// number of new questions a day's study brings in ("每日新题"), the retention its schedule aims at
+// ("目标记忆率") and the chapter chosen ("章节").
 // The program folder may be moved or copied whole (another drive letter, a USB stick on another
 // machine): a value saved under the folder's old place is still found by the bank's path inside
 // the program folder (tiku/user/bank.edb, with either slash).
@@ -29,6 +30,11 @@ fileops::WriteResult saveTimeLimit(const QString &runDir, const QString &user, c
 // The day's number of new questions ("每日新题"), found the same way; empty when none is saved.
 QString readDailyNew(const QString &runDir, const QString &user, const QString &bankPath);
 fileops::WriteResult saveDailyNew(const QString &runDir, const QString &user, const QString &bankPath, int count);
+
+// The desired retention today's study aims at ("目标记忆率", a percentage), found the same way;
+// empty when none is saved.
+QString readRetention(const QString &runDir, const QString &user, const QString &bankPath);
+fileops::WriteResult saveRetention(const QString &runDir, const QString &user, const QString &bankPath, int percent);
 
 // The chapter the exam, mock practice and today's study were last restricted to ("章节"), found
 // the same way; empty for the whole bank or when none is saved.

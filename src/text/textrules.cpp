@@ -178,6 +178,18 @@ int toInteger(QStringView s)
     return int(value);
 }
 
+std::optional<int> typedWholeNumber(QStringView typed, int max)
+{
+    const QStringView t = typed.trimmed();
+    if (t.isEmpty() || t.size() > 9)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const int value = t.toInt();
+    return value <= max ? std::optional<int>(value) : std::nullopt;
+}
+
 double toReal(QStringView s)
 {
     const QString h = toHalfWidth(s);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace text {
 
 // Number of bytes the text takes in GB18030.
@@ -38,6 +40,11 @@ QString toHalfWidth(QStringView s);
 // are skipped, an optional sign, then decimal digits. No digits give 0; values beyond the 32-bit
 // range are clamped.
 int toInteger(QStringView s);
+
+// A whole number typed into a field as its own text: ASCII digits only once the text is trimmed
+// (no sign, point or full-width digit), at most `max`; nullopt for anything else, an empty text
+// included.
+std::optional<int> typedWholeNumber(QStringView typed, int max);
 
 // Leading real number of the text (sign, digits, point, exponent), full-width characters as
 // half-width; no number gives 0.

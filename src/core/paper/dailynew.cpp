@@ -1,20 +1,11 @@
 #include "paper/dailynew.h"
 
 #include "banksettings.h"
+#include "textrules.h"
 
 namespace dailynew {
 
-std::optional<int> parse(const QString &typed)
-{
-    const QString t = typed.trimmed();
-    if (t.isEmpty() || t.size() > 9)
-        return std::nullopt;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return std::nullopt; // a minus sign, a point, a full-width digit: not a number of questions
-    const int count = t.toInt();
-    return count <= kMax ? std::optional<int>(count) : std::nullopt;
-}
+std::optional<int> parse(const QString &typed) { return text::typedWholeNumber(typed, kMax); }
 
 QString outOfRangeMessage() { return QStringLiteral("每日新题应在0到500题之间！"); }
 

@@ -4,7 +4,11 @@
 #include "learningstore.h"
 #include "paper/grading.h"
 #include "paper/paperdraw.h"
+#include "paper/parameterfit.h"
 #include "paper/scheduler.h"
+#include "reviewlogstore.h"
+
+#include <algorithm>
 
 #include <unordered_set>
 
@@ -59,9 +63,24 @@ QString saveFailedMessage(const BankStore &store)
     return QStringLiteral("保存学习记录出错！") + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason);
 }
 
-Saved recordAnswer(BankStore &store, int record, bool right, const QDateTime &now)
+learning::SchedulerSettings scheduleOf(BankStore &store, double desiredRetention)
 {
-    return recordAnswers(store, {{record, right}}, now);
+    learning::SchedulerSettings settings;
+    settings.desiredRetention = desiredRetention;
+    std::optional<reviewlogstore::Fit> fit;
+    if (!reviewlogstore::readFit(store, fit) || !fit || !fit->used || fit->weights.size() != settings.weights.size())
+        return settings;
+    learning::Weights weights;
+    std::copy(fit->weights.begin(), fit->weights.end(), weights.begin());
+    if (learning::weightsInBounds(weights))
+        settings.weights = weights;
+    return settings;
+}
+
+Saved recordAnswer(BankStore &store, int record, bool right, const QDateTime &now,
+                   const learning::SchedulerSettings &schedule)
+{
+    return recordAnswers(store, {{record, right}}, now, schedule);
 }
 
 std::vector<Answer> answersOf(const PaperState &paper)
@@ -78,25 +97,39 @@ std::vector<Answer> answersOf(const PaperState &paper)
     return answers;
 }
 
-Saved recordHandIn(BankStore &store, const PaperState &paper, const QDateTime &now)
+Saved recordHandIn(BankStore &store, const PaperState &paper, const QDateTime &now,
+                   const learning::SchedulerSettings &schedule)
 {
-    return recordAnswers(store, answersOf(paper), now);
+    return recordAnswers(store, answersOf(paper), now, schedule);
 }
 
-Saved recordAnswers(BankStore &store, const std::vector<Answer> &answers, const QDateTime &now)
+Saved recordAnswers(BankStore &store, const std::vector<Answer> &answers, const QDateTime &now,
+                    const learning::SchedulerSettings &schedule)
 {
     if (answers.empty())
         return {true, QString()};
-    const learning::Scheduler scheduler;
+    const learning::Scheduler scheduler(schedule);
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
     std::vector<learningstore::Row> rows;
+    std::vector<reviewlogstore::Entry> entries;
     rows.reserve(answers.size());
+    entries.reserve(answers.size());
     for (const Answer &a : answers) {
         std::optional<learning::State> previous;
         if (!previousState(store, a.record, previous))
             return saved(false, store);
-        rows.push_back(rowOf(a.record, scheduler.review(previous, learning::gradeOf(a.right), now)));
+        const learning::Grade grade = learning::gradeOf(a.right);
+        rows.push_back(rowOf(a.record, scheduler.review(previous, grade, now)));
+        // The days the log keeps are those the scheduler built on: none for a first answer (or one
+        // that starts a damaged schedule afresh).
+        const qint32 elapsed =
+            previous && learning::isValid(*previous)
+                ? qint32(std::min<qint64>(learning::Scheduler::elapsedDays(*previous, seconds, offset), learning::kMaxIntervalDays))
+                : -1;
+        entries.push_back({a.record, seconds, int(grade), elapsed});
     }
-    return saved(learningstore::write(store, rows), store);
+    return saved(learningstore::writeMarked(store, rows, entries), store);
 }
 
 States readStates(BankStore &store)

@@ -35,9 +35,16 @@ struct [[nodiscard]] Saved {
 // "保存学习记录出错！" and, on the next line, the store's reason.
 QString saveFailedMessage(const BankStore &store);
 
+// The schedule the current bank's markings are made with: the parameters last fitted to its review
+// log where that fit is used (parameterfit.h), the defaults otherwise (also when the fit cannot be
+// read or is damaged: a schedule goes on), aiming at `desiredRetention`.
+learning::SchedulerSettings scheduleOf(BankStore &store, double desiredRetention);
+
 // One marked answer of a practice run: record `record` of the current bank answered right or
-// wrong at `now` (graded Good or Again). One durable commit.
-Saved recordAnswer(BankStore &store, int record, bool right, const QDateTime &now);
+// wrong at `now` (graded Good or Again), scheduled with `schedule`; the marking is appended to the
+// bank's review log with it. One durable commit.
+Saved recordAnswer(BankStore &store, int record, bool right, const QDateTime &now,
+                   const learning::SchedulerSettings &schedule = {});
 
 // One answer of a handed-in paper.
 struct Answer {
@@ -48,8 +55,10 @@ struct Answer {
 // unanswered ones are not graded. A record listed twice counts once, its first answer.
 std::vector<Answer> answersOf(const PaperState &paper);
 // An exam handed in: every answered question's schedule moves, all in one commit (or none).
-Saved recordHandIn(BankStore &store, const PaperState &paper, const QDateTime &now);
-Saved recordAnswers(BankStore &store, const std::vector<Answer> &answers, const QDateTime &now);
+Saved recordHandIn(BankStore &store, const PaperState &paper, const QDateTime &now,
+                   const learning::SchedulerSettings &schedule = {});
+Saved recordAnswers(BankStore &store, const std::vector<Answer> &answers, const QDateTime &now,
+                    const learning::SchedulerSettings &schedule = {});
 
 // The learning states of the current bank, or why they cannot be used: a value the scheduler's
 // validity check refuses is damage like any other ("题库文件已损坏：…"), never scheduled.

@@ -22,6 +22,7 @@ PaperRun::Change PaperRun::open(PaperState paper, Place place)
     m_closed = false;
     m_graded.clear();
     m_undo = MarkingUndo();
+    m_schedule.reset();
     m_learningFailure.clear();
     m_failureTold = false;
     // Storage that cannot be written is said once, as the run starts, not at every answer.
@@ -139,9 +140,21 @@ void PaperRun::gradeShownAnswer()
     m_graded.insert(k);
     const bool right = answerrules::isCorrect(answer(), m_paper.correctAnswers.value(k));
     const learningrecord::Saved saved =
-        learningrecord::recordAnswer(m_store, m_paper.questionRecords.value(k), right, now());
+        learningrecord::recordAnswer(m_store, m_paper.questionRecords.value(k), right, now(), schedule());
     if (!saved)
         m_learningFailure = saved.message;
+    // Only a marking that was written has a log entry to take back with it.
+    if (m_undo.position == k)
+        m_undo.logged = bool(saved);
+}
+
+const learning::SchedulerSettings &PaperRun::schedule()
+{
+    // Read once per run, when its first marking needs it (the bank is open then): a refit that
+    // lands during the run is taken by the next one.
+    if (!m_schedule)
+        m_schedule = learningrecord::scheduleOf(m_store, m_paper.desiredRetention);
+    return *m_schedule;
 }
 
 void PaperRun::restoreTicks()
@@ -338,7 +351,8 @@ void PaperRun::rememberMarking(qint32 wrongCount)
     // A record that cannot be read back cannot be put back either: such a marking stays.
     if (!selectShownRecord() || !learningstore::readOne(m_store, m_paper.questionRecords.value(k), schedule))
         return;
-    m_undo = {k, m_paper.questionRecords.value(k), answer(), isAnswered(k) && !m_graded.contains(k), schedule, wrongCount};
+    m_undo = {k, m_paper.questionRecords.value(k), answer(), isAnswered(k) && !m_graded.contains(k), false,
+              schedule, wrongCount};
 }
 
 PaperRun::UndoResult PaperRun::undo()
@@ -351,7 +365,7 @@ PaperRun::UndoResult PaperRun::undo()
     {
         BankStore::Batch batch(m_store);
         const QString field = QString::fromUtf16(bankfield::wrongCount);
-        const bool restored = batch.isActive() && learningstore::restore(m_store, taken.record, taken.schedule)
+        const bool restored = batch.isActive() && learningstore::restore(m_store, taken.record, taken.schedule, taken.logged)
                               && m_store.goToRecord(taken.record)
                               && (m_store.readField(field).toInt() == taken.wrongCount
                                   || m_store.writeField(field, taken.wrongCount))
@@ -434,9 +448,9 @@ bool PaperRun::handIn()
     // nothing was recorded.
     const QDateTime when = now();
     if (rules().learning == runrules::LearningUpdate::AtHandIn) {
-        if (!learningrecord::recordHandIn(m_store, m_paper, when))
+        if (!learningrecord::recordHandIn(m_store, m_paper, when, schedule()))
             return false;
-    } else if (!learningrecord::recordAnswers(m_store, ungradedAnswers(), when)) {
+    } else if (!learningrecord::recordAnswers(m_store, ungradedAnswers(), when, schedule())) {
         // An answer never marked (the shown one, or one left by a jump) still counts, once.
         return false;
     }

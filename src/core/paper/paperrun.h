@@ -26,6 +26,7 @@
 #include <QtCore/qnamespace.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class BankStore;
@@ -283,11 +284,16 @@ private:
         int record = 0;
         QString answer;
         bool graded = false; // the marking moved the schedule
+        bool logged = false; // and was written, with its entry in the review log
         std::optional<learningstore::Row> schedule;
         qint32 wrongCount = 0;
     };
     MarkingUndo m_undo;
     void rememberMarking(qint32 wrongCount);
+    // The schedule this run's markings are made with (the bank's fitted parameters, the paper's
+    // desired retention); read at the run's first marking.
+    std::optional<learning::SchedulerSettings> m_schedule;
+    const learning::SchedulerSettings &schedule();
     QString m_learningFailure;
     bool m_failureTold = false; // this run has told a failure already
     std::function<QDateTime()> m_now;

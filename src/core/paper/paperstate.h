@@ -19,6 +19,9 @@ struct PaperState {
     // An exam's time limit in minutes, as the set-up window accepted it (1..600); 0: no limit,
     // the clock counts up. Every draw clears it; only "参加考试" sets it.
     int timeLimitMinutes = 0;
+    // The chance of recall the schedules of this run's markings aim at ("目标记忆率"), as the set-up
+    // window shows it when the run opens.
+    double desiredRetention = 0.9;
     // The chapter the paper was drawn from; empty for the whole bank. The score history keeps it.
     QString chapter;
 };

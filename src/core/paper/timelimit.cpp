@@ -1,22 +1,14 @@
 #include "paper/timelimit.h"
 
 #include "banksettings.h"
+#include "textrules.h"
 
 namespace timelimit {
 
 std::optional<int> parse(const QString &typed)
 {
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return 0;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return std::nullopt; // a minus sign, a point, a full-width digit: not a limit
-    bool ok = false;
-    const qlonglong minutes = t.size() <= 9 ? t.toLongLong(&ok) : -1;
-    if (!ok || minutes > kMaxMinutes)
-        return std::nullopt;
-    return int(minutes);
+    // Empty is no limit, like 0.
+    return typed.trimmed().isEmpty() ? std::optional<int>(0) : text::typedWholeNumber(typed, kMaxMinutes);
 }
 
 QString outOfRangeMessage()

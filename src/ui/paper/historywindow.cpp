@@ -7,6 +7,7 @@
 #include "historychart.h"
 #include "paper/learningrecord.h"
 #include "paper/reviewplan.h"
+#include "paper/scheduletuning.h"
 #include "textrules.h"
 
 #include <QFileInfo>
@@ -18,7 +19,8 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
 {
     const QString bankPath = context.state.currentBankPath;
     const QString bankName = QFileInfo(bankPath).completeBaseName();
-    form::setUpWindow(this, QRect(50, 50, 720, 720), QStringLiteral("成绩记录 - ") + bankName);
+    // Grown downward from 720 for the line about how the schedule is tuned.
+    form::setUpWindow(this, QRect(50, 50, 720, 748), QStringLiteral("成绩记录 - ") + bankName);
 
     m_title = form::label(this, QStringLiteral("标签_成绩记录"), QRect(8, 8, 704, 24), QString());
     m_list = form::reportList(this, QStringLiteral("成绩列表"), QRect(8, 36, 704, 220));
@@ -38,6 +40,7 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
     m_forecast = new DueForecastChart(this);
     m_forecast->setObjectName(QStringLiteral("复习预测"));
     m_forecast->setGeometry(8, 560, 704, 152);
+    m_tuning = form::label(this, QStringLiteral("标签_复习计划"), QRect(8, 716, 704, 24), QString());
 
     std::vector<scorehistory::Entry> entries;
     const bool opened = context.store.openBank(bankPath);
@@ -65,6 +68,8 @@ HistoryWindow::HistoryWindow(AppContext &context, QWidget *parent) : QWidget(par
         m_forecast->setError(context.store.lastErrorText());
         return;
     }
+    const std::optional<scheduletuning::Tuning> tuning = scheduletuning::read(context.store);
+    m_tuning->setText(tuning ? scheduletuning::line(*tuning) : context.store.lastErrorText());
     const learningrecord::States read = learningrecord::readStates(context.store);
     if (!read.ok()) {
         m_forecast->setError(read.error);

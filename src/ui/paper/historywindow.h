@@ -28,4 +28,5 @@ private:
     ReportList *m_list;
     HistoryChart *m_chart;
     DueForecastChart *m_forecast;
+    QLabel *m_tuning; // how the schedule is tuned
 };

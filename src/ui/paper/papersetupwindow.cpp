@@ -5,6 +5,7 @@
 #include "export/wrongbookexport.h"
 #include "paper/chapterchoice.h"
 #include "paper/dailynew.h"
+#include "paper/retention.h"
 #include "paper/learningrecord.h"
 #include "paper/paperdraw.h"
 #include "paper/reviewplan.h"
@@ -97,6 +98,10 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
         form::button(this, QStringLiteral("按钮_今日复习"), QRect(14, 384, 96, 32), QStringLiteral("今日复习"));
     form::label(this, QStringLiteral("标签_每日新题"), QRect(384, 388, 60, 24), QStringLiteral("每日新题"));
     m_dailyNewEdit = numberEdit(this, QStringLiteral("编辑框_每日新题"), QRect(448, 390, 64, 20));
+    // In the group's free space at the right: the chance of recall its schedule aims at.
+    form::label(this, QStringLiteral("标签_目标记忆率"), QRect(520, 388, 64, 24), QStringLiteral("目标记忆率"));
+    m_retentionEdit = form::edit(this, QStringLiteral("编辑框_目标记忆率"), QRect(584, 390, 40, 20));
+    form::label(this, QStringLiteral("标签_百分号"), QRect(626, 388, 16, 24), QStringLiteral("%"));
 
     connect(reset, &QPushButton::clicked, this, &PaperSetupWindow::resetWrongQuestions);
     connect(wrong, &QPushButton::clicked, this, &PaperSetupWindow::wrongQuestionPractice);
@@ -115,7 +120,29 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
             showLearningCounts(openBank());
     });
 
+    connect(m_retentionEdit, &QLineEdit::editingFinished, this, &PaperSetupWindow::takeRetention);
+
     refreshPaperSetup();
+}
+
+void PaperSetupWindow::takeRetention()
+{
+    const QString &user = m_context.state.currentUser;
+    const QString saved = retention::savedText(m_context.runDir(), user, m_bankPath);
+    const std::optional<int> percent = retention::parse(m_retentionEdit->text());
+    if (!percent) {
+        m_retentionEdit->setText(m_retention ? QString::number(*m_retention) : saved);
+        m_context.dialogs.message(this, retention::outOfRangeMessage());
+        return;
+    }
+    m_retentionEdit->setText(QString::number(*percent));
+    m_retention = *percent;
+    // Remembered when changed; a profile that cannot be written only forgets, and says so.
+    if (QString::number(*percent) != saved) {
+        if (const fileops::WriteResult written = retention::save(m_context.runDir(), user, m_bankPath, *percent);
+            !written)
+            m_context.dialogs.message(this, retention::notSavedMessage(written.cause));
+    }
 }
 
 bool PaperSetupWindow::openBank()
@@ -162,6 +189,8 @@ void PaperSetupWindow::refreshPaperSetup()
     m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath)
                          + (damage.isEmpty() ? QString() : QStringLiteral("（") + damage + QStringLiteral("）")));
     m_dailyNewEdit->setText(dailynew::savedText(m_context.runDir(), state.currentUser, m_bankPath));
+    m_retentionEdit->setText(retention::savedText(m_context.runDir(), state.currentUser, m_bankPath));
+    m_retention.reset();
     showChapters(opened);
     m_countEdit->setText(opened ? QString::number(questionsInScope()) : QString());
     showWrongQuestionCount(wrong);
@@ -500,6 +529,12 @@ void PaperSetupWindow::openExam(PaperState paper)
     // One run at a time: a run's window still open keeps its paper.
     if (m_context.paperRunning())
         return;
+    // The aim last accepted here: a value left unsaved still counts for this session.
+    paper.desiredRetention =
+        (m_retention ? *m_retention : retention::parse(retention::savedText(m_context.runDir(), m_context.state.currentUser,
+                                                                            m_bankPath))
+                                          .value_or(retention::kDefault))
+        / 100.0;
     m_context.run.open(std::move(paper), {m_context.runDir(), m_context.state.currentUser, m_bankPath});
     QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
     if (!exam)
@@ -511,10 +546,12 @@ void PaperSetupWindow::openExam(PaperState paper)
         if (w)
             w->setEnabled(false);
     QPointer<PaperSetupWindow> self(this);
-    whenClosed(exam, [held, self] {
+    whenClosed(exam, [held, self, tuner = &m_context.tuner, bank = m_bankPath] {
         for (const QPointer<QWidget> &w : held)
             if (w)
                 w->setEnabled(true);
+        // The run's markings may have grown the review log enough for the schedule to learn from.
+        tuner->tuneIfDue(bank);
         // The exam window's closing brought this window forward while it was still held.
         if (self)
             bringToFront(self);

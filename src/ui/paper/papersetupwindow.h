@@ -67,6 +67,8 @@ private:
     // The day's number of new questions the line counts with: the one typed, or the one
     // remembered while the typed one is out of range.
     int dailyNewShown() const;
+    // Checks and remembers the typed 目标记忆率 as its field is left.
+    void takeRetention();
     // The time limit typed for an exam: nullopt (after saying so) when it is out of range.
     std::optional<int> typedTimeLimit();
 
@@ -97,6 +99,8 @@ private:
     QLabel *m_forecastLabel;
     QLineEdit *m_timeLimitEdit;
     QLineEdit *m_dailyNewEdit;
+    QLineEdit *m_retentionEdit;
+    std::optional<int> m_retention; // the percentage accepted since the bank was shown
     QLabel *m_chapterLabel;
     QComboBox *m_chapterCombo;
     std::vector<notesstore::ChapterCount> m_chapters;

@@ -15,7 +15,7 @@ bool AppContext::paperUses(const QString &bankPath) const
 }
 
 AppContext::AppContext(const QString &runDir, Dialogs &dialogs)
-    : run(store), dialogs(dialogs), windows(*this), randomSeed(clockSeed), now(&QDateTime::currentDateTime),
+    : run(store), tuner(store), dialogs(dialogs), windows(*this), randomSeed(clockSeed), now(&QDateTime::currentDateTime),
       m_runDir(QDir::cleanPath(runDir))
 {
     // Learning updates and the history are stamped at the program's moment, as today's review

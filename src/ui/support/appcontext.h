@@ -6,6 +6,7 @@
 #include "windowmanager.h"
 #include "bankstore.h"
 #include "paper/paperrun.h"
+#include "scheduletuner.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,6 +36,8 @@ public:
     // window and read by the answer sheet and the result window. It keeps the last run's state
     // until the next one opens.
     PaperRun run;
+    // Fits a bank's schedule to its learner's answers after a run, off the window's thread.
+    ScheduleTuner tuner;
     Dialogs &dialogs;
     WindowManager windows;
     // Seeds the random draw of a paper; the clock by default, fixed in tests.

@@ -3,6 +3,7 @@
 #include "bankstore.h"
 #include "banksettings.h"
 #include "learningstore.h"
+#include "reviewlogstore.h"
 #include "notesstore.h"
 #include "scorehistory.h"
 #include "support/corefixtures.h"
@@ -763,6 +764,13 @@ protected:
         EXPECT_TRUE(learningstore::readOne(reader, record, row));
         return row;
     }
+    // The bank's review log, read by a store of its own.
+    std::vector<reviewlogstore::Entry> reviewLog()
+    {
+        BankStore reader;
+        EXPECT_TRUE(reader.openBank(bankPath));
+        return reviewlogstore::readAll(reader).value_or(std::vector<reviewlogstore::Entry>{});
+    }
     bool starredInBank(int record)
     {
         BankStore reader;
@@ -912,11 +920,12 @@ TEST_F(PaperRunLearningTest, UndoTakesTheLastMarkingBackExactly)
         Verdict verdict;
         int wrongCount;
         std::optional<learningstore::Row> schedule;
+        std::vector<reviewlogstore::Entry> log;
         bool operator==(const State &) const = default;
     };
     const auto state = [&] {
         return State{run.position(), run.answer(), run.answerLineShown(), run.verdict(), wrongCountInBank(2),
-                     schedule(2)};
+                     schedule(2), reviewLog()};
     };
     const struct {
         const char *name;
@@ -952,6 +961,10 @@ TEST_F(PaperRunLearningTest, UndoTakesTheLastMarkingBackExactly)
             run.press({c.marking});
             ASSERT_EQ(run.verdict(), Verdict::Wrong);
             ASSERT_NE(schedule(2), before.schedule);
+            // The marking is logged with the days since the question's marking before.
+            const std::vector<reviewlogstore::Entry> logged = reviewLog();
+            ASSERT_EQ(logged.size(), before.log.size() + 1);
+            EXPECT_EQ(logged.back(), (reviewlogstore::Entry{2, kNow.toSecsSinceEpoch(), 1, c.gradedBefore ? 3 : -1}));
             if (c.addedAfter) {
                 ASSERT_EQ(run.addToWrongBook(), WriteResult::Written);
             }

@@ -92,20 +92,24 @@ TEST_F(HistoryWindowTest, ForecastBelowTheChartCountsTheComingDaysAtTheClock)
     }
     QWidget *w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->size(), QSize(720, 720));
+    EXPECT_EQ(w->size(), QSize(720, 748));
     const struct {
         const char16_t *name;
         QRect place;
     } places[] = {{u"标签_成绩记录", {8, 8, 704, 24}},
                   {u"成绩列表", {8, 36, 704, 220}},
                   {u"成绩曲线", {8, 264, 704, 288}},
-                  {u"复习预测", {8, 560, 704, 152}}};
+                  {u"复习预测", {8, 560, 704, 152}},
+                  {u"标签_复习计划", {8, 716, 704, 24}}};
     for (const auto &p : places) {
         const QString name = QString::fromUtf16(p.name);
         QWidget *control = w->findChild<QWidget *>(name);
         ASSERT_NE(control, nullptr) << name.toStdString();
         EXPECT_EQ(control->geometry(), p.place) << name.toStdString();
     }
+
+    // Five answers are too few to learn from: the schedule keeps its defaults and says so.
+    EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("标签_复习计划"))->text().startsWith(u"复习计划使用默认参数（作答满"));
 
     DueForecastChart *c = forecast(w);
     std::vector<int> expected(14, 0);

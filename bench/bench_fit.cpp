@@ -1,0 +1,260 @@
+// How long fitting the scheduler's parameters takes, and how well the fit predicts: a simulated
+// learner whose memory follows FSRS-6 (the default model with every initial and post-lapse
+// stability ×0.3, a forgetful one) studies a bank the default scheduler plans until the log holds
+// 20,000 markings; the fit of that log is timed five times.
+//
+// Usage:
+//   bench_fit WORKDIR                 prints learning.fit_20k_ms (median and worst of five) and the
+//                                     fitted and default log loss
+//   bench_fit --write-logs DIR        writes three simulated logs of 20,000 markings (forgetful ×0.3,
+//                                     average ×1, strong ×2) as DIR/<name>.csv
+//   bench_fit --compare LOG.csv...    for each log: fits it, asks the reference optimizer for its
+//                                     parameters (tools/fsrs-reference, node), and prints the log
+//                                     loss of both and of the defaults, and by how much ours lies
+//                                     above the reference's
+// A log file: the header "record,time,grade,elapsed_days", then one marking a line in the order
+// they were made, grade 1 to 4, elapsed_days -1 for a question's first marking.
+#include "benchsupport.h"
+#include "paper/parameterfit.h"
+#include "paper/scheduler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using learning::Grade;
+using learning::LoggedReview;
+using learning::Scheduler;
+using learning::State;
+using learning::Weights;
+
+constexpr int kMarkings = 20000;
+constexpr int kRuns = 5;
+constexpr qint64 kDay = 86400;
+constexpr qint64 kStart = 1704103200; // 2024-01-01 10:00 UTC
+
+// The default model with every initial and post-lapse stability scaled by `factor`, and the growth
+// on a right answer adjusted so that scaled stabilities grow alike.
+Weights scaledLearner(double factor)
+{
+    Weights w = learning::kDefaultWeights;
+    for (int k = 0; k < 4; ++k)
+        w[std::size_t(k)] *= factor;
+    w[11] *= factor;
+    w[8] += w[9] * std::log(factor);
+    return w;
+}
+
+// Each day the due questions (one in ten put off to a later day), then 30 new ones; a first answer
+// is right one time in three, a later one with the learner's chance of recall; half of the wrong
+// answers are answered again, right, in the same sitting.
+std::vector<LoggedReview> simulate(const Weights &truth, int markings, unsigned seed)
+{
+    const Scheduler plan;
+    learning::SchedulerSettings learnerSettings;
+    learnerSettings.weights = truth;
+    const Scheduler learner(learnerSettings);
+    struct Question {
+        State planned, memory;
+    };
+    std::vector<Question> questions;
+    std::vector<LoggedReview> log;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> chance(0, 1);
+    for (int day = 0; int(log.size()) < markings; ++day) {
+        qint64 now = kStart + day * kDay;
+        auto mark = [&](int index, bool isNew) {
+            Question &q = questions[std::size_t(index)];
+            now += 60;
+            bool right;
+            qint32 elapsed = -1;
+            if (isNew) {
+                right = chance(random) < 1.0 / 3;
+            } else {
+                elapsed = qint32(Scheduler::elapsedDays(q.memory, now, 0));
+                right = chance(random) <
+                        learner.retrievability(q.memory, QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
+            }
+            const Grade grade = learning::gradeOf(right);
+            log.push_back({index + 1, now, grade, elapsed});
+            q.memory = learner.review(isNew ? std::nullopt : std::optional(q.memory), grade, now, 0);
+            q.planned = plan.review(isNew ? std::nullopt : std::optional(q.planned), grade, now, 0);
+            if (!right && chance(random) < 0.5) {
+                now += 600;
+                log.push_back({index + 1, now, Grade::Good, 0});
+                q.memory = learner.review(q.memory, Grade::Good, now, 0);
+                q.planned = plan.review(q.planned, Grade::Good, now, 0);
+            }
+        };
+        const int known = int(questions.size());
+        for (int i = 0; i < known && int(log.size()) < markings; ++i)
+            if (questions[std::size_t(i)].planned.due <= now && chance(random) >= 0.1)
+                mark(i, false);
+        for (int i = 0; i < 30 && int(log.size()) < markings; ++i) {
+            questions.push_back({});
+            mark(int(questions.size()) - 1, true);
+        }
+    }
+    return log;
+}
+
+bool writeLog(const QString &path, const std::vector<LoggedReview> &log)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "record,time,grade,elapsed_days\n";
+    for (const LoggedReview &r : log)
+        out << r.record << ',' << r.time << ',' << int(r.grade) << ',' << r.elapsedDays << '\n';
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+std::optional<std::vector<LoggedReview>> readLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::vector<LoggedReview> log;
+    QTextStream in(&file);
+    in.readLine(); // the header
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','));
+        if (fields.size() < 4)
+            continue;
+        bool ok[4];
+        LoggedReview r;
+        r.record = fields[0].toInt(&ok[0]);
+        r.time = fields[1].toLongLong(&ok[1]);
+        r.grade = Grade(fields[2].toInt(&ok[2]));
+        r.elapsedDays = fields[3].toInt(&ok[3]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+            return std::nullopt;
+        log.push_back(r);
+    }
+    return log;
+}
+
+// The reference optimizer's parameters for a log, from the node script beside the sources.
+std::optional<Weights> referenceWeights(const QString &logPath)
+{
+    QProcess node;
+    node.start(QStringLiteral("node"), {QStringLiteral(TESSARY_FSRS_REFERENCE_DIR "/reference.cjs"), logPath});
+    if (!node.waitForFinished(30 * 60 * 1000) || node.exitCode() != 0) {
+        std::fprintf(stderr, "bench_fit: the reference script failed on %s:\n%s\n", qPrintable(logPath),
+                     node.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    const QStringList values = QString::fromUtf8(node.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    if (values.size() != 21)
+        return std::nullopt;
+    Weights w;
+    for (int k = 0; k < 21; ++k) {
+        bool ok = false;
+        w[std::size_t(k)] = values[k].toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return w;
+}
+
+int compare(const QStringList &paths)
+{
+    int failures = 0;
+    for (const QString &path : paths) {
+        const auto log = readLog(path);
+        if (!log) {
+            std::fprintf(stderr, "bench_fit: cannot read %s\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto fit = learning::fitWeights(*log);
+        const double ms = bench::elapsedMs(clock);
+        if (!fit) {
+            std::fprintf(stderr, "bench_fit: %s holds too few usable reviews to fit\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        clock.restart();
+        const auto reference = referenceWeights(path);
+        const double referenceMs = bench::elapsedMs(clock);
+        if (!reference) {
+            ++failures;
+            continue;
+        }
+        const double ours = fit->logLoss;
+        const double theirs = *learning::logLoss(*log, *reference);
+        std::printf("%s: %zu markings, %d usable reviews\n", qPrintable(QFileInfo(path).fileName()), log->size(),
+                    fit->reviewsUsed);
+        std::printf("  log loss: ours %.5f (%.0f ms), reference %.5f (%.0f ms), defaults %.5f; ours is %+.2f %% "
+                    "against the reference\n",
+                    ours, ms, theirs, referenceMs, fit->defaultLogLoss, 100.0 * (ours - theirs) / theirs);
+        std::printf("  ours:");
+        for (double w : fit->weights)
+            std::printf(" %.4f", w);
+        std::printf("\n  reference:");
+        for (double w : *reference)
+            std::printf(" %.4f", w);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--write-logs")) {
+        QDir().mkpath(args[1]);
+        const std::pair<const char *, double> learners[] = {{"forgetful", 0.3}, {"average", 1.0}, {"strong", 2.0}};
+        unsigned seed = 11;
+        for (const auto &[name, factor] : learners) {
+            const QString path = QDir(args[1]).filePath(QString::fromLatin1(name) + QStringLiteral(".csv"));
+            bench::require(writeLog(path, simulate(scaledLearner(factor), kMarkings, seed++)), "write a log");
+            std::printf("%s\n", qPrintable(path));
+        }
+        return 0;
+    }
+    if (args.size() >= 2 && args[0] == QLatin1String("--compare"))
+        return compare(args.mid(1));
+    if (args.isEmpty() || args[0].startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: bench_fit WORKDIR | --write-logs DIR | --compare LOG.csv...\n");
+        return 2;
+    }
+
+    const auto log = simulate(scaledLearner(0.3), kMarkings, 20240601);
+    std::vector<double> times;
+    std::optional<learning::FitResult> fit;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        fit = learning::fitWeights(log);
+        times.push_back(bench::elapsedMs(clock));
+        bench::require(fit.has_value(), "fit the simulated log");
+    }
+    std::printf("learning.fit_20k_ms: %.1f ms (worst %.1f)\n", bench::median(times),
+                *std::max_element(times.begin(), times.end()));
+    bench::print("learning.fit_20k_log_loss", fit->logLoss, "nats", 5);
+    bench::print("learning.fit_20k_default_log_loss", fit->defaultLogLoss, "nats", 5);
+    return 0;
+}

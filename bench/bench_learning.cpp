@@ -482,15 +482,19 @@ struct LearnerOutcomes {
 };
 
 // Runs every learner's three policies, the learners shared out over two threads, each thread on
-// a bank file of its own (the drills keep their book in the bank).
+// a bank file of its own (the drills keep their book in the bank). The half-life learner goes
+// first: its fitted run answers the most and so fits the longest logs, and the other thread meanwhile
+// takes the rest.
 std::array<LearnerOutcomes, kLearners.size()> simulateAll(const std::array<QString, 2> &banks)
 {
+    constexpr std::array<std::size_t, kLearners.size()> kLongestFirst = {3, 1, 0, 2};
     std::array<LearnerOutcomes, kLearners.size()> outcomes;
     std::atomic<std::size_t> next{0};
     auto work = [&](const QString &bank) {
         BankStore store;
         mustSucceed(store.openBank(bank), "open the simulation's bank");
-        for (std::size_t i; (i = next++) < kLearners.size();) {
+        for (std::size_t taken; (taken = next++) < kLearners.size();) {
+            const std::size_t i = kLongestFirst[taken];
             outcomes[i].drills = OldDrills(store, kLearners[i]).run();
             outcomes[i].byDefault = TodaysStudy(store, kLearners[i], false).run();
             outcomes[i].fitted = TodaysStudy(store, kLearners[i], true).run();
@@ -527,7 +531,7 @@ void printRatio(const std::string &learner, const char *versus, const Outcome &f
     }
     const bool otherReached = other.answersTo90 > 0;
     const double ratio = double(fitted.answersTo90) / double(otherReached ? other.answersTo90 : kAllAnswers);
-    std::printf("%s: %.2f (fitted / %s%s; %s)\n", name.c_str(), ratio, versus,
+    std::printf("%s: %.3f (fitted / %s%s; %s)\n", name.c_str(), ratio, versus,
                 otherReached ? "" : ", which never reaches 90 % known: counted as the two years' 43,800 answers",
                 goal);
 }

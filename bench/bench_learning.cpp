@@ -1,73 +1,108 @@
-// Does today's review teach a whole bank with fewer answers than the old drills? A simulated
-// learner answers a bank of 1,000 questions, 60 answers a day, once under each policy, with the
-// same random seed and the same memory model:
-// - today's review: each day the due list of the learning core first (most overdue first, at
-//   most 60), then new questions in record order up to the day's 60; every answer goes through
-//   the scheduler, as the exam window's marking does;
-// - the old drills: each day the wrong-question practice of the whole book first (at most 60),
-//   then a mock paper of random questions fills the day up to 60, and its wrong answers go into
-//   the book once ("添加错题库"). Nothing takes a question out of the book: once it holds 60 (on
-//   the fifth day with this seed), the learner drills those 60 every day and no other question
-//   again, so the old drills never get 90 % of the bank known. (Taking out each question
-//   answered right there, as "去除错题库" could, scores lower on every figure: the book then
-//   keeps changing, and under this memory model drilling the same questions daily pays.)
+// Does the learning schedule teach a whole bank with fewer answers than the old drills, and does
+// fitting its parameters to the learner's own answers pay? Simulated learners answer a bank of
+// 1,000 questions, at most 60 answers a day in one evening session (20:00, one answer a minute),
+// for two years (730 days). Each learner meets three policies, with the same seed for all three:
+// - drills: the old drills. Each day the wrong-question practice of the whole book first (at most
+//   60), then a mock paper of random questions fills the day up to 60, and its wrong answers go
+//   into the book once ("添加错题库"). Nothing takes a question out of the book, so once it holds
+//   60 the learner drills those 60 every day and no other question again.
+// - default: today's study as "今日复习" builds it: learning::todaysStudy with the paper capped at
+//   60 and the default 20 new questions a day (dailynew::kDefault), every answer marked at once
+//   and scheduled with the default parameters. Nothing fills the rest of the day: a second
+//   "今日复习" the same day brings nothing (every question answered today is due on a later day,
+//   and the day's new ones are used up), so a day has 60 answers only while 40 or more are due.
+// - fitted: the same, with every marking appended to a review log as the bank keeps it
+//   (learning::LoggedReview). Once the log holds kMinFitReviews usable reviews (markings on a
+//   later review day than the question's previous one) it is fitted with learning::fitWeights,
+//   and again after every further kRefitEvery markings. The latest fit's weights schedule every
+//   later answer when it says it predicts the log better than the defaults; otherwise the defaults
+//   do. States already scheduled keep their due days, as in the program.
 // Papers are drawn by the core's own draws from a real bank file; time is a simulated clock.
 //
-// The learner's memory is not the scheduler's model: each question has a half-life h, and the
-// chance of a right answer t days after its last answer is 2^(-t/h) (1 in 4 for a question never
-// seen: a guess). A first right answer sets h to 1 day, each later right answer multiplies h by
-// the question's own factor f (drawn once, between 1.5 and 3.5), a wrong answer sets h to half a
-// day.
+// The learners. None is the scheduler with its own parameters; each keeps its own memory of every
+// question, and its own chance of recall at each answer decides right or wrong. A question never
+// answered is a guess, right with 1/4. The learner sees the right answer after every answer.
+// - average: FSRS-6's memory model with its default parameters w0..w20, every question with its
+//   own difficulty offset e drawn once (normal, mean 0, deviation 1). The first answer (the guess,
+//   grade G = 3 when right, 1 when wrong) sets stability S = w[G-1] and difficulty
+//   D = clamp(w4 - exp(w5 (G - 1)) + 1 + e, 1, 10). Later, t days (real time) after the last answer
+//   the chance of a right answer is R = (1 + F t / (k S))^(-w20) with F = 0.9^(-1/w20) - 1 and
+//   k = 1, and the answer (G = 3 right, 1 wrong) moves the memory by FSRS-6's formulas with that R:
+//   on the review day of the last answer S <- S exp(w17 (G - 3 + w18)) S^(-w19), never lower when
+//   right; on a later day, right: S <- S (1 + exp(w8) (11 - D) S^(-w9) (exp(w10 (1 - R)) - 1)),
+//   wrong: S <- min(w11 D^(-w12) ((S + 1)^w13 - 1) exp(w14 (1 - R)), S / exp(w17 w18)); then
+//   D <- clamp(w7 (w4 - exp(3 w5) + 1 + e) + (1 - w7) (D - w6 (G - 3) (10 - D) / 9), 1, 10), and S
+//   is held within 0.001..36500.
+// - forgetful: the same with k = 0.3 (its curve's stability is 0.3 S); strong: k = 2.
+// - halflife: each question has a half-life h, and the chance of a right answer t days after its
+//   last answer is 2^(-t/h). A first right answer sets h to 1 day, each later right answer
+//   multiplies h by the question's own factor f (drawn once, between 1.5 and 3.5), a wrong answer
+//   sets h to half a day. This memory has no spacing effect (a right answer grows h alike whenever
+//   it comes) and forgets a new question within a day, so no schedule of whole days does well on
+//   it; its figures carry no goal.
 //
-// Figures per policy: the bank's mean chance of recall and the share of questions known (recalled
-// with 90 % or more) on day 30, the answers given until 90 % of the bank is first known, the known
-// share on day 365, and the answers and days until 90 % known in a run of at most five years.
-// The figures of day D are taken a day after the session of day D began, just before the next.
-//
-// In 30 days no policy can get 90 % of the bank known. Every answer lies at least 23 h 01 min
-// (0.959 days) before the figures are taken, and 2^(-t/h) >= 0.9 needs h >= t / log2(1/0.9) =
-// 6.58 t >= 6.31 days. A wrong answer sets h to 0.5 and a right one to 1 or to h * f <= 3.5 h, so
-// after r right answers h <= 3.5^(r-1): a known question has had at least three right answers,
-// and 900 of them at least 2,700 answers, more than the 1,800 of 30 days (with the drawn factors
-// the cheapest 900 need 3,172 answers, all right). Taken right after each session instead, the
-// figures would count that session's 60 questions as known (a wrong answer 59 minutes old is
-// still recalled with 94 %), and the bound would be 60 + 840 * 3 = 2,580 answers: still too many.
+// Figures per learner and policy, by the learner's own memory at the start of each day's session
+// (a day after the previous one began), a question counting as known while its chance of recall
+// is 90 % or more:
+// - learning.sim_answers_to_90.<learner>.<policy>: the answers given until 90 % of the bank is
+//   known at the start of a day; "not reached" when it is not within the two years;
+// - learning.sim_known_90d.<learner>.<policy>: the share known at the start of day 90 (after 90
+//   days of sessions);
+// - learning.sim_ratio_fitted_drills.<learner> and learning.sim_ratio_fitted_default.<learner>:
+//   the fitted policy's answers until 90 % known over the drills' and over the default's. Where the
+//   denominator never gets there, it counts as the two years' 43,800 answers, and the line says so.
+// Goals (figures, not tests): fitted / drills at most 0.5 for average, forgetful and strong;
+// fitted / default at most 0.7 for forgetful and at most 1.05 for average and strong.
+// learning.sim_fits.<learner> says how often the fitted policy fitted, how often the fit was used,
+// and the time the fits took; learning.sim_run_ms the whole simulation's time (the learners run on
+// two threads, each with a bank file of its own).
 //
 // Then the in-memory speed of the learning core on 100,000 questions: one update after an answer,
 // today's due list and the counts.
 //
-// Usage: bench_learning WORKDIR [--explore]   (prints "name: value unit" lines; --explore adds a
-// developer's table of schedule settings and daily answer counts)
+// Usage: bench_learning WORKDIR [--write-logs DIR]   (prints "name: value unit" lines;
+// --write-logs writes the review log of each learner's default and fitted policy to
+// DIR/<learner>-<policy>.csv, header record,time,grade,elapsed_days, one marking a line in marking
+// order, elapsed_days -1 for a question's first marking: the logs a check of the fitting replays)
 #include "bankstore.h"
 #include "benchsupport.h"
 #include "layout.h"
 #include "paper/answerrules.h"
+#include "paper/dailynew.h"
 #include "paper/grading.h"
 #include "paper/paperdraw.h"
+#include "paper/parameterfit.h"
 #include "paper/reviewplan.h"
 #include "paper/scheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimeZone>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr int kQuestions = 1000;
-constexpr int kDays = 30;
-constexpr int kYearDays = 365;
-constexpr int kLongDays = 5 * 365; // the long run stops here when 90 % of the bank is not known by then
+constexpr int kDays = 730;     // two years
+constexpr int kKnownDay = 90;  // the day of the known share
 constexpr int kAnswersPerDay = 60;
+constexpr long kAllAnswers = long(kDays) * kAnswersPerDay; // 43,800: a ratio's stand-in for "never"
 constexpr unsigned kSeed = 20240601;
 constexpr qint64 kDay = 86400;
+constexpr int kUtcOffset = 8 * 3600;
+constexpr double kGuess = 0.25;     // the chance of a right answer to a question never answered
 constexpr double kRecallGoal = 0.9; // a question counts as known from this chance of recall on
 constexpr double kBankGoal = 0.9;   // the share of the bank that must be known
 
@@ -83,14 +118,32 @@ void mustSucceed(bool ok, const char *what)
 // The evening session of day d (0-based), 20:00 in Beijing; one answer a minute.
 QDateTime sessionStart(int day)
 {
-    return QDateTime(QDate(2024, 3, 1), QTime(20, 0), QTimeZone(8 * 3600)).addDays(day);
+    return QDateTime(QDate(2024, 3, 1), QTime(20, 0), QTimeZone(kUtcOffset)).addDays(day);
 }
 
-// The simulated learner (see the head of this file).
+// A simulated learner's memory of the bank (see the head of this file).
 class Learner
 {
 public:
-    explicit Learner(unsigned seed) : m_memory(kQuestions), m_answers(seed)
+    virtual ~Learner() = default;
+    // The chance of a right answer to the question at `at`.
+    virtual double recall(int record, qint64 at) const = 0;
+    // Answers the question at `at`; true when right. The learner sees the right answer either way.
+    virtual bool answer(int record, qint64 at) = 0;
+
+    double knownShare(qint64 at) const
+    {
+        int known = 0;
+        for (int r = 1; r <= kQuestions; ++r)
+            known += recall(r, at) >= kRecallGoal ? 1 : 0;
+        return double(known) / kQuestions;
+    }
+};
+
+class HalfLifeLearner : public Learner
+{
+public:
+    explicit HalfLifeLearner(unsigned seed) : m_memory(kQuestions), m_answers(seed)
     {
         std::mt19937_64 factors(seed ^ 0x5eedf00dU);
         std::uniform_real_distribution<double> factor(1.5, 3.5);
@@ -98,17 +151,16 @@ public:
             m.factor = factor(factors);
     }
 
-    double recall(int record, qint64 at) const
+    double recall(int record, qint64 at) const override
     {
         const Memory &m = m_memory[std::size_t(record - 1)];
         if (!m.seen)
-            return 0.25;
+            return kGuess;
         const double days = double(std::max<qint64>(at - m.last, 0)) / double(kDay);
         return std::exp2(-days / m.halfLife);
     }
 
-    // Answers the question at `at`; true when right. The learner sees the right answer either way.
-    bool answer(int record, qint64 at)
+    bool answer(int record, qint64 at) override
     {
         const bool right = std::uniform_real_distribution<double>(0.0, 1.0)(m_answers) < recall(record, at);
         Memory &m = m_memory[std::size_t(record - 1)];
@@ -120,24 +172,6 @@ public:
         m.seen = true;
         m.last = at;
         return right;
-    }
-
-    struct Snapshot {
-        double meanRecall = 0;
-        double knownShare = 0;
-    };
-    Snapshot snapshot(qint64 at) const
-    {
-        Snapshot s;
-        int known = 0;
-        for (int r = 1; r <= kQuestions; ++r) {
-            const double p = recall(r, at);
-            s.meanRecall += p;
-            known += p >= kRecallGoal ? 1 : 0;
-        }
-        s.meanRecall /= kQuestions;
-        s.knownShare = double(known) / kQuestions;
-        return s;
     }
 
 private:
@@ -152,54 +186,152 @@ private:
     std::mt19937_64 m_answers;
 };
 
-struct Outcome {
-    double recall30 = 0;   // on day 30
-    double known30 = 0;    // on day 30
-    double known365 = 0;   // on day 365
-    long answers30 = 0;    // given in the first 30 days
-    long answers = 0;      // given in all
-    int days = 0;          // days played
-    long answersTo90 = -1; // given until 90 % of the bank was first known; -1: not reached
-    int daysTo90 = -1;     // days played until then
-    bool reachedBy(int day) const { return daysTo90 >= 0 && daysTo90 <= day; }
+// FSRS-6's memory with the default parameters, written here apart from the scheduler so that the
+// learner and the schedule share no code; `curveScale` is k.
+class FsrsLearner : public Learner
+{
+public:
+    FsrsLearner(unsigned seed, double curveScale) : m_memory(kQuestions), m_answers(seed), m_curveScale(curveScale)
+    {
+        std::mt19937_64 offsets(seed ^ 0xd1ff1c17U);
+        std::normal_distribution<double> offset(0.0, 1.0);
+        for (Memory &m : m_memory)
+            m.offset = offset(offsets);
+    }
+
+    double recall(int record, qint64 at) const override
+    {
+        const Memory &m = m_memory[std::size_t(record - 1)];
+        if (!m.seen)
+            return kGuess;
+        const double days = double(std::max<qint64>(at - m.last, 0)) / double(kDay);
+        return std::pow(1.0 + kFactor * days / (m_curveScale * m.stability), -w[20]);
+    }
+
+    bool answer(int record, qint64 at) override
+    {
+        const double r = recall(record, at);
+        const bool right = std::uniform_real_distribution<double>(0.0, 1.0)(m_answers) < r;
+        const double g = right ? 3 : 1;
+        Memory &m = m_memory[std::size_t(record - 1)];
+        if (!m.seen) {
+            m.stability = w[right ? 2 : 0];
+            m.difficulty = std::clamp(initialDifficulty(g) + m.offset, 1.0, 10.0);
+        } else {
+            const double s = m.stability;
+            const double d = m.difficulty;
+            if (learning::reviewDay(at, kUtcOffset) == learning::reviewDay(m.last, kUtcOffset)) {
+                const double growth = std::exp(w[17] * (g - 3 + w[18])) * std::pow(s, -w[19]);
+                m.stability = s * (right ? std::max(growth, 1.0) : growth);
+            } else if (right) {
+                m.stability =
+                    s * (1 + std::exp(w[8]) * (11 - d) * std::pow(s, -w[9]) * (std::exp(w[10] * (1 - r)) - 1));
+            } else {
+                m.stability = std::min(w[11] * std::pow(d, -w[12]) * (std::pow(s + 1, w[13]) - 1) *
+                                           std::exp(w[14] * (1 - r)),
+                                       s / std::exp(w[17] * w[18]));
+            }
+            const double moved = d - w[6] * (g - 3) * (10 - d) / 9;
+            m.difficulty = std::clamp(w[7] * (initialDifficulty(4) + m.offset) + (1 - w[7]) * moved, 1.0, 10.0);
+        }
+        m.stability = std::clamp(m.stability, 0.001, 36500.0);
+        m.seen = true;
+        m.last = at;
+        return right;
+    }
+
+private:
+    static constexpr const std::array<double, 21> &w = learning::kDefaultWeights;
+    static inline const double kFactor = std::pow(0.9, -1.0 / learning::kDefaultWeights[20]) - 1;
+
+    static double initialDifficulty(double g) { return w[4] - std::exp(w[5] * (g - 1)) + 1; }
+
+    struct Memory {
+        bool seen = false;
+        double stability = 0;  // days
+        double difficulty = 0; // 1..10
+        double offset = 0;     // the question's own difficulty against the default
+        qint64 last = 0;
+    };
+    std::vector<Memory> m_memory;
+    std::mt19937_64 m_answers;
+    double m_curveScale;
 };
 
-// What a policy does with the learner day by day; the measurements are the same for both.
+enum class LearnerKind { Average, Forgetful, Strong, HalfLife };
+constexpr std::array<LearnerKind, 4> kLearners = {LearnerKind::Average, LearnerKind::Forgetful, LearnerKind::Strong,
+                                                  LearnerKind::HalfLife};
+
+const char *learnerName(LearnerKind kind)
+{
+    switch (kind) {
+    case LearnerKind::Average:
+        return "average";
+    case LearnerKind::Forgetful:
+        return "forgetful";
+    case LearnerKind::Strong:
+        return "strong";
+    case LearnerKind::HalfLife:
+        break;
+    }
+    return "halflife";
+}
+
+std::unique_ptr<Learner> makeLearner(LearnerKind kind)
+{
+    switch (kind) {
+    case LearnerKind::Average:
+        return std::make_unique<FsrsLearner>(kSeed, 1.0);
+    case LearnerKind::Forgetful:
+        return std::make_unique<FsrsLearner>(kSeed, 0.3);
+    case LearnerKind::Strong:
+        return std::make_unique<FsrsLearner>(kSeed, 2.0);
+    case LearnerKind::HalfLife:
+        break;
+    }
+    return std::make_unique<HalfLifeLearner>(kSeed);
+}
+
+// What the fitted policy's fits did.
+struct FitRecord {
+    int fits = 0;   // fits that returned a result
+    int used = 0;   // of them, those whose weights scheduled the answers after them
+    qint64 ms = 0;  // time spent fitting
+    std::optional<learning::FitResult> last;
+};
+
+struct Outcome {
+    double known90 = 0;    // the share known at the start of day 90
+    long answers = 0;      // given in the two years
+    long answersTo90 = -1; // given until 90 % of the bank was first known; -1: not reached
+    int daysTo90 = -1;     // days played until then
+    std::vector<learning::LoggedReview> log; // today's study only
+    FitRecord fitting;                       // the fitted policy only
+};
+
+// What a policy does with the learner day by day; the measurements are the same for all.
 class Simulation
 {
 public:
-    Simulation(BankStore &store, unsigned seed) : m_store(store), m_learner(seed) {}
+    Simulation(BankStore &store, LearnerKind learner) : m_store(store), m_learner(makeLearner(learner)) {}
     virtual ~Simulation() = default;
-    Simulation &answersPerDay(int n)
-    {
-        m_perDay = n;
-        return *this;
-    }
 
-    // Plays day after day until `capDays` days are played, or, once the figures of days 30 and
-    // 365 are taken (as far as the cap allows), until 90 % of the bank is known.
-    //
-    // The figures of day D are taken just before the session of day D + 1, a day after the
-    // session of day D began: what the learner brings to the next sitting. Taken right after a
-    // session instead, the questions just answered would all count as known (a minute after an
-    // answer even a wrong one is recalled with more than 99 %), which rewards what was answered
-    // last.
-    Outcome run(int capDays = kDays)
+    // Plays the two years; the figures of day D are taken just before the session of day D, a day
+    // after the previous one began: what the learner brings to the sitting. Taken right after a
+    // session instead, every question just answered would count as known.
+    Outcome run()
     {
         for (int day = 0;; ++day) {
             m_now = sessionStart(day);
-            measure(day);
-            if (day == kDays) {
-                m_outcome.recall30 = m_last.meanRecall;
-                m_outcome.known30 = m_last.knownShare;
-                m_outcome.answers30 = m_outcome.answers;
+            const double known = m_learner->knownShare(m_now.toSecsSinceEpoch());
+            if (m_outcome.answersTo90 < 0 && known >= kBankGoal) {
+                m_outcome.answersTo90 = m_outcome.answers;
+                m_outcome.daysTo90 = day;
             }
-            if (day == kYearDays)
-                m_outcome.known365 = m_last.knownShare;
-            if (day >= capDays || (day >= std::min(kYearDays, capDays) && m_outcome.answersTo90 >= 0)) {
-                m_outcome.days = day;
-                return m_outcome;
-            }
+            if (day == kKnownDay)
+                m_outcome.known90 = known;
+            if (day == kDays)
+                return std::move(m_outcome);
             playDay();
         }
     }
@@ -214,11 +346,11 @@ protected:
         const int count = std::min(paper.questionCount, limit);
         for (int k = 1; k <= count; ++k) {
             const int record = paper.questionRecords[k];
-            const bool right = m_learner.answer(record, m_now.toSecsSinceEpoch());
+            const bool right = m_learner->answer(record, m_now.toSecsSinceEpoch());
             const QString &correct = paper.correctAnswers[k];
             paper.userAnswers[k] =
                 right ? correct : (correct == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A"));
-            marked(k, record, answerrules::isCorrect(paper.userAnswers[k], correct));
+            marked(record, answerrules::isCorrect(paper.userAnswers[k], correct));
             m_now = m_now.addSecs(60);
             ++m_outcome.answers;
         }
@@ -227,89 +359,115 @@ protected:
 
     BankStore &m_store;
     QDateTime m_now;
-    int m_perDay = kAnswersPerDay;
+    Outcome m_outcome;
 
 private:
-    void measure(int daysPlayed)
-    {
-        m_last = m_learner.snapshot(m_now.toSecsSinceEpoch());
-        if (m_outcome.answersTo90 < 0 && m_last.knownShare >= kBankGoal) {
-            m_outcome.answersTo90 = m_outcome.answers;
-            m_outcome.daysTo90 = daysPlayed;
-        }
-    }
-
-    Learner m_learner;
-    Learner::Snapshot m_last;
-    Outcome m_outcome;
+    std::unique_ptr<Learner> m_learner;
 };
 
-// Today's review: the due list, then new questions in record order.
-class TodaysReview : public Simulation
+// Today's study: "今日复习" once a day, with the default parameters or with fitted ones.
+class TodaysStudy : public Simulation
 {
 public:
-    // newPerDay: at most this many new questions a day after the due ones.
-    TodaysReview(BankStore &store, unsigned seed, const learning::SchedulerSettings &settings,
-                 int newPerDay = kQuestions)
-        : Simulation(store, seed), m_scheduler(settings), m_where(kQuestions + 1, -1), m_newPerDay(newPerDay)
+    TodaysStudy(BankStore &store, LearnerKind learner, bool fitting)
+        : Simulation(store, learner), m_fitting(fitting), m_where(kQuestions + 1, -1)
     {
     }
 
 private:
     void playDay() override
     {
-        int answered = practise(learning::dueRecords(m_states, kQuestions, m_now, m_perDay));
-        std::vector<int> fresh;
-        for (; m_nextNew <= kQuestions && answered + int(fresh.size()) < m_perDay && int(fresh.size()) < m_newPerDay;
-             ++m_nextNew)
-            if (m_where[std::size_t(m_nextNew)] < 0)
-                fresh.push_back(m_nextNew);
-        answered += practise(fresh);
+        const std::vector<int> records =
+            learning::todaysStudy(m_states, kQuestions, m_now, kAnswersPerDay, dailynew::kDefault);
+        PaperState paper;
+        const std::optional<int> drawn =
+            paperdraw::drawListedPaper(m_store, paper, RunKind::ReviewPractice, records);
+        mustSucceed(drawn.has_value(), "draw today's study");
+        if (*drawn > 0)
+            answerPaper(paper, kAnswersPerDay, [this](int record, bool right) { mark(record, right); });
     }
 
-    int practise(const std::vector<int> &records)
+    void mark(int record, bool right)
     {
-        PaperState paper;
-        if (paperdraw::drawListedPaper(m_store, paper, RunKind::ReviewPractice, records) == 0)
-            return 0;
-        return answerPaper(paper, m_perDay, [this](int, int record, bool right) {
-            int &at = m_where[std::size_t(record)];
-            std::optional<learning::State> previous;
-            if (at >= 0)
-                previous = m_states[std::size_t(at)].state;
-            const learning::State next = m_scheduler.review(previous, learning::gradeOf(right), m_now);
-            if (at < 0) {
-                at = int(m_states.size());
-                m_states.push_back({record, next});
-            } else {
-                m_states[std::size_t(at)].state = next;
-            }
-        });
+        const learning::Grade grade = learning::gradeOf(right);
+        int &at = m_where[std::size_t(record)];
+        std::optional<learning::State> previous;
+        if (at >= 0)
+            previous = m_states[std::size_t(at)].state;
+        const learning::State next = m_scheduler.review(previous, grade, m_now);
+        if (at < 0) {
+            at = int(m_states.size());
+            m_states.push_back({record, next});
+        } else {
+            m_states[std::size_t(at)].state = next;
+        }
+
+        const qint64 now = m_now.toSecsSinceEpoch();
+        qint32 elapsed = -1;
+        if (previous)
+            elapsed = qint32(learning::reviewDay(now, kUtcOffset) -
+                             learning::reviewDay(previous->lastReview, kUtcOffset));
+        m_outcome.log.push_back({record, now, grade, elapsed});
+        m_usable += elapsed > 0 ? 1 : 0;
+        if (m_fitting)
+            fitWhenDue();
+    }
+
+    // The first fit once the log holds enough usable reviews, then one every kRefitEvery markings.
+    void fitWhenDue()
+    {
+        const long logged = long(m_outcome.log.size());
+        if (m_usable < learning::kMinFitReviews || logged < m_nextFit)
+            return;
+        m_nextFit = logged + learning::kRefitEvery;
+        FitRecord &record = m_outcome.fitting;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<learning::FitResult> fit = learning::fitWeights(m_outcome.log);
+        record.ms += clock.elapsed();
+        if (!fit)
+            return;
+        ++record.fits;
+        learning::SchedulerSettings settings;
+        if (fit->better) {
+            ++record.used;
+            settings.weights = fit->weights;
+        }
+        m_scheduler = learning::Scheduler(settings);
+        record.last = std::move(fit);
     }
 
     learning::Scheduler m_scheduler;
+    bool m_fitting;
     std::vector<learning::RecordState> m_states;
     std::vector<int> m_where; // record → its entry in m_states, -1 while never graded
-    int m_nextNew = 1;
-    int m_newPerDay;
+    int m_usable = 0;         // log entries on a later review day than their question's previous one
+    long m_nextFit = 0;
 };
 
 // The old drills: the whole wrong-question book, then a mock paper up to the day's 60.
 class OldDrills : public Simulation
 {
 public:
-    OldDrills(BankStore &store, unsigned seed) : Simulation(store, seed), m_draw(seed + 1) {}
+    OldDrills(BankStore &store, LearnerKind learner) : Simulation(store, learner), m_draw(kSeed + 1)
+    {
+        mustSucceed(paperdraw::resetWrongCounts(store), "empty the wrong-question book");
+    }
 
 private:
     void playDay() override
     {
         int answered = 0;
         PaperState paper;
-        if (paperdraw::drawWrongPaper(m_store, paper) > 0)
-            answered = answerPaper(paper, m_perDay, [](int, int, bool) {});
-        if (answered < m_perDay) {
-            mustSucceed(paperdraw::drawRandomPaper(m_store, paper, RunKind::MockPractice, m_perDay - answered, m_draw), "draw a mock paper");
-            answerPaper(paper, m_perDay, [](int, int, bool) {});
+        const std::optional<int> wrong = paperdraw::drawWrongPaper(m_store, paper);
+        mustSucceed(wrong.has_value(), "draw the wrong-question paper");
+        if (*wrong > 0)
+            answered = answerPaper(paper, kAnswersPerDay, [](int, bool) {});
+        if (answered < kAnswersPerDay) {
+            mustSucceed(paperdraw::drawRandomPaper(m_store, paper, RunKind::MockPractice, kAnswersPerDay - answered,
+                                                   m_draw),
+                        "draw a mock paper");
+            answerPaper(paper, kAnswersPerDay, [](int, bool) {});
             // "添加错题库" once after the paper.
             mustSucceed(grading::raiseWrongCounts(m_store, paper, grading::positionsToRaise(paper)),
                         "add to the wrong-question book");
@@ -319,49 +477,84 @@ private:
     paperdraw::Generator m_draw;
 };
 
-// The figures of the first 30 days: recall and known share on day 30, answers until 90 % known.
-void printOutcome30(const char *policy, const Outcome &o)
+struct LearnerOutcomes {
+    Outcome drills, byDefault, fitted;
+};
+
+// Runs every learner's three policies, the learners shared out over two threads, each thread on
+// a bank file of its own (the drills keep their book in the bank). The half-life learner goes
+// first: its fitted run answers the most and so fits the longest logs, and the other thread meanwhile
+// takes the rest.
+std::array<LearnerOutcomes, kLearners.size()> simulateAll(const std::array<QString, 2> &banks)
 {
-    const std::string p = policy;
-    bench::print(("learning.sim_recall_30d." + p).c_str(), 100.0 * o.recall30, "%");
-    bench::print(("learning.sim_mastered_30d." + p).c_str(), 100.0 * o.known30, "%");
-    if (o.reachedBy(kDays))
-        bench::print(("learning.sim_answers_to_90." + p).c_str(), double(o.answersTo90), "answers", 0);
-    else
-        std::printf("learning.sim_answers_to_90.%s: not reached (%ld answers in %d days)\n", policy, o.answers30,
-                    kDays);
+    constexpr std::array<std::size_t, kLearners.size()> kLongestFirst = {3, 1, 0, 2};
+    std::array<LearnerOutcomes, kLearners.size()> outcomes;
+    std::atomic<std::size_t> next{0};
+    auto work = [&](const QString &bank) {
+        BankStore store;
+        mustSucceed(store.openBank(bank), "open the simulation's bank");
+        for (std::size_t taken; (taken = next++) < kLearners.size();) {
+            const std::size_t i = kLongestFirst[taken];
+            outcomes[i].drills = OldDrills(store, kLearners[i]).run();
+            outcomes[i].byDefault = TodaysStudy(store, kLearners[i], false).run();
+            outcomes[i].fitted = TodaysStudy(store, kLearners[i], true).run();
+        }
+    };
+    std::thread second(work, banks[1]);
+    work(banks[0]);
+    second.join();
+    return outcomes;
 }
 
-// The figures of the long run: known share on day 365, answers and days until 90 % known.
-void printOutcomeLong(const char *policy, const Outcome &o)
+void printOutcome(const std::string &learner, const char *policy, const Outcome &o)
 {
-    const std::string p = policy;
-    bench::print(("learning.sim_mastered_365d." + p).c_str(), 100.0 * o.known365, "%");
-    if (o.answersTo90 >= 0) {
-        bench::print(("learning.sim_answers_to_90_long." + p).c_str(), double(o.answersTo90), "answers", 0);
-        bench::print(("learning.sim_days_to_90_long." + p).c_str(), double(o.daysTo90), "days", 0);
-    } else {
-        std::printf("learning.sim_answers_to_90_long.%s: not reached (%ld answers in %d days)\n", policy, o.answers,
-                    o.days);
-        std::printf("learning.sim_days_to_90_long.%s: not reached (%d days)\n", policy, o.days);
+    const std::string suffix = learner + "." + policy;
+    if (o.answersTo90 >= 0)
+        std::printf("learning.sim_answers_to_90.%s: %ld answers (day %d)\n", suffix.c_str(), o.answersTo90,
+                    o.daysTo90);
+    else
+        std::printf("learning.sim_answers_to_90.%s: not reached (%ld answers in %d days)\n", suffix.c_str(),
+                    o.answers, kDays);
+    bench::print(("learning.sim_known_90d." + suffix).c_str(), 100.0 * o.known90, "%");
+}
+
+// fitted / `versus` in answers until 90 % known; a denominator that never gets there counts as
+// the two years' answers at 60 a day.
+void printRatio(const std::string &learner, const char *versus, const Outcome &fitted, const Outcome &other,
+                const char *goal)
+{
+    const std::string name = "learning.sim_ratio_fitted_" + std::string(versus) + "." + learner;
+    if (fitted.answersTo90 < 0) {
+        std::printf("%s: not reached (the fitted policy never gets 90 %% of the bank known in %d days; %s)\n",
+                    name.c_str(), kDays, goal);
+        return;
     }
+    const bool otherReached = other.answersTo90 > 0;
+    const double ratio = double(fitted.answersTo90) / double(otherReached ? other.answersTo90 : kAllAnswers);
+    std::printf("%s: %.3f (fitted / %s%s; %s)\n", name.c_str(), ratio, versus,
+                otherReached ? "" : ", which never reaches 90 % known: counted as the two years' 43,800 answers",
+                goal);
 }
 
-// The ratio of the answers until 90 % known within `days` days (the goal is at most 0.70).
-void printRatio(const char *name, const Outcome &review, const Outcome &drills, int days)
+void printFits(const std::string &learner, const FitRecord &f)
 {
-    const bool byReview = review.reachedBy(days);
-    const bool byDrills = drills.reachedBy(days);
-    if (byReview && byDrills && drills.answersTo90 > 0)
-        bench::print(name, double(review.answersTo90) / double(drills.answersTo90),
-                     "(today's review / old drills; goal <= 0.70)", 2);
-    else if (byReview)
-        std::printf("%s: the old drills never reach it in %d days; today's review does\n", name, days);
-    else if (byDrills)
-        std::printf("%s: today's review never reaches it in %d days; the old drills do\n", name, days);
-    else
-        std::printf("%s: neither reaches it in %d days\n", name, days);
-    std::fflush(stdout);
+    std::printf("learning.sim_fits.%s: %d fits, %d used, %.1f s fitting", learner.c_str(), f.fits, f.used,
+                double(f.ms) / 1000.0);
+    if (f.last)
+        std::printf(" (last: log loss %.4f against %.4f for the defaults over %d reviews)", f.last->logLoss,
+                    f.last->defaultLogLoss, f.last->reviewsUsed);
+    std::printf("\n");
+}
+
+bool writeLog(const QString &path, const std::vector<learning::LoggedReview> &log)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    bool ok = std::fputs("record,time,grade,elapsed_days\n", file) >= 0;
+    for (const learning::LoggedReview &r : log)
+        ok = ok && std::fprintf(file, "%d,%lld,%d,%d\n", r.record, (long long)r.time, int(r.grade), r.elapsedDays) > 0;
+    return std::fclose(file) == 0 && ok;
 }
 
 // The in-memory part of the learning core on a bank of 100,000 graded questions: one update after
@@ -420,62 +613,67 @@ void measureCoreSpeed()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_learning WORKDIR\n");
+    QString logDir;
+    bool usage = argc < 2;
+    for (int i = 2; i < argc && !usage; ++i) {
+        if (QByteArray(argv[i]) == "--write-logs" && i + 1 < argc)
+            logDir = QString::fromLocal8Bit(argv[++i]);
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: bench_learning WORKDIR [--write-logs DIR]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
     const QString runDir = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("bench_learning"));
     QDir(runDir).removeRecursively();
     QDir().mkpath(layout::bankRoot(runDir));
-    const QString bank = layout::bankPath(runDir, QString(), QStringLiteral("学习模拟"));
-    BankStore store;
-    if (bench::makeBank(bank, kQuestions).isEmpty() || !store.openBank(bank) || !paperdraw::resetWrongCounts(store)) {
-        std::fprintf(stderr, "bench_learning: cannot make the bank in %s\n", qPrintable(runDir));
+    std::array<QString, 2> banks;
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+        banks[i] = layout::bankPath(runDir, QString(), QStringLiteral("学习模拟") + QString::number(i + 1));
+        if (bench::makeBank(banks[i], kQuestions).isEmpty()) {
+            std::fprintf(stderr, "bench_learning: cannot make the bank in %s\n", qPrintable(runDir));
+            return 1;
+        }
+    }
+    if (!logDir.isEmpty() && !QDir().mkpath(logDir)) {
+        std::fprintf(stderr, "bench_learning: cannot make %s\n", qPrintable(logDir));
         return 1;
     }
 
-    // One run per policy gives both horizons: its first 30 days are the 30-day run.
     QElapsedTimer clock;
     clock.start();
-    const Outcome review = TodaysReview(store, kSeed, learning::SchedulerSettings{}).run(kLongDays);
-    const Outcome drills = OldDrills(store, kSeed).run(kLongDays); // the review leaves the wrong counts at 0
+    const auto outcomes = simulateAll(banks);
     const qint64 simulationMs = clock.elapsed();
-    printOutcome30("review", review);
-    printOutcome30("drills", drills);
-    printRatio("learning.sim_answers_ratio", review, drills, kDays);
-    printOutcomeLong("review", review);
-    printOutcomeLong("drills", drills);
-    printRatio("learning.sim_answers_ratio_long", review, drills, kLongDays);
-    bench::print("learning.sim_run_ms", double(simulationMs), "ms (both policies, both horizons)", 0);
 
-    // A developer's look at the settings (not figures of the benchmark): desired retention and a
-    // cap on new questions a day over the 30 days, then larger daily counts of answers.
-    if (argc > 2 && QByteArray(argv[2]) == "--explore") {
-        std::printf("# today's review, 60 answers a day: retention, new a day: recall and known on day 30 %%,"
-                    " answers until 90 %% known (-1: not in 30 days; then in five years)\n");
-        for (double retention : {0.8, 0.9, 0.95, 0.97}) {
-            for (int newPerDay : {60, 20, 5}) {
-                learning::SchedulerSettings settings;
-                settings.desiredRetention = retention;
-                const Outcome o = TodaysReview(store, kSeed, settings, newPerDay).run(kLongDays);
-                std::printf("%.2f %2d: %5.1f %5.1f %ld %ld\n", retention, newPerDay, 100 * o.recall30, 100 * o.known30,
-                            o.reachedBy(kDays) ? o.answersTo90 : -1, o.answersTo90);
-            }
-        }
-        std::printf("# answers a day: known on day 30 %% and answers until 90 %% known for today's review at"
-                    " 0.9 and 0.95, and the old drills\n");
-        for (int perDay : {60, 120, 240, 480}) {
-            learning::SchedulerSettings keen;
-            keen.desiredRetention = 0.95;
-            const Outcome r = TodaysReview(store, kSeed, {}).answersPerDay(perDay).run();
-            const Outcome k = TodaysReview(store, kSeed, keen).answersPerDay(perDay).run();
-            mustSucceed(paperdraw::resetWrongCounts(store), "empty the wrong-question book");
-            const Outcome d = OldDrills(store, kSeed).answersPerDay(perDay).run();
-            std::printf("%3d: %5.1f %ld | %5.1f %ld | %5.1f %ld\n", perDay, 100 * r.known30,
-                        r.reachedBy(kDays) ? r.answersTo90 : -1, 100 * k.known30,
-                        k.reachedBy(kDays) ? k.answersTo90 : -1, 100 * d.known30,
-                        d.reachedBy(kDays) ? d.answersTo90 : -1);
+    for (std::size_t i = 0; i < kLearners.size(); ++i) {
+        const std::string learner = learnerName(kLearners[i]);
+        printOutcome(learner, "drills", outcomes[i].drills);
+        printOutcome(learner, "default", outcomes[i].byDefault);
+        printOutcome(learner, "fitted", outcomes[i].fitted);
+    }
+    for (std::size_t i = 0; i < kLearners.size(); ++i) {
+        const LearnerKind kind = kLearners[i];
+        const std::string learner = learnerName(kind);
+        const bool halfLife = kind == LearnerKind::HalfLife;
+        printRatio(learner, "drills", outcomes[i].fitted, outcomes[i].drills, halfLife ? "no goal" : "goal <= 0.50");
+        printRatio(learner, "default", outcomes[i].fitted, outcomes[i].byDefault,
+                   halfLife                          ? "no goal"
+                   : kind == LearnerKind::Forgetful ? "goal <= 0.70"
+                                                     : "goal <= 1.05");
+    }
+    for (std::size_t i = 0; i < kLearners.size(); ++i)
+        printFits(learnerName(kLearners[i]), outcomes[i].fitted.fitting);
+    bench::print("learning.sim_run_ms", double(simulationMs), "ms (4 learners, 3 policies, two years, 2 threads)", 0);
+
+    if (!logDir.isEmpty()) {
+        for (std::size_t i = 0; i < kLearners.size(); ++i) {
+            const QString learner = QString::fromLatin1(learnerName(kLearners[i]));
+            const QDir dir(logDir);
+            mustSucceed(writeLog(dir.filePath(learner + QStringLiteral("-default.csv")), outcomes[i].byDefault.log) &&
+                            writeLog(dir.filePath(learner + QStringLiteral("-fitted.csv")), outcomes[i].fitted.log),
+                        "write the review logs");
         }
     }
 

@@ -277,7 +277,8 @@ TEST_F(ImportRulesTest, ReimportKeepsTheLearningRecordAndWrongCountsOfUnchangedQ
     // The review log keeps the markings of the kept questions, in their order, under their new
     // numbers; those of the questions not kept go with them.
     std::vector<int> logged;
-    for (const reviewlogstore::Entry &e : reviewlogstore::readAll(store).value())
+    const std::vector<reviewlogstore::Entry> log = reviewlogstore::readAll(store).value();
+    for (const reviewlogstore::Entry &e : log)
         logged.push_back(e.record);
     EXPECT_EQ(logged, (std::vector<int>{2, 1, 6}));
     EXPECT_EQ(scorehistory::entries(store)->size(), 1u);

@@ -3,6 +3,9 @@
 #include "papersetupwindow.h"
 #include "notesstore.h"
 #include "paper/learningrecord.h"
+#include "paper/parameterfit.h"
+#include "learningstore.h"
+#include "reviewlogstore.h"
 #include "layout.h"
 #include "profile.h"
 #include "support/testsupport.h"
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -137,6 +141,9 @@ TEST_F(PaperSetupTest, ControlsAtTheirPlaces)
         {"标签_明日到期", {124, 388, 240, 24}, "明日到期：0题"},
         {"标签_每日新题", {384, 388, 60, 24}, "每日新题"},
         {"编辑框_每日新题", {448, 390, 64, 20}, "20"},
+        {"标签_目标记忆率", {520, 388, 64, 24}, "目标记忆率"},
+        {"编辑框_目标记忆率", {584, 390, 40, 20}, "90"},
+        {"标签_百分号", {626, 388, 16, 24}, "%"},
     };
     for (const Control &c : controls) {
         const QString name = QString::fromUtf8(c.name);
@@ -587,6 +594,60 @@ TEST_F(PaperSetupTest, DailyNewQuestionsAreCheckedCountedAndRememberedPerBank)
     ASSERT_NE(exam(), nullptr);
     EXPECT_EQ(records(), (std::vector<int>{4, 5, 6, 0, 0, 0, 0, 0, 0, 0}));
     closeExam();
+}
+
+// 目标记忆率 is checked as its field is left, remembered per bank, and every run's markings aim at
+// it; a run that grows the review log enough has the schedule fitted to it once its window closes.
+TEST_F(PaperSetupTest, DesiredRetentionIsCheckedRememberedAndTheScheduleLearnsAfterARun)
+{
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    program.context->now = [&now] { return now; };
+    ASSERT_NE(open(sampleQuestions(50)), nullptr);
+    QLineEdit *retention = edit("编辑框_目标记忆率");
+    for (const char *typed : {"", "69", "98", "0.9"}) {
+        program.dialogs.clear();
+        retention->setText(QString::fromUtf8(typed));
+        Q_EMIT retention->editingFinished();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("目标记忆率应在70%到97%之间！")}) << typed;
+        EXPECT_EQ(retention->text(), QStringLiteral("90")) << typed;
+    }
+    program.dialogs.clear();
+    retention->setText(QStringLiteral("80%"));
+    Q_EMIT retention->editingFinished();
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(retention->text(), QStringLiteral("80"));
+    EXPECT_EQ(readProfileValue(layout::jiluIniPath(program.runDir(), QString()), bank, QStringLiteral("目标记忆率"),
+                               QString()),
+              QStringLiteral("80"));
+    window->refreshPaperSetup();
+    EXPECT_EQ(retention->text(), QStringLiteral("80"));
+
+    // A log long enough to learn from: the first run to close has the schedule fitted to it.
+    {
+        BankStore writer;
+        ASSERT_TRUE(writer.openBank(bank));
+        std::vector<learningstore::Row> rows;
+        std::vector<reviewlogstore::Entry> log;
+        for (int i = 0; i < learning::kMinFitReviews + 40; ++i)
+            log.push_back({1 + i % 50, now.addDays(-30).toSecsSinceEpoch() + i * 3000, i % 5 ? 3 : 1, i < 50 ? -1 : 1});
+        ASSERT_TRUE(learningstore::writeMarked(writer, rows, log));
+    }
+    EXPECT_FALSE(program.context->tuner.isFitting());
+    setCount(QStringLiteral("50"));
+    click("按钮2");
+    ASSERT_NE(exam(), nullptr);
+    EXPECT_DOUBLE_EQ(paper().desiredRetention, 0.8);
+    QSignalSpy tuned(&program.context->tuner, &ScheduleTuner::tuned);
+    closeExam();
+    ASSERT_TRUE(program.context->tuner.isFitting() || !tuned.isEmpty());
+    ASSERT_TRUE(tuned.wait(60000) || !tuned.isEmpty());
+    EXPECT_EQ(tuned.front().front().toString(), bank);
+    std::optional<reviewlogstore::Fit> fit;
+    ASSERT_TRUE(reviewlogstore::readFit(program.context->store, fit));
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_EQ(fit->markings, learning::kMinFitReviews + 40);
+    // The set-up window's bank is current again once the fit is stored.
+    EXPECT_EQ(program.context->store.currentBankPath(), BankStore::fullPath(bank));
 }
 
 // A chosen chapter is the bank of 模拟练习, 参加考试 and 今日复习; the other runs keep the whole

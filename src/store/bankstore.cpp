@@ -532,6 +532,19 @@ StoreError storedetail::CurrentBank::takeEveryRow(const QByteArray &table, const
     return m_db ? storedetail::takeEveryRow(m_db, table, columns, condition, take) : StoreError::NoCurrentBank;
 }
 
+bool storedetail::takeRowsOfRecords(BankStore &store, int format, const char *table, const char *columns,
+                                    const RowTaker &take)
+{
+    const CurrentBank bank(store);
+    if (!bank.isOpen())
+        return store.failedRead(StoreError::NoCurrentBank);
+    if (store.currentFormat() < format)
+        return true;
+    const StoreError error =
+        bank.takeEveryRow(table, columns, "rec <= " + QByteArray::number(store.recordCount()), take);
+    return error == StoreError::None || store.failedRead(error);
+}
+
 StoreError storedetail::CurrentBank::takeRecordRow(const char *table, const QByteArray &columns, int columnCount,
                                                    int record, const RowTaker &take) const
 {

@@ -54,31 +54,22 @@ CurrentBank readBank(BankStore &store)
     return bank;
 }
 
-// Every row of a table of the learning record that belongs to one of the current bank's records
-// (rows beyond its count are gone with a re-import), each as `make` reads it. nullopt, the store
-// saying why, when the rows cannot be read or `make` refuses one as damage.
+// Every row of a table of the learning record that belongs to one of the current bank's records,
+// each as `make` reads it. nullopt, the store saying why, when the rows cannot be read or `make`
+// refuses one as damage.
 template <typename T, typename Make>
 std::optional<std::vector<T>> readRows(BankStore &store, const char *table, const char *columns, Make make)
 {
-    const CurrentBank bank = readBank(store);
-    if (!bank.isOpen())
-        return std::nullopt;
     std::vector<T> rows;
-    if (!holdsRecord(store))
-        return rows;
-    const StoreError error = bank.takeEveryRow(table, columns, "rec <= " + QByteArray::number(store.recordCount()),
-                                               [&](sqlite3_value **values) {
-                                                   const std::optional<T> row = make(values);
-                                                   if (!row)
-                                                       return StoreError::DamagedValue;
-                                                   rows.push_back(*row);
-                                                   return StoreError::None;
-                                               });
-    if (error != StoreError::None) {
-        store.failedRead(error);
-        return std::nullopt;
-    }
-    return rows;
+    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kLearningFormat, table, columns,
+                                                     [&](sqlite3_value **values) {
+                                                         const std::optional<T> row = make(values);
+                                                         if (!row)
+                                                             return StoreError::DamagedValue;
+                                                         rows.push_back(*row);
+                                                         return StoreError::None;
+                                                     });
+    return read ? std::optional<std::vector<T>>(std::move(rows)) : std::nullopt;
 }
 
 bool insertRows(const CurrentBank &bank, const std::vector<Row> &rows)
@@ -120,6 +111,16 @@ bool insertStars(const CurrentBank &bank, const std::vector<int> &records)
     return true;
 }
 
+// Deletes one record's row from a table of the learning record, within the caller's step.
+bool deleteRow(const CurrentBank &bank, const char *table, int record)
+{
+    const Statement remove = bank.prepare("DELETE FROM " + QByteArray(table) + " WHERE rec = ?");
+    if (!remove.isValid())
+        return false;
+    sqlite3_bind_int(remove.get(), 1, record);
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
+}
+
 // Removes one record's row from a table of the learning record in one atomic step. A bank without
 // the learning record has nothing to remove, and is not migrated for nothing.
 bool removeRow(BankStore &store, const char *table, int record)
@@ -132,13 +133,7 @@ bool removeRow(BankStore &store, const char *table, int record)
         return store.failedRead(StoreError::NoCurrentRecord);
     if (store.currentFormat() < bankschema::kLearningFormat)
         return true;
-    return bank.atomicStep(bankschema::kLearningFormat, [&] {
-        const Statement remove = bank.prepare("DELETE FROM " + QByteArray(table) + " WHERE rec = ?");
-        if (!remove.isValid())
-            return false;
-        sqlite3_bind_int(remove.get(), 1, record);
-        return sqlite3_step(remove.get()) == SQLITE_DONE;
-    });
+    return bank.atomicStep(bankschema::kLearningFormat, [&] { return deleteRow(bank, table, record); });
 }
 
 } // namespace
@@ -203,13 +198,7 @@ bool restore(BankStore &store, int record, const std::optional<Row> &row, bool l
     return bank.atomicStep(bankschema::kLearningFormat, [&] {
         if (takeEntry && !storedetail::removeNewestReviewLogEntry(bank, record))
             return false;
-        if (row)
-            return insertRows(bank, {*row});
-        const Statement remove = bank.prepare("DELETE FROM tessary_learning WHERE rec = ?");
-        if (!remove.isValid())
-            return false;
-        sqlite3_bind_int(remove.get(), 1, record);
-        return sqlite3_step(remove.get()) == SQLITE_DONE;
+        return row ? insertRows(bank, {*row}) : deleteRow(bank, "tessary_learning", record);
     });
 }
 

@@ -119,28 +119,16 @@ bool readOne(BankStore &store, int record, std::optional<Note> &note)
 
 std::optional<std::vector<Note>> readAll(BankStore &store)
 {
-    const CurrentBank bank(store);
-    if (!bank.isOpen()) {
-        store.failedRead(StoreError::NoCurrentBank);
-        return std::nullopt;
-    }
     std::vector<Note> notes;
-    if (!holdsNotes(store))
-        return notes;
-    const StoreError error =
-        bank.takeEveryRow("tessary_notes", kColumns, "rec <= " + QByteArray::number(store.recordCount()),
-                          [&](sqlite3_value **values) {
-                              const std::optional<Note> note = noteOf(values);
-                              if (!note)
-                                  return StoreError::DamagedValue;
-                              notes.push_back(*note);
-                              return StoreError::None;
-                          });
-    if (error != StoreError::None) {
-        store.failedRead(error);
-        return std::nullopt;
-    }
-    return notes;
+    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kNotesFormat, "tessary_notes", kColumns,
+                                                     [&](sqlite3_value **values) {
+                                                         const std::optional<Note> note = noteOf(values);
+                                                         if (!note)
+                                                             return StoreError::DamagedValue;
+                                                         notes.push_back(*note);
+                                                         return StoreError::None;
+                                                     });
+    return read ? std::optional<std::vector<Note>>(std::move(notes)) : std::nullopt;
 }
 
 std::optional<std::vector<ChapterCount>> chapters(BankStore &store)

@@ -79,26 +79,16 @@ bool holdsLog(const BankStore &store) { return store.currentFormat() >= banksche
 
 std::optional<std::vector<Entry>> readAll(BankStore &store)
 {
-    const CurrentBank bank = readBank(store);
-    if (!bank.isOpen())
-        return std::nullopt;
     std::vector<Entry> entries;
-    if (!holdsLog(store))
-        return entries;
-    const StoreError error = bank.takeEveryRow("tessary_reviewlog", "rec, time, grade, elapsed",
-                                               "rec <= " + QByteArray::number(store.recordCount()),
-                                               [&](sqlite3_value **values) {
-                                                   const std::optional<Entry> entry = entryOf(values);
-                                                   if (!entry)
-                                                       return StoreError::DamagedValue;
-                                                   entries.push_back(*entry);
-                                                   return StoreError::None;
-                                               });
-    if (error != StoreError::None) {
-        store.failedRead(error);
-        return std::nullopt;
-    }
-    return entries;
+    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kReviewLogFormat, "tessary_reviewlog",
+                                                     "rec, time, grade, elapsed", [&](sqlite3_value **values) {
+                                                         const std::optional<Entry> entry = entryOf(values);
+                                                         if (!entry)
+                                                             return StoreError::DamagedValue;
+                                                         entries.push_back(*entry);
+                                                         return StoreError::None;
+                                                     });
+    return read ? std::optional<std::vector<Entry>>(std::move(entries)) : std::nullopt;
 }
 
 std::optional<int> count(BankStore &store)

@@ -108,6 +108,14 @@ using RowTaker = std::function<StoreError(sqlite3_value **values)>;
 StoreError takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &columns, const QByteArray &condition,
                         const RowTaker &take);
 
+// Hands every row of a table kept beside the current bank's records (keyed by rec) that belongs
+// to one of its records to `take`, its `columns` as takeEveryRow names them: rows of records
+// beyond the bank's count are gone with an older release's re-import. A bank below `format` has
+// no such table yet: nothing is taken. False, the store saying why (NoCurrentBank, the reason
+// `take` gave, or the read's failure), when not every row could be taken.
+[[nodiscard]] bool takeRowsOfRecords(BankStore &store, int format, const char *table, const char *columns,
+                                     const RowTaker &take);
+
 // The store's current bank as the modules that keep tables beside its records (the learning
 // record, the score history) reach it: statements of this program on it, and atomic steps whose
 // failures the store records as its own (BankStore::failedWrite). Lives no longer than the call

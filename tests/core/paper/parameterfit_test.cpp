@@ -1,4 +1,5 @@
 #include "paper/parameterfit.h"
+#include "simulatedlearner.h"
 
 #include <QTimeZone>
 
@@ -23,73 +24,8 @@ using learning::Weights;
 constexpr qint64 kDay = 86400;
 const qint64 kStart = 1704103200; // 2024-01-01 10:00 UTC
 
-// A learner whose memory follows FSRS-6 with the given weights, studying a bank the default
-// scheduler plans: each day the due questions (one in ten put off to a later day) and then new
-// ones; the first answer to a new question is right one time in three, a later one with the
-// learner's own chance of recall, and half of the wrong answers are answered again (right) in the
-// same sitting.
-std::vector<LoggedReview> simulate(const Weights &truth, int markings, unsigned seed, int newPerDay = 30)
-{
-    const Scheduler plan;
-    learning::SchedulerSettings learnerSettings;
-    learnerSettings.weights = truth;
-    const Scheduler learner(learnerSettings);
-    struct Question {
-        State planned, memory;
-    };
-    std::vector<Question> questions;
-    std::vector<LoggedReview> log;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> chance(0, 1);
-    for (int day = 0; int(log.size()) < markings; ++day) {
-        qint64 now = kStart + day * kDay;
-        auto mark = [&](int index, bool isNew) {
-            Question &q = questions[std::size_t(index)];
-            now += 60;
-            bool right;
-            qint32 elapsed = -1;
-            if (isNew) {
-                right = chance(random) < 1.0 / 3;
-            } else {
-                elapsed = qint32(Scheduler::elapsedDays(q.memory, now, 0));
-                right = chance(random) <
-                        learner.retrievability(q.memory, QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
-            }
-            const Grade grade = learning::gradeOf(right);
-            log.push_back({index + 1, now, grade, elapsed});
-            q.memory = learner.review(isNew ? std::nullopt : std::optional(q.memory), grade, now, 0);
-            q.planned = plan.review(isNew ? std::nullopt : std::optional(q.planned), grade, now, 0);
-            if (!right && chance(random) < 0.5) {
-                now += 600;
-                log.push_back({index + 1, now, Grade::Good, 0});
-                q.memory = learner.review(q.memory, Grade::Good, now, 0);
-                q.planned = plan.review(q.planned, Grade::Good, now, 0);
-            }
-        };
-        const int known = int(questions.size());
-        for (int i = 0; i < known; ++i)
-            if (questions[std::size_t(i)].planned.due <= now && chance(random) >= 0.1)
-                mark(i, false);
-        for (int i = 0; i < newPerDay; ++i) {
-            questions.push_back({});
-            mark(int(questions.size()) - 1, true);
-        }
-    }
-    return log;
-}
-
-// A learner who forgets faster (factor below 1) or slower than the defaults say: every initial and
-// post-lapse stability scaled by the factor, and the growth on a right answer adjusted so that
-// scaled stabilities grow alike.
-Weights scaledLearner(double factor)
-{
-    Weights w = learning::kDefaultWeights;
-    for (int k = 0; k < 4; ++k)
-        w[std::size_t(k)] *= factor;
-    w[11] *= factor;
-    w[8] += w[9] * std::log(factor);
-    return w;
-}
+using learnersim::scaledLearner;
+using learnersim::simulate;
 
 // What the scheduler with these weights predicts along the log: the chance of recall at each
 // review on a later day, and the interval after each marking.

@@ -54,24 +54,6 @@ CurrentBank readBank(BankStore &store)
     return bank;
 }
 
-// Every row of a table of the learning record that belongs to one of the current bank's records,
-// each as `make` reads it. nullopt, the store saying why, when the rows cannot be read or `make`
-// refuses one as damage.
-template <typename T, typename Make>
-std::optional<std::vector<T>> readRows(BankStore &store, const char *table, const char *columns, Make make)
-{
-    std::vector<T> rows;
-    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kLearningFormat, table, columns,
-                                                     [&](sqlite3_value **values) {
-                                                         const std::optional<T> row = make(values);
-                                                         if (!row)
-                                                             return StoreError::DamagedValue;
-                                                         rows.push_back(*row);
-                                                         return StoreError::None;
-                                                     });
-    return read ? std::optional<std::vector<T>>(std::move(rows)) : std::nullopt;
-}
-
 bool insertRows(const CurrentBank &bank, const std::vector<Row> &rows)
 {
     const Statement insert =
@@ -142,7 +124,8 @@ bool holdsRecord(const BankStore &store) { return store.currentFormat() >= banks
 
 std::optional<std::vector<Row>> readAll(BankStore &store)
 {
-    return readRows<Row>(store, "tessary_learning", kColumns, rowOf);
+    return storedetail::readRowsOfRecords<Row>(store, bankschema::kLearningFormat, "tessary_learning", kColumns,
+                                               rowOf);
 }
 
 bool readOne(BankStore &store, int record, std::optional<Row> &row)
@@ -204,7 +187,7 @@ bool restore(BankStore &store, int record, const std::optional<Row> &row, bool l
 
 std::optional<std::vector<int>> starred(BankStore &store)
 {
-    return readRows<int>(store, "tessary_stars", "rec", [](sqlite3_value **values) -> std::optional<int> {
+    return storedetail::readRowsOfRecords<int>(store, bankschema::kLearningFormat, "tessary_stars", "rec", [](sqlite3_value **values) -> std::optional<int> {
         const sqlite3_int64 rec = sqlite3_value_int64(values[0]);
         return rec >= 1 ? std::optional<int>(int(rec)) : std::nullopt;
     });

@@ -119,16 +119,7 @@ bool readOne(BankStore &store, int record, std::optional<Note> &note)
 
 std::optional<std::vector<Note>> readAll(BankStore &store)
 {
-    std::vector<Note> notes;
-    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kNotesFormat, "tessary_notes", kColumns,
-                                                     [&](sqlite3_value **values) {
-                                                         const std::optional<Note> note = noteOf(values);
-                                                         if (!note)
-                                                             return StoreError::DamagedValue;
-                                                         notes.push_back(*note);
-                                                         return StoreError::None;
-                                                     });
-    return read ? std::optional<std::vector<Note>>(std::move(notes)) : std::nullopt;
+    return storedetail::readRowsOfRecords<Note>(store, bankschema::kNotesFormat, "tessary_notes", kColumns, noteOf);
 }
 
 std::optional<std::vector<ChapterCount>> chapters(BankStore &store)

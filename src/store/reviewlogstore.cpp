@@ -30,9 +30,8 @@ bool isInt32(sqlite3_value *v)
 // whole time, a grade 1 to 4 and elapsed days of -1 or more.
 std::optional<Entry> entryOf(sqlite3_value **v)
 {
-    if (!isInt32(v[0]) || sqlite3_value_int(v[0]) < 1 || sqlite3_value_type(v[1]) != SQLITE_INTEGER
-        || !isInt32(v[2]) || sqlite3_value_int(v[2]) < 1 || sqlite3_value_int(v[2]) > 4 || !isInt32(v[3])
-        || sqlite3_value_int(v[3]) < -1)
+    if (!isInt32(v[0]) || sqlite3_value_int(v[0]) < 1 || sqlite3_value_type(v[1]) != SQLITE_INTEGER || !isInt32(v[2]) ||
+        sqlite3_value_int(v[2]) < 1 || sqlite3_value_int(v[2]) > 4 || !isInt32(v[3]) || sqlite3_value_int(v[3]) < -1)
         return std::nullopt;
     return Entry{sqlite3_value_int(v[0]), sqlite3_value_int64(v[1]), sqlite3_value_int(v[2]), sqlite3_value_int(v[3])};
 }
@@ -75,20 +74,15 @@ bool recordsHeld(BankStore &store, const std::vector<Entry> &entries)
 
 } // namespace
 
-bool holdsLog(const BankStore &store) { return store.currentFormat() >= bankschema::kReviewLogFormat; }
+bool holdsLog(const BankStore &store)
+{
+    return store.currentFormat() >= bankschema::kReviewLogFormat;
+}
 
 std::optional<std::vector<Entry>> readAll(BankStore &store)
 {
-    std::vector<Entry> entries;
-    const bool read = storedetail::takeRowsOfRecords(store, bankschema::kReviewLogFormat, "tessary_reviewlog",
-                                                     "rec, time, grade, elapsed", [&](sqlite3_value **values) {
-                                                         const std::optional<Entry> entry = entryOf(values);
-                                                         if (!entry)
-                                                             return StoreError::DamagedValue;
-                                                         entries.push_back(*entry);
-                                                         return StoreError::None;
-                                                     });
-    return read ? std::optional<std::vector<Entry>>(std::move(entries)) : std::nullopt;
+    return storedetail::readRowsOfRecords<Entry>(store, bankschema::kReviewLogFormat, "tessary_reviewlog",
+                                                 "rec, time, grade, elapsed", entryOf);
 }
 
 std::optional<int> count(BankStore &store)
@@ -130,9 +124,9 @@ bool readFit(BankStore &store, std::optional<Fit> &fit)
     if (rc != SQLITE_ROW)
         return store.failedRead(stepFailure(rc));
     const std::optional<std::vector<double>> weights = weightsOf(s, 2);
-    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || sqlite3_column_int64(s, 0) < 0
-        || sqlite3_column_int64(s, 0) > std::numeric_limits<int>::max() || sqlite3_column_type(s, 1) != SQLITE_INTEGER
-        || !weights)
+    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || sqlite3_column_int64(s, 0) < 0 ||
+        sqlite3_column_int64(s, 0) > std::numeric_limits<int>::max() || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
+        !weights)
         return store.failedRead(StoreError::DamagedValue);
     fit = Fit{sqlite3_column_int(s, 0), sqlite3_column_int(s, 1) != 0, *weights};
     return true;
@@ -178,7 +172,8 @@ bool storedetail::appendReviewLog(const CurrentBank &bank, const std::vector<rev
 {
     if (entries.empty())
         return true;
-    const Statement insert = bank.prepare("INSERT INTO tessary_reviewlog(rec, time, grade, elapsed) VALUES(?, ?, ?, ?)");
+    const Statement insert =
+        bank.prepare("INSERT INTO tessary_reviewlog(rec, time, grade, elapsed) VALUES(?, ?, ?, ?)");
     if (!insert.isValid())
         return false;
     sqlite3_stmt *s = insert.get();
@@ -210,8 +205,10 @@ bool storedetail::removeNewestReviewLogEntry(const CurrentBank &bank, int record
     const bool isNewest = sqlite3_column_int64(newest.get(), 1) == record;
     const sqlite3_int64 id = sqlite3_column_int64(newest.get(), 0);
     const Statement remove = bank.prepare(
-        isNewest ? QByteArray("DELETE FROM tessary_reviewlog WHERE id = ?")
-                 : QByteArray("DELETE FROM tessary_reviewlog WHERE id = (SELECT max(id) FROM tessary_reviewlog WHERE rec = ?)"));
+        isNewest
+            ? QByteArray("DELETE FROM tessary_reviewlog WHERE id = ?")
+            : QByteArray(
+                  "DELETE FROM tessary_reviewlog WHERE id = (SELECT max(id) FROM tessary_reviewlog WHERE rec = ?)"));
     if (!remove.isValid())
         return false;
     if (isNewest)

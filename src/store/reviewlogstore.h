@@ -24,16 +24,16 @@ namespace reviewlogstore {
 // One marking as stored.
 struct Entry {
     int record = 0;
-    qint64 time = 0;  // seconds since 1970-01-01 UTC
-    int grade = 0;    // 1 (wrong) to 4
+    qint64 time = 0;     // seconds since 1970-01-01 UTC
+    int grade = 0;       // 1 (wrong) to 4
     qint32 elapsed = -1; // review days since the record's marking before; -1 for its first
     friend bool operator==(const Entry &, const Entry &) = default;
 };
 
 // The parameters last fitted to the log.
 struct Fit {
-    int markings = 0;      // the log's size when they were fitted
-    bool used = false;     // they predict the learner better than the defaults: schedules use them
+    int markings = 0;            // the log's size when they were fitted
+    bool used = false;           // they predict the learner better than the defaults: schedules use them
     std::vector<double> weights; // the 21 parameters
     friend bool operator==(const Fit &, const Fit &) = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The store's own small SQLite helpers, shared by the bank store, the bank format, the learning
 // record and the score history; no other module talks to SQLite.
+#include "bankstore.h"
+
 #include <QByteArray>
 
 #include <sqlite3.h>
@@ -8,10 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
-class BankStore;
-enum class StoreError; // bankstore.h
 
 namespace storedetail {
 
@@ -115,6 +117,24 @@ StoreError takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &
 // `take` gave, or the read's failure), when not every row could be taken.
 [[nodiscard]] bool takeRowsOfRecords(BankStore &store, int format, const char *table, const char *columns,
                                      const RowTaker &take);
+
+// The rows takeRowsOfRecords hands over, each as `make` reads it (nullopt for a row that is damage,
+// which ends the read as DamagedValue); nullopt, the store saying why, when not every row could be
+// read.
+template <typename T, typename Make>
+std::optional<std::vector<T>> readRowsOfRecords(BankStore &store, int format, const char *table,
+                                                const char *columns, Make make)
+{
+    std::vector<T> rows;
+    const bool read = takeRowsOfRecords(store, format, table, columns, [&](sqlite3_value **values) {
+        std::optional<T> row = make(values);
+        if (!row)
+            return StoreError::DamagedValue;
+        rows.push_back(std::move(*row));
+        return StoreError::None;
+    });
+    return read ? std::optional<std::vector<T>>(std::move(rows)) : std::nullopt;
+}
 
 // The store's current bank as the modules that keep tables beside its records (the learning
 // record, the score history) reach it: statements of this program on it, and atomic steps whose

@@ -15,7 +15,10 @@ using reviewlogstore::Entry;
 
 namespace {
 
-learningstore::Row row(int record) { return {record, 3.2, 5.5, 1767225600, 1767139200, 1, 0}; }
+learningstore::Row row(int record)
+{
+    return {record, 3.2, 5.5, 1767225600, 1767139200, 1, 0};
+}
 
 class ReviewLogStore : public ::testing::Test
 {
@@ -33,7 +36,7 @@ TEST_F(ReviewLogStore, MarkingsAreLoggedWithTheirSchedulesAndTakenBackWithThem)
         ASSERT_TRUE(makeBank(path, sampleQuestions(4)));
     }
     ASSERT_TRUE(store.openBank(path));
-    EXPECT_TRUE(log().empty()); // reads migrate nothing
+    EXPECT_TRUE(log().empty());                       // reads migrate nothing
     ASSERT_TRUE(learningstore::write(store, row(4))); // a schedule alone needs no log
     EXPECT_EQ(store.currentFormat(), bankschema::kNotesFormat);
 
@@ -120,7 +123,7 @@ TEST_F(ReviewLogStore, ValuesOfTheWrongKindAreRefusedAsDamage)
         ASSERT_TRUE(reader.openBank(path)) << sql;
         std::optional<reviewlogstore::Fit> fit;
         const bool read = QByteArray(sql).contains("tessary_fit") ? reviewlogstore::readFit(reader, fit)
-                                                                   : reviewlogstore::readAll(reader).has_value();
+                                                                  : reviewlogstore::readAll(reader).has_value();
         EXPECT_FALSE(read) << sql;
         EXPECT_EQ(reader.lastError(), StoreError::DamagedValue) << sql;
     }

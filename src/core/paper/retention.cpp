@@ -14,7 +14,10 @@ std::optional<int> parse(const QString &typed)
     return percent && *percent >= kMin ? percent : std::nullopt;
 }
 
-QString outOfRangeMessage() { return QStringLiteral("目标记忆率应在70%到97%之间！"); }
+QString outOfRangeMessage()
+{
+    return QStringLiteral("目标记忆率应在70%到97%之间！");
+}
 
 QString savedText(const QString &runDir, const QString &user, const QString &bankPath)
 {

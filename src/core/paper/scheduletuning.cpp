@@ -15,7 +15,10 @@ learning::LoggedReview reviewOf(const reviewlogstore::Entry &e)
 }
 
 // A count as the user reads large numbers: "1,234".
-QString countText(int n) { return QLocale(QLocale::English).toString(n); }
+QString countText(int n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
 
 } // namespace
 
@@ -42,9 +45,8 @@ std::optional<std::vector<learning::LoggedReview>> dueFit(BankStore &store)
 bool storeFit(BankStore &store, int markings, const std::optional<learning::FitResult> &fit)
 {
     const learning::Weights &weights = fit ? fit->weights : learning::kDefaultWeights;
-    return reviewlogstore::writeFit(
-        store, {markings, fit && fit->better && learning::weightsInBounds(weights),
-                std::vector<double>(weights.begin(), weights.end())});
+    return reviewlogstore::writeFit(store, {markings, fit && fit->better && learning::weightsInBounds(weights),
+                                            std::vector<double>(weights.begin(), weights.end())});
 }
 
 std::optional<Tuning> read(BankStore &store)
@@ -61,8 +63,8 @@ QString line(const Tuning &tuning)
 {
     if (tuning.fitted)
         return QStringLiteral("复习计划已按你的") + countText(tuning.markings) + QStringLiteral("次作答调整");
-    return QStringLiteral("复习计划使用默认参数（作答满") + countText(learning::kMinFitReviews)
-           + QStringLiteral("次后按你的记忆调整）");
+    return QStringLiteral("复习计划使用默认参数（作答满") + countText(learning::kMinFitReviews) +
+           QStringLiteral("次后按你的记忆调整）");
 }
 
 } // namespace scheduletuning

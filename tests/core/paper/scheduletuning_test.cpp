@@ -81,20 +81,25 @@ TEST_F(ScheduleTuning, OnlyAFitBetterThanTheDefaultsSchedules)
         EXPECT_EQ(firstInterval() < byDefault, c.used);
         const scheduletuning::Tuning tuning = scheduletuning::read(store).value();
         EXPECT_EQ(tuning.fitted, c.used);
-        EXPECT_EQ(scheduletuning::line(tuning),
-                  c.used ? QStringLiteral("复习计划已按你的1,234次作答调整")
-                         : QStringLiteral("复习计划使用默认参数（作答满") + QString::number(learning::kMinFitReviews)
-                               + QStringLiteral("次后按你的记忆调整）"));
+        EXPECT_EQ(scheduletuning::line(tuning), c.used ? QStringLiteral("复习计划已按你的1,234次作答调整")
+                                                       : QStringLiteral("复习计划使用默认参数（作答满") +
+                                                             QString::number(learning::kMinFitReviews) +
+                                                             QStringLiteral("次后按你的记忆调整）"));
     }
 
     // Stored weights out of bounds (a damaged or hand-edited bank) are not scheduled with.
     fit.weights[2] = -1;
-    ASSERT_TRUE(reviewlogstore::writeFit(store, {1234, true, std::vector<double>(fit.weights.begin(), fit.weights.end())}));
+    ASSERT_TRUE(
+        reviewlogstore::writeFit(store, {1234, true, std::vector<double>(fit.weights.begin(), fit.weights.end())}));
     EXPECT_EQ(firstInterval(), byDefault);
 
     // A higher desired retention brings a question back no later.
-    EXPECT_LE(learning::Scheduler(learningrecord::scheduleOf(store, 0.97)).review(std::nullopt, learning::Grade::Easy, now).due,
-              learning::Scheduler(learningrecord::scheduleOf(store, 0.7)).review(std::nullopt, learning::Grade::Easy, now).due);
+    EXPECT_LE(learning::Scheduler(learningrecord::scheduleOf(store, 0.97))
+                  .review(std::nullopt, learning::Grade::Easy, now)
+                  .due,
+              learning::Scheduler(learningrecord::scheduleOf(store, 0.7))
+                  .review(std::nullopt, learning::Grade::Easy, now)
+                  .due);
 }
 
 TEST(Retention, TypedPercentWithinSeventyAndNinetySeven)
@@ -103,12 +108,21 @@ TEST(Retention, TypedPercentWithinSeventyAndNinetySeven)
         const char16_t *typed;
         std::optional<int> percent;
     } cases[] = {
-        {u"90", 90},           {u" 70 ", 70},         {u"97%", 97},          {u"85％", 85},
-        {u"69", std::nullopt}, {u"98", std::nullopt}, {u"", std::nullopt},   {u"0.9", std::nullopt},
-        {u"-80", std::nullopt}, {u"９０", std::nullopt}, {u"%", std::nullopt},
+        {u"90", 90},
+        {u" 70 ", 70},
+        {u"97%", 97},
+        {u"85％", 85},
+        {u"69", std::nullopt},
+        {u"98", std::nullopt},
+        {u"", std::nullopt},
+        {u"0.9", std::nullopt},
+        {u"-80", std::nullopt},
+        {u"９０", std::nullopt},
+        {u"%", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(retention::parse(QString::fromUtf16(c.typed)), c.percent) << QString::fromUtf16(c.typed).toStdString();
+        EXPECT_EQ(retention::parse(QString::fromUtf16(c.typed)), c.percent)
+            << QString::fromUtf16(c.typed).toStdString();
     EXPECT_EQ(retention::outOfRangeMessage(), QStringLiteral("目标记忆率应在70%到97%之间！"));
 }
 

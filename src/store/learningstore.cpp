@@ -103,19 +103,31 @@ bool deleteRow(const CurrentBank &bank, const char *table, int record)
     return sqlite3_step(remove.get()) == SQLITE_DONE;
 }
 
-// Removes one record's row from a table of the learning record in one atomic step. A bank without
-// the learning record has nothing to remove, and is not migrated for nothing.
-bool removeRow(BankStore &store, const char *table, int record)
+// The current bank for a write to one record's rows: none, the store saying why, when there is no
+// current bank or it does not hold the record.
+std::optional<CurrentBank> bankHolding(BankStore &store, int record)
 {
     const int count = store.recordCount();
     CurrentBank bank(store);
     if (!bank.isOpen())
-        return false; // recordCount said why
-    if (record < 1 || record > count)
-        return store.failedRead(StoreError::NoCurrentRecord);
+        return std::nullopt; // recordCount said why
+    if (record < 1 || record > count) {
+        store.failedRead(StoreError::NoCurrentRecord);
+        return std::nullopt;
+    }
+    return bank;
+}
+
+// Removes one record's row from a table of the learning record in one atomic step. A bank without
+// the learning record has nothing to remove, and is not migrated for nothing.
+bool removeRow(BankStore &store, const char *table, int record)
+{
+    std::optional<CurrentBank> bank = bankHolding(store, record);
+    if (!bank)
+        return false;
     if (store.currentFormat() < bankschema::kLearningFormat)
         return true;
-    return bank.atomicStep(bankschema::kLearningFormat, [&] { return deleteRow(bank, table, record); });
+    return bank->atomicStep(bankschema::kLearningFormat, [&] { return deleteRow(*bank, table, record); });
 }
 
 } // namespace
@@ -169,19 +181,16 @@ bool restore(BankStore &store, int record, const std::optional<Row> &row, bool l
 {
     if (row && row->record != record)
         return store.failedRead(StoreError::NoCurrentRecord);
-    const int count = store.recordCount();
-    CurrentBank bank(store);
-    if (!bank.isOpen())
-        return false; // recordCount said why
-    if (record < 1 || record > count)
-        return store.failedRead(StoreError::NoCurrentRecord);
+    std::optional<CurrentBank> bank = bankHolding(store, record);
+    if (!bank)
+        return false;
     const bool takeEntry = logged && reviewlogstore::holdsLog(store);
     if (!row && !takeEntry && store.currentFormat() < bankschema::kLearningFormat)
         return true; // nothing to remove, and no migration for nothing
-    return bank.atomicStep(bankschema::kLearningFormat, [&] {
-        if (takeEntry && !storedetail::removeNewestReviewLogEntry(bank, record))
+    return bank->atomicStep(bankschema::kLearningFormat, [&] {
+        if (takeEntry && !storedetail::removeNewestReviewLogEntry(*bank, record))
             return false;
-        return row ? insertRows(bank, {*row}) : deleteRow(bank, "tessary_learning", record);
+        return row ? insertRows(*bank, {*row}) : deleteRow(*bank, "tessary_learning", record);
     });
 }
 
@@ -216,15 +225,12 @@ std::optional<bool> isStarred(BankStore &store, int record)
 
 bool setStarred(BankStore &store, int record, bool starred)
 {
-    const int count = store.recordCount();
-    CurrentBank bank(store);
-    if (!bank.isOpen())
+    std::optional<CurrentBank> bank = bankHolding(store, record);
+    if (!bank)
         return false;
-    if (record < 1 || record > count)
-        return store.failedRead(StoreError::NoCurrentRecord);
     if (!starred)
         return removeRow(store, "tessary_stars", record);
-    return bank.atomicStep(bankschema::kLearningFormat, [&] { return insertStars(bank, {record}); });
+    return bank->atomicStep(bankschema::kLearningFormat, [&] { return insertStars(*bank, {record}); });
 }
 
 std::optional<int> countWithStability(BankStore &store, double atLeast)

@@ -54,7 +54,7 @@ IMPORT = (900, 581)
 SETUP = (686, 440)
 EXAM = (1035, 616)
 RESULT = (1054, 563)
-HISTORY = (720, 720)
+HISTORY = (720, 748)
 
 # Places (form coordinates) whose pictures are compared.
 STAR_COUNT = (16, 292, 120, 24)       # the set-up window's "收藏：N题"

@@ -19,16 +19,10 @@ QString outOfRangeMessage()
     return QStringLiteral("目标记忆率应在70%到97%之间！");
 }
 
-QString savedText(const QString &runDir, const QString &user, const QString &bankPath)
+int saved(const QString &runDir, const QString &user, const QString &bankPath)
 {
     // A hand-edited value the field would refuse is not offered again.
-    const std::optional<int> percent = parse(banksettings::readRetention(runDir, user, bankPath));
-    return QString::number(percent ? *percent : kDefault);
-}
-
-double saved(const QString &runDir, const QString &user, const QString &bankPath)
-{
-    return parse(savedText(runDir, user, bankPath)).value_or(kDefault) / 100.0;
+    return parse(banksettings::readRetention(runDir, user, bankPath)).value_or(kDefault);
 }
 
 fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int percent)

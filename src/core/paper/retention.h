@@ -22,11 +22,9 @@ std::optional<int> parse(const QString &typed);
 // "目标记忆率应在70%到97%之间！".
 QString outOfRangeMessage();
 
-// The text the field shows for a bank: the percentage last set on it, kDefault when none is saved
+// The percentage the field shows for a bank: the one last set on it, kDefault when none is saved
 // or the saved value is one the field would refuse.
-QString savedText(const QString &runDir, const QString &user, const QString &bankPath);
-// The same as the retention a schedule takes (0.7 to 0.97).
-double saved(const QString &runDir, const QString &user, const QString &bankPath);
+int saved(const QString &runDir, const QString &user, const QString &bankPath);
 // Remembers the percentage set on the bank; not written when jilu.ini could not be written (the
 // result says why).
 fileops::WriteResult save(const QString &runDir, const QString &user, const QString &bankPath, int percent);

@@ -24,6 +24,8 @@
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 
 // A failure's message, and on a line of its own the reason the store gives, if any.
@@ -127,22 +129,20 @@ PaperSetupWindow::PaperSetupWindow(AppContext &context, QWidget *parent) : QWidg
 
 void PaperSetupWindow::takeRetention()
 {
-    const QString &user = m_context.state.currentUser;
-    const QString saved = retention::savedText(m_context.runDir(), user, m_bankPath);
     const std::optional<int> percent = retention::parse(m_retentionEdit->text());
     if (!percent) {
-        m_retentionEdit->setText(m_retention ? QString::number(*m_retention) : saved);
+        m_retentionEdit->setText(QString::number(m_retention));
         m_context.dialogs.message(this, retention::outOfRangeMessage());
         return;
     }
     m_retentionEdit->setText(QString::number(*percent));
-    m_retention = *percent;
+    if (std::exchange(m_retention, *percent) == *percent)
+        return;
     // Remembered when changed; a profile that cannot be written only forgets, and says so.
-    if (QString::number(*percent) != saved) {
-        if (const fileops::WriteResult written = retention::save(m_context.runDir(), user, m_bankPath, *percent);
-            !written)
-            m_context.dialogs.message(this, retention::notSavedMessage(written.cause));
-    }
+    if (const fileops::WriteResult written =
+            retention::save(m_context.runDir(), m_context.state.currentUser, m_bankPath, *percent);
+        !written)
+        m_context.dialogs.message(this, retention::notSavedMessage(written.cause));
 }
 
 bool PaperSetupWindow::openBank()
@@ -189,8 +189,8 @@ void PaperSetupWindow::refreshPaperSetup()
     m_bankLabel->setText(QStringLiteral("当前题库：") + bankName(m_bankPath)
                          + (damage.isEmpty() ? QString() : QStringLiteral("（") + damage + QStringLiteral("）")));
     m_dailyNewEdit->setText(dailynew::savedText(m_context.runDir(), state.currentUser, m_bankPath));
-    m_retentionEdit->setText(retention::savedText(m_context.runDir(), state.currentUser, m_bankPath));
-    m_retention.reset();
+    m_retention = retention::saved(m_context.runDir(), state.currentUser, m_bankPath);
+    m_retentionEdit->setText(QString::number(m_retention));
     showChapters(opened);
     m_countEdit->setText(opened ? QString::number(questionsInScope()) : QString());
     showWrongQuestionCount(wrong);
@@ -530,11 +530,7 @@ void PaperSetupWindow::openExam(PaperState paper)
     if (m_context.paperRunning())
         return;
     // The aim last accepted here: a value left unsaved still counts for this session.
-    paper.desiredRetention =
-        (m_retention ? *m_retention : retention::parse(retention::savedText(m_context.runDir(), m_context.state.currentUser,
-                                                                            m_bankPath))
-                                          .value_or(retention::kDefault))
-        / 100.0;
+    paper.desiredRetention = m_retention / 100.0;
     m_context.run.open(std::move(paper), {m_context.runDir(), m_context.state.currentUser, m_bankPath});
     QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);
     if (!exam)

@@ -100,7 +100,7 @@ private:
     QLineEdit *m_timeLimitEdit;
     QLineEdit *m_dailyNewEdit;
     QLineEdit *m_retentionEdit;
-    std::optional<int> m_retention; // the percentage accepted since the bank was shown
+    int m_retention = 0; // the percentage of 目标记忆率 last accepted (or saved) for the bank shown
     QLabel *m_chapterLabel;
     QComboBox *m_chapterCombo;
     std::vector<notesstore::ChapterCount> m_chapters;

@@ -132,11 +132,10 @@ TEST(Retention, RememberedPerBank)
     const QString user = QStringLiteral("张三");
     const QString a = folder.bankPath(QStringLiteral("甲"), user);
     const QString b = folder.bankPath(QStringLiteral("乙"), user);
-    EXPECT_EQ(retention::savedText(folder.runDir(), user, a), QStringLiteral("90"));
+    EXPECT_EQ(retention::saved(folder.runDir(), user, a), 90);
     ASSERT_TRUE(retention::save(folder.runDir(), user, a, 80));
-    EXPECT_EQ(retention::savedText(folder.runDir(), user, a), QStringLiteral("80"));
-    EXPECT_DOUBLE_EQ(retention::saved(folder.runDir(), user, a), 0.8);
-    EXPECT_EQ(retention::savedText(folder.runDir(), user, b), QStringLiteral("90"));
+        EXPECT_EQ(retention::saved(folder.runDir(), user, a), 80);
+    EXPECT_EQ(retention::saved(folder.runDir(), user, b), 90);
 }
 
 } // namespace

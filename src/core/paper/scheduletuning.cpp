@@ -29,7 +29,7 @@ std::optional<std::vector<learning::LoggedReview>> dueFit(BankStore &store)
     if (!size || *size < learning::kMinFitReviews || !reviewlogstore::readFit(store, last))
         return std::nullopt;
     // A log that shrank since (a re-import dropped the entries of questions that are gone) is
-    // fitted again once it has grown by as much as any other.
+    // fitted again at once: the last fit learnt from markings it no longer holds.
     if (last && *size < last->markings + learning::kRefitEvery && *size >= last->markings)
         return std::nullopt;
     const std::optional<std::vector<reviewlogstore::Entry>> entries = reviewlogstore::readAll(store);

@@ -55,6 +55,10 @@ TEST_F(ScheduleTuning, AFitIsDueAtTheThresholdAndAgainAfterEveryFurtherStep)
     EXPECT_EQ(scheduletuning::dueFit(store), std::nullopt);
     logMarkings(1);
     EXPECT_TRUE(scheduletuning::dueFit(store).has_value());
+
+    // A log that shrank since its last fit (a re-import dropped some questions) is fitted again.
+    ASSERT_TRUE(scheduletuning::storeFit(store, 100000, std::nullopt));
+    EXPECT_TRUE(scheduletuning::dueFit(store).has_value());
 }
 
 TEST_F(ScheduleTuning, OnlyAFitBetterThanTheDefaultsSchedules)

@@ -3,6 +3,7 @@
 #include "bytes.h"
 #include "cellformat.h"
 #include "codec.h"
+#include "readahead.h"
 #include "xmlscanner.h"
 
 
@@ -867,6 +868,20 @@ char *decodeEscapes(char *begin, char *end)
     return w;
 }
 
+namespace {
+
+// Opens a part to be scanned: a large one is inflated ahead on a thread of its own.
+PartStatus openForScanning(PartSource &parts, const std::string &name, std::unique_ptr<PartStream> &stream)
+{
+    constexpr qint64 kReadAheadFrom = qint64(1) << 20;
+    const PartStatus status = parts.open(name, stream);
+    if (status == PartStatus::Ok && stream->statedSize() >= kReadAheadFrom)
+        stream = readAhead(std::move(stream));
+    return status;
+}
+
+} // namespace
+
 WorkbookError readPackage(PartSource &parts, SheetCells &cells)
 {
     QByteArray xml;
@@ -941,7 +956,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
 
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
         std::unique_ptr<PartStream> sharedStream;
-        status = parts.open(shared->target, sharedStream);
+        status = openForScanning(parts, shared->target, sharedStream);
         if (status == PartStatus::Ok)
             status = readSharedStrings(*sharedStream, cells);
         if (status != PartStatus::Ok && status != PartStatus::Missing)
@@ -952,7 +967,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
         if (!cells.addSheet(QString::fromUtf8(sheets[i].name->data(), qsizetype(sheets[i].name->size()))))
             return WorkbookError::TooLarge;
         std::unique_ptr<PartStream> sheetStream;
-        status = parts.open(sheets[i].rel->target, sheetStream);
+        status = openForScanning(parts, sheets[i].rel->target, sheetStream);
         if (status == PartStatus::Ok) {
             SheetReader reader(cells, xfKinds, xfFormats, info.date1904);
             status = reader.read(*sheetStream);

@@ -2,6 +2,7 @@
 // less common turns, and hostile archives.
 #include "workbook.h"
 #include "codec.h"
+#include "readahead.h"
 #include "xlsxreader.h"
 #include "workbook_fixtures.h"
 
@@ -14,6 +15,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -406,6 +408,71 @@ TEST_F(WorkbookXlsx, LargeSheetIsReadPieceByPiece)
         ASSERT_EQ(w.cell(r, 2), QString::number(r)) << r;
     }
     EXPECT_EQ(w.cell(count + 1, 1), QString::fromUtf8(huge));
+}
+
+namespace {
+
+// A part that hands out its bytes in small reads and then fails, as a damaged entry does.
+class FailingPart : public wb::PartStream
+{
+public:
+    FailingPart(QByteArray bytes, wb::PartStatus failure) : m_bytes(std::move(bytes)), m_failure(failure) {}
+    wb::PartStatus read(char *to, qint64 max, qint64 &got) override
+    {
+        got = std::min<qint64>({max, 1000, m_bytes.size() - m_pos});
+        if (got == 0)
+            return m_failure;
+        std::memcpy(to, m_bytes.constData() + m_pos, std::size_t(got));
+        m_pos += got;
+        return wb::PartStatus::Ok;
+    }
+
+private:
+    QByteArray m_bytes;
+    wb::PartStatus m_failure;
+    qint64 m_pos = 0;
+};
+
+// Everything a stream gives until its end or failure, read in pieces of `piece` bytes.
+wb::PartStatus readWhole(wb::PartStream &in, qint64 piece, QByteArray &out)
+{
+    out.clear();
+    QByteArray buffer(piece, Qt::Uninitialized);
+    for (;;) {
+        qint64 got = 0;
+        const wb::PartStatus status = in.read(buffer.data(), piece, got);
+        if (status != wb::PartStatus::Ok || got == 0)
+            return status;
+        out.append(buffer.constData(), got);
+    }
+}
+
+} // namespace
+
+TEST(ReadAhead, GivesThePartsBytesThenItsEndOrFailure)
+{
+    QByteArray bytes(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4096);
+    QByteArray read;
+    for (const qint64 piece : {qint64(1), qint64(4093), qint64(1) << 20, qint64(8) << 20}) {
+        const auto whole = wb::readAhead(wb::memoryStream(bytes.first(piece == 1 ? 100000 : bytes.size())));
+        EXPECT_EQ(readWhole(*whole, piece, read), wb::PartStatus::Ok);
+        EXPECT_EQ(read, bytes.first(piece == 1 ? 100000 : bytes.size())) << piece;
+    }
+    // A failure comes after every byte before it, not in their place.
+    const auto damaged = wb::readAhead(std::make_unique<FailingPart>(bytes, wb::PartStatus::Damaged));
+    EXPECT_EQ(readWhole(*damaged, 65536, read), wb::PartStatus::Damaged);
+    EXPECT_EQ(read, bytes);
+    // A reader that stops early leaves at once, while the reading ahead waits for room.
+    for (int i = 0; i < 20; ++i) {
+        const auto left = wb::readAhead(wb::memoryStream(bytes));
+        char first[10];
+        qint64 got = 0;
+        EXPECT_EQ(left->read(first, sizeof first, got), wb::PartStatus::Ok);
+        EXPECT_EQ(QByteArray(first, got), bytes.first(10));
+    }
+    EXPECT_EQ(wb::readAhead(wb::memoryStream(bytes))->statedSize(), bytes.size());
 }
 
 namespace {

@@ -83,8 +83,13 @@ int ReportListModel::appendRow(QStringList cells)
     std::move(cells.begin(), cells.end(), m_cells.end() - m_width);
     ++m_rowCount;
     if (!m_flushQueued) {
+        // The first screenfuls reach the view at once; after them a burst's rows come a few times
+        // a second: each time, the view lays out every row it has, which for a long list costs
+        // more than the rows' reading.
+        constexpr int kRowsShownAtOnce = 256;
+        constexpr int kLaterRowsEveryMs = 250;
         m_flushQueued = true;
-        QTimer::singleShot(0, this, &ReportListModel::flush);
+        QTimer::singleShot(m_shownRows < kRowsShownAtOnce ? 0 : kLaterRowsEveryMs, this, &ReportListModel::flush);
     }
     return m_rowCount - 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A report-style list with titled columns (0-based rows and columns), backed by a model so that
 // lists of a hundred thousand rows fill fast. Rows appended in a burst reach the view together
-// the next time events are handled (or at flush()).
+// the next time events are handled, past the first few hundred a few times a second (or at
+// flush()).
 //
 // The list either keeps its rows' texts, in one block of cells (a row costs its texts and no
 // container of its own), or shows rows of a window's own data, whose cells a function gives

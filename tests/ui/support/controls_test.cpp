@@ -211,6 +211,21 @@ TEST_F(ReportListTest, SelectionAndSignals)
     EXPECT_EQ(list->selectedRow(), -1);
 }
 
+// A long list takes new rows in a few bursts a second, not at every event: none is lost on the way.
+TEST_F(ReportListTest, LaterRowsOfALongListReachTheViewSoon)
+{
+    fill(300);
+    EXPECT_EQ(list->model()->rowCount(), 300);
+    list->appendRow({u"301"_s});
+    processEvents();
+    EXPECT_EQ(list->rowCount(), 301);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return list->model()->rowCount() == 301; }, 2000));
+    list->appendRow({u"302"_s});
+    list->flush();
+    EXPECT_EQ(list->model()->rowCount(), 302);
+    EXPECT_EQ(list->model()->index(301, 0).data().toString(), u"302"_s);
+}
+
 TEST_F(ReportListTest, SelectRowReachesRowsNotYetShown)
 {
     for (int r = 0; r < 3; ++r)

@@ -164,6 +164,9 @@ struct OpenBank {
 
     Statement insertText;    // one record's text fields into "records"
     Statement insertNumbers; // its integer fields into "numbers"
+    // The same for kRecordsPerInsert records at once, prepared on first use.
+    Statement insertTexts;
+    Statement insertNumberRows;
     Statement selectRow;     // every field of one record, in field order
     std::vector<Statement> updateField; // prepared on first write of each field
 
@@ -173,6 +176,14 @@ struct OpenBank {
     // A record added inside a batch, inserted when the batch moves on or commits: one INSERT
     // per new record instead of one INSERT and four UPDATEs.
     bool pendingInsert = false;
+    // Records a batch added and finished writing, waiting to go in kRecordsPerInsert to a
+    // statement: a statement's run costs more than a short record's row.
+    static constexpr int kRecordsPerInsert = 32;
+    struct WaitingRecord {
+        int rec;
+        QList<FieldValue> row;
+    };
+    std::vector<WaitingRecord> waiting;
     // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
     // The damage a whole-column read met, so that it is not read again for every record.
@@ -194,6 +205,8 @@ struct OpenBank {
     {
         insertText = Statement();
         insertNumbers = Statement();
+        insertTexts = Statement();
+        insertNumberRows = Statement();
         selectRow = Statement();
         updateField.clear();
         if (db)
@@ -214,6 +227,7 @@ struct OpenBank {
         cachedRec = 0;
         cachedRow.clear();
         pendingInsert = false;
+        waiting.clear();
         for (auto &c : integerColumns)
             c.reset();
         std::fill(integerColumnDamage.begin(), integerColumnDamage.end(), StoreError::None);
@@ -222,33 +236,94 @@ struct OpenBank {
     // Inserts record rec with these values into both tables (the caller makes it atomic).
     bool insertRecord(int rec, const QList<FieldValue> &row)
     {
-        sqlite3_stmt *text = insertText.get();
-        sqlite3_stmt *numbers = insertNumbers.get();
-        sqlite3_bind_int(text, 1, rec);
-        sqlite3_bind_int(numbers, 1, rec);
+        const WaitingRecord one{rec, row};
+        return insertRecords(&one, 1, insertText, insertNumbers);
+    }
+
+    // Inserts `n` records into both tables by statements made for n records.
+    bool insertRecords(const WaitingRecord *records, int n, Statement &texts, Statement &numbers)
+    {
+        sqlite3_stmt *text = texts.get();
+        sqlite3_stmt *number = numbers.get();
         // The texts stay alive until the step, so SQLite need not copy them.
-        QVarLengthArray<QByteArray, 8> utf8;
-        int textAt = 1, numberAt = 1;
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == FieldType::Integer) {
-                bindValue(numbers, ++numberAt, row[i]);
-            } else {
-                utf8.append(row[i].toText().toUtf8());
-                sqlite3_bind_text(text, ++textAt, utf8.last().constData(), int(utf8.last().size()), SQLITE_STATIC);
+        QVarLengthArray<QByteArray, 8 * kRecordsPerInsert> utf8;
+        int textAt = 0, numberAt = 0;
+        for (int r = 0; r < n; ++r) {
+            sqlite3_bind_int(text, ++textAt, records[r].rec);
+            sqlite3_bind_int(number, ++numberAt, records[r].rec);
+            const QList<FieldValue> &row = records[r].row;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields[i].type == FieldType::Integer) {
+                    bindValue(number, ++numberAt, row[i]);
+                } else {
+                    utf8.append(row[i].toText().toUtf8());
+                    sqlite3_bind_text(text, ++textAt, utf8.last().constData(), int(utf8.last().size()), SQLITE_STATIC);
+                }
             }
         }
-        const bool done = sqlite3_step(text) == SQLITE_DONE && sqlite3_step(numbers) == SQLITE_DONE;
-        insertText.reset();
-        insertNumbers.reset();
+        const bool done = sqlite3_step(text) == SQLITE_DONE && sqlite3_step(number) == SQLITE_DONE;
+        texts.reset();
+        numbers.reset();
         return done;
+    }
+
+    // The INSERT of `rows` records into one of the tables.
+    Statement insertInto(const char *table, FieldType type, int rows) const
+    {
+        QByteArray columns = "rec", marks = "(?";
+        for (int i = 0; i < fields.size(); ++i) {
+            if ((fields[i].type == FieldType::Integer) == (type == FieldType::Integer)) {
+                columns += ", " + columnName(i);
+                marks += ", ?";
+            }
+        }
+        marks += ')';
+        QByteArray sql = "INSERT INTO " + QByteArray(table) + '(' + columns + ") VALUES" + marks;
+        for (int r = 1; r < rows; ++r)
+            sql += ", " + marks;
+        return Statement(db, sql);
+    }
+
+    // Puts the record being written in a batch among those waiting, and inserts them once there
+    // are enough for a statement.
+    bool queuePending()
+    {
+        if (pendingInsert) {
+            pendingInsert = false;
+            waiting.push_back({cachedRec, std::exchange(cachedRow, {})});
+            cachedRec = 0;
+        }
+        return int(waiting.size()) < kRecordsPerInsert || insertWaiting();
+    }
+
+    bool insertWaiting()
+    {
+        std::vector<WaitingRecord> records = std::exchange(waiting, {});
+        const int n = int(records.size());
+        int at = 0;
+        if (n >= kRecordsPerInsert && !insertTexts.isValid()) {
+            insertTexts = insertInto("records", FieldType::Text, kRecordsPerInsert);
+            insertNumberRows = insertInto("numbers", FieldType::Integer, kRecordsPerInsert);
+        }
+        for (; n - at >= kRecordsPerInsert; at += kRecordsPerInsert)
+            if (!insertTexts.isValid() || !insertNumberRows.isValid()
+                || !insertRecords(records.data() + at, kRecordsPerInsert, insertTexts, insertNumberRows))
+                return false;
+        for (; at < n; ++at)
+            if (!insertRecords(records.data() + at, 1, insertText, insertNumbers))
+                return false;
+        records.clear();
+        waiting = std::move(records); // its room, for the next ones
+        return true;
     }
 
     bool flushPending()
     {
-        if (!pendingInsert)
-            return true;
-        pendingInsert = false;
-        return insertRecord(cachedRec, cachedRow);
+        if (pendingInsert) {
+            pendingInsert = false;
+            waiting.push_back({cachedRec, cachedRow});
+        }
+        return waiting.empty() || insertWaiting();
     }
 
     // Reads the current record's values into the cache.
@@ -900,12 +975,16 @@ bool BankStore::writeField(const QString &name, const FieldValue &value)
 
 bool BankStore::addBlankRecord()
 {
-    if (!flushedCurrent())
-        return false;
+    ok();
+    if (!m_current)
+        return fail(StoreError::NoCurrentBank);
     OpenBank &b = *m_current;
+    // In a batch the record written last waits to go in with others; outside one, whatever
+    // waits goes in first.
+    if (!(b.batch ? b.queuePending() : b.flushPending()))
+        return failOn(b, StoreError::Unknown);
     if (b.count == std::numeric_limits<int>::max())
         return failOn(b, StoreError::Unknown);
-    // The cached row's storage is reused: a batch adds records by the hundred thousand.
     QList<FieldValue> row = std::exchange(b.cachedRow, {});
     b.cachedRec = 0;
     row.resize(b.fields.size());

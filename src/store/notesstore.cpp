@@ -46,6 +46,12 @@ std::optional<Note> noteOf(sqlite3_value **v)
     return Note{sqlite3_value_int(v[0]), *explanation, *chapter};
 }
 
+// Binds text that stays alive until the statement has run.
+bool bindUtf8(sqlite3_stmt *s, int column, const QByteArray &utf8)
+{
+    return sqlite3_bind_text(s, column, utf8.constData(), int(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
+}
+
 bool bindText(sqlite3_stmt *s, int column, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -213,15 +219,40 @@ bool replaceAll(BankStore &store, const std::vector<Note> &notes)
     return bank.atomicStep(bankschema::kNotesFormat, [&] {
         if (!bank.execute("DELETE FROM tessary_notes"))
             return false;
-        const Statement insert = bank.prepare("INSERT INTO tessary_notes(rec, explanation, chapter) VALUES(?, ?, ?)");
-        if (!insert.isValid())
+        // Many notes to a statement: a statement's run costs more than a short note's row.
+        constexpr int kNotesPerInsert = 64;
+        const auto insertOf = [&bank](int rows) {
+            QByteArray sql = "INSERT INTO tessary_notes(rec, explanation, chapter) VALUES(?, ?, ?)";
+            for (int i = 1; i < rows; ++i)
+                sql += ", (?, ?, ?)";
+            return bank.prepare(sql);
+        };
+        const Statement full = insertOf(kNotesPerInsert);
+        if (!full.isValid())
             return false;
-        sqlite3_stmt *s = insert.get();
-        for (const Note &n : notes) {
-            if (n.isEmpty())
-                continue;
-            sqlite3_bind_int(s, 1, n.record);
-            const bool done = bindText(s, 2, n.explanation) && bindText(s, 3, n.chapter) && sqlite3_step(s) == SQLITE_DONE;
+        std::vector<const Note *> kept;
+        kept.reserve(notes.size());
+        for (const Note &n : notes)
+            if (!n.isEmpty())
+                kept.push_back(&n);
+        // The texts stay alive until their statement has run, so SQLite need not copy them.
+        std::vector<QByteArray> utf8(2 * kNotesPerInsert);
+        for (std::size_t at = 0; at < kept.size(); at += kNotesPerInsert) {
+            const int rows = int(std::min<std::size_t>(kNotesPerInsert, kept.size() - at));
+            const Statement rest = rows < kNotesPerInsert ? insertOf(rows) : Statement();
+            const Statement &insert = rows < kNotesPerInsert ? rest : full;
+            if (!insert.isValid())
+                return false;
+            sqlite3_stmt *s = insert.get();
+            bool bound = true;
+            for (int r = 0; r < rows; ++r) {
+                const Note &n = *kept[at + std::size_t(r)];
+                utf8[std::size_t(2 * r)] = n.explanation.toUtf8();
+                utf8[std::size_t(2 * r + 1)] = n.chapter.toUtf8();
+                bound = bound && sqlite3_bind_int(s, 3 * r + 1, n.record) == SQLITE_OK &&
+                        bindUtf8(s, 3 * r + 2, utf8[std::size_t(2 * r)]) && bindUtf8(s, 3 * r + 3, utf8[std::size_t(2 * r + 1)]);
+            }
+            const bool done = bound && sqlite3_step(s) == SQLITE_DONE;
             insert.reset();
             if (!done)
                 return false;

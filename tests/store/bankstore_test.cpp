@@ -472,23 +472,36 @@ TEST_F(BankStoreTest, BatchCommitsOrLeavesTheBankAsItWas)
     EXPECT_EQ(store.recordCount(), 3);
     store.goToRecord(2);
     EXPECT_EQ(store.readField(kStem).toText(), QStringLiteral("题目2"));
+    // Enough records that they go into the file many to a statement, and one read in between
+    // of a record still waiting to go in.
+    constexpr int kMany = 75;
     {
         BankStore::Batch batch(store);
         EXPECT_TRUE(store.clearRecords());
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 1; i <= kMany; ++i) {
             EXPECT_TRUE(store.addBlankRecord());
             EXPECT_TRUE(store.writeField(kId, qint32(i)));
             EXPECT_TRUE(store.writeField(kStem, QStringLiteral("新题%1").arg(i)));
+            if (i == 40) {
+                ASSERT_TRUE(store.goToRecord(35));
+                EXPECT_EQ(store.readField(kStem).toText(), QStringLiteral("新题35"));
+                ASSERT_TRUE(store.writeField(kWrong, qint32(2)));
+            }
         }
         EXPECT_TRUE(batch.commit());
     }
     BankStore other;
     ASSERT_TRUE(other.openBank(a));
-    EXPECT_EQ(other.recordCount(), 10);
+    EXPECT_EQ(other.recordCount(), kMany);
     other.goToRecord(7);
     EXPECT_EQ(other.readField(kStem).toText(), QStringLiteral("新题7"));
-    EXPECT_EQ(other.readColumn(kId).size(), 10);
-    EXPECT_EQ(other.readColumn(kStem).at(9).toText(), QStringLiteral("新题10"));
+    const QList<FieldValue> ids = other.readColumn(kId), stems = other.readColumn(kStem), wrong = other.readColumn(kWrong);
+    ASSERT_EQ(stems.size(), kMany);
+    for (int i = 1; i <= kMany; ++i) {
+        EXPECT_EQ(ids.at(i - 1).toInt(), i);
+        EXPECT_EQ(stems.at(i - 1).toText(), QStringLiteral("新题%1").arg(i));
+        EXPECT_EQ(wrong.at(i - 1).toInt(), i == 35 ? 2 : 0) << i;
+    }
 }
 
 TEST_F(BankStoreTest, CreateReplacesAnExistingFile)

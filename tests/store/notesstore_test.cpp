@@ -66,6 +66,22 @@ TEST_F(NotesStore, NotesAreReplacedWholeAndReadOneByOne)
     EXPECT_EQ(noteOf(2), second);
 }
 
+// A bank's notes go in many to a statement: every one of a long list is kept, in its place.
+TEST_F(NotesStore, ManyNotesAreKeptEach)
+{
+    ASSERT_TRUE(makeBank(path, sampleQuestions(150)));
+    ASSERT_TRUE(store.openBank(path));
+    std::vector<Note> notes, kept;
+    for (int r = 1; r <= 150; ++r) {
+        notes.push_back(r % 7 == 0 ? Note{r, QString(), QString()}
+                                   : Note{r, QStringLiteral("解析%1").arg(r), r % 3 ? QString() : QStringLiteral("第%1章").arg(r % 4)});
+        if (r % 7 != 0)
+            kept.push_back(notes.back());
+    }
+    ASSERT_TRUE(notesstore::replaceAll(store, notes));
+    EXPECT_EQ(notesstore::readAll(store).value(), kept);
+}
+
 TEST_F(NotesStore, TheNotesFormatOpensUnderThePreviousFormatsRules)
 {
     ASSERT_TRUE(makeBank(path, sampleQuestions(3)));

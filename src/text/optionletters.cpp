@@ -1,14 +1,17 @@
 #include "optionletters.h"
 
-#include "textrules.h"
-
 namespace text {
 
 OptionFlags visibleOptions(QStringView optionsText)
 {
-    const auto found = [optionsText](int box) {
-        return find(optionsText, QStringView(kOptionLetters).sliced(box, 1), Case::IgnoreAscii) > 0;
-    };
+    // Which of the letters occur anywhere, in either case, found in one pass over the text.
+    unsigned occurring = 0;
+    for (const QChar c : optionsText) {
+        const char16_t u = c.unicode() | 0x20; // ASCII letters in lower case
+        if (u >= u'a' && u < u'a' + kOptionCount)
+            occurring |= 1u << (u - u'a');
+    }
+    const auto found = [occurring](int box) { return (occurring >> box) & 1u; };
     OptionFlags shown{};
     shown[0] = shown[1] = true;
     // C to F form a chain: each is offered only when every letter before it was found.

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -137,7 +138,9 @@ bool writeFit(BankStore &store, const Fit &fit)
     CurrentBank bank(store);
     if (!bank.isOpen())
         return store.failedRead(StoreError::NoCurrentBank);
-    if (fit.weights.size() != std::size_t(kWeightCount) || fit.markings < 0)
+    // What readFit would refuse as damage is never written.
+    if (fit.weights.size() != std::size_t(kWeightCount) || fit.markings < 0 ||
+        !std::all_of(fit.weights.begin(), fit.weights.end(), [](double w) { return std::isfinite(w); }))
         return store.failedRead(StoreError::DamagedValue);
     return bank.atomicStep(bankschema::kReviewLogFormat, [&] {
         const Statement insert =

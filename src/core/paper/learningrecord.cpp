@@ -6,6 +6,7 @@
 #include "paper/paperdraw.h"
 #include "paper/parameterfit.h"
 #include "paper/scheduler.h"
+#include "paper/scheduletuning.h"
 #include "reviewlogstore.h"
 
 #include <algorithm>
@@ -67,13 +68,8 @@ learning::SchedulerSettings scheduleOf(BankStore &store, double desiredRetention
 {
     learning::SchedulerSettings settings;
     settings.desiredRetention = desiredRetention;
-    std::optional<reviewlogstore::Fit> fit;
-    if (!reviewlogstore::readFit(store, fit) || !fit || !fit->used || fit->weights.size() != settings.weights.size())
-        return settings;
-    learning::Weights weights;
-    std::copy(fit->weights.begin(), fit->weights.end(), weights.begin());
-    if (learning::weightsInBounds(weights))
-        settings.weights = weights;
+    if (const std::optional<learning::Weights> fitted = scheduletuning::fittedWeights(store))
+        settings.weights = *fitted;
     return settings;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace scheduletuning {
 
 namespace {
@@ -12,6 +14,17 @@ namespace {
 learning::LoggedReview reviewOf(const reviewlogstore::Entry &e)
 {
     return {e.record, e.time, learning::Grade(e.grade), e.elapsed};
+}
+
+// The parameters a stored fit schedules with: its own when it is used and they are sound (weights
+// out of bounds come from a damaged or hand-edited bank), none otherwise.
+std::optional<learning::Weights> usableWeights(const std::optional<reviewlogstore::Fit> &fit)
+{
+    learning::Weights weights;
+    if (!fit || !fit->used || fit->weights.size() != weights.size())
+        return std::nullopt;
+    std::copy(fit->weights.begin(), fit->weights.end(), weights.begin());
+    return learning::weightsInBounds(weights) ? std::optional(weights) : std::nullopt;
 }
 
 // A count as the user reads large numbers: "1,234".
@@ -25,12 +38,15 @@ QString countText(int n)
 std::optional<std::vector<learning::LoggedReview>> dueFit(BankStore &store)
 {
     const std::optional<int> size = reviewlogstore::count(store);
+    if (!size || *size < learning::kMinFitReviews)
+        return std::nullopt;
     std::optional<reviewlogstore::Fit> last;
-    if (!size || *size < learning::kMinFitReviews || !reviewlogstore::readFit(store, last))
+    // A damaged fit counts as none: the fit due now writes a sound one in its place.
+    if (!reviewlogstore::readFit(store, last) && store.lastError() != StoreError::DamagedValue)
         return std::nullopt;
     // A log that shrank since (a re-import dropped the entries of questions that are gone) is
     // fitted again at once: the last fit learnt from markings it no longer holds.
-    if (last && *size < last->markings + learning::kRefitEvery && *size >= last->markings)
+    if (last && *size >= last->markings && *size - last->markings < learning::kRefitEvery)
         return std::nullopt;
     const std::optional<std::vector<reviewlogstore::Entry>> entries = reviewlogstore::readAll(store);
     if (!entries)
@@ -44,9 +60,16 @@ std::optional<std::vector<learning::LoggedReview>> dueFit(BankStore &store)
 
 bool storeFit(BankStore &store, int markings, const std::optional<learning::FitResult> &fit)
 {
-    const learning::Weights &weights = fit ? fit->weights : learning::kDefaultWeights;
-    return reviewlogstore::writeFit(store, {markings, fit && fit->better && learning::weightsInBounds(weights),
-                                            std::vector<double>(weights.begin(), weights.end())});
+    // Only parameters that will be used are kept: a fit gone astray may hold numbers that are none.
+    const bool used = fit && fit->better && learning::weightsInBounds(fit->weights);
+    const learning::Weights &weights = used ? fit->weights : learning::kDefaultWeights;
+    return reviewlogstore::writeFit(store, {markings, used, std::vector<double>(weights.begin(), weights.end())});
+}
+
+std::optional<learning::Weights> fittedWeights(BankStore &store)
+{
+    std::optional<reviewlogstore::Fit> fit;
+    return reviewlogstore::readFit(store, fit) ? usableWeights(fit) : std::nullopt;
 }
 
 std::optional<Tuning> read(BankStore &store)
@@ -54,7 +77,7 @@ std::optional<Tuning> read(BankStore &store)
     std::optional<reviewlogstore::Fit> fit;
     if (!reviewlogstore::readFit(store, fit))
         return std::nullopt;
-    if (!fit || !fit->used)
+    if (!usableWeights(fit))
         return Tuning{};
     return Tuning{true, fit->markings};
 }

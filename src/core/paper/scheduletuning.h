@@ -26,6 +26,11 @@ std::optional<std::vector<learning::LoggedReview>> dueFit(BankStore &store);
 // kRefitEvery further markings. False, the store saying why, when it cannot be written.
 [[nodiscard]] bool storeFit(BankStore &store, int markings, const std::optional<learning::FitResult> &fit);
 
+// The parameters the current bank's schedules use: those of its last fit when that fit is used
+// and its parameters are within their bounds; nullopt for the defaults (also when the fit cannot be
+// read: a schedule goes on).
+std::optional<learning::Weights> fittedWeights(BankStore &store);
+
 // What the history window says of the current bank's schedule.
 struct Tuning {
     bool fitted = false; // schedules use parameters fitted to the learner's answers

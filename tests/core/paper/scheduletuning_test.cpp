@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class ScheduleTuning : public ::testing::Test
@@ -106,6 +108,34 @@ TEST_F(ScheduleTuning, OnlyAFitBetterThanTheDefaultsSchedules)
                   .due);
 }
 
+// A fit gone astray leaves sound numbers behind, and a fit the bank holds damaged is fitted
+// again rather than blocking every later fit.
+TEST_F(ScheduleTuning, NoDamagedFitStaysInTheWay)
+{
+    learning::FitResult astray;
+    astray.weights = learning::kDefaultWeights;
+    astray.weights[4] = std::nan("");
+    astray.better = true;
+    ASSERT_TRUE(scheduletuning::storeFit(store, 500, astray));
+    EXPECT_EQ(scheduletuning::read(store).value().fitted, false);
+    EXPECT_EQ(scheduletuning::fittedWeights(store), std::nullopt);
+    EXPECT_FALSE(reviewlogstore::writeFit(store, {500, true, std::vector<double>(astray.weights.begin(), astray.weights.end())}));
+    EXPECT_EQ(store.lastError(), StoreError::DamagedValue);
+
+    logMarkings(learning::kMinFitReviews);
+    ASSERT_TRUE(scheduletuning::storeFit(store, learning::kMinFitReviews, std::nullopt));
+    EXPECT_EQ(scheduletuning::dueFit(store), std::nullopt);
+    // The fit's weights damaged in the file: not scheduled with, said, and due again.
+    store.closeBank(path);
+    ASSERT_TRUE(alterBank(path, "UPDATE tessary_fit SET weights = zeroblob(8)"));
+    ASSERT_TRUE(store.openBank(path));
+    EXPECT_EQ(scheduletuning::read(store), std::nullopt);
+    EXPECT_EQ(learningrecord::scheduleOf(store, 0.9).weights, learning::kDefaultWeights);
+    ASSERT_TRUE(scheduletuning::dueFit(store).has_value());
+    ASSERT_TRUE(scheduletuning::storeFit(store, learning::kMinFitReviews, std::nullopt));
+    EXPECT_TRUE(scheduletuning::read(store).has_value());
+}
+
 TEST(Retention, TypedPercentWithinSeventyAndNinetySeven)
 {
     const struct {
@@ -138,7 +168,7 @@ TEST(Retention, RememberedPerBank)
     const QString b = folder.bankPath(QStringLiteral("乙"), user);
     EXPECT_EQ(retention::saved(folder.runDir(), user, a), 90);
     ASSERT_TRUE(retention::save(folder.runDir(), user, a, 80));
-        EXPECT_EQ(retention::saved(folder.runDir(), user, a), 80);
+    EXPECT_EQ(retention::saved(folder.runDir(), user, a), 80);
     EXPECT_EQ(retention::saved(folder.runDir(), user, b), 90);
 }
 

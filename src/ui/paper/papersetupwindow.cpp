@@ -529,7 +529,8 @@ void PaperSetupWindow::openExam(PaperState paper)
     // One run at a time: a run's window still open keeps its paper.
     if (m_context.paperRunning())
         return;
-    // The aim last accepted here: a value left unsaved still counts for this session.
+    // The aim last accepted here, saved or not: one that could not be saved counts until the
+    // window next reads the saved one, as the other remembered fields do.
     paper.desiredRetention = m_retention / 100.0;
     m_context.run.open(std::move(paper), {m_context.runDir(), m_context.state.currentUser, m_bankPath});
     QWidget *exam = m_context.windows.showModeless(WindowRole::Exam);

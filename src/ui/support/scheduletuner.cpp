@@ -63,15 +63,16 @@ void ScheduleTuner::tuneIfDue(const QString &bankPath)
     m_thread = QThread::create([log = std::move(*log), cancelled, result] {
         *result = learning::fitWeights(log, [cancelled] { return cancelled->load(); });
     });
-    connect(m_thread, &QThread::finished, this, [this, bankPath, markings, cancelled, result] {
+    // Only a fit that ran its course comes here: a cancelled one ends with the tuner.
+    connect(m_thread, &QThread::finished, this, [this, bankPath, markings, result] {
         m_thread->deleteLater();
         m_thread = nullptr;
-        if (!cancelled->load()) {
+        {
             const BankForStep bank(m_store, bankPath);
             if (bank.isOpen())
                 (void)scheduletuning::storeFit(m_store, markings, *result);
-            Q_EMIT tuned(bankPath);
         }
+        Q_EMIT tuned(bankPath);
         if (!m_next.isEmpty())
             tuneIfDue(std::exchange(m_next, QString()));
     });

@@ -2,8 +2,8 @@
 // Fits a bank's schedule to its learner off the window's thread: after a run, the bank's review
 // log is read here, fitted on a thread of its own (scheduletuning.h says when a fit is due and
 // what it leaves in the bank) and the outcome written back here, on the window's thread, which
-// alone uses the store. One fit at a time; a bank asked for meanwhile is taken next. Closing the
-// program cancels a fit under way.
+// alone uses the store. One fit at a time; the bank asked for last meanwhile is taken next (any
+// other is asked for again after its next run). Closing the program cancels a fit under way.
 #include <QObject>
 #include <QString>
 
@@ -30,10 +30,8 @@ Q_SIGNALS:
     void tuned(const QString &bankPath);
 
 private:
-    void store(const QString &bankPath, int markings);
-
     BankStore &m_store;
     QThread *m_thread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
-    QString m_next; // a bank asked for while a fit was under way
+    QString m_next; // the bank asked for last while a fit was under way
 };

@@ -6,6 +6,7 @@
 #include "paper/parameterfit.h"
 #include "learningstore.h"
 #include "reviewlogstore.h"
+#include "scheduletuner.h"
 #include "layout.h"
 #include "profile.h"
 #include "support/testsupport.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -648,6 +650,53 @@ TEST_F(PaperSetupTest, DesiredRetentionIsCheckedRememberedAndTheScheduleLearnsAf
     EXPECT_EQ(fit->markings, learning::kMinFitReviews + 40);
     // The set-up window's bank is current again once the fit is stored.
     EXPECT_EQ(program.context->store.currentBankPath(), BankStore::fullPath(bank));
+}
+
+// A fit runs beside the windows: the bank a window has current is current again whenever the fit
+// of another is stored, a bank asked for during a fit is fitted next, and a tuner closed during a
+// fit ends it and stores nothing.
+TEST(ScheduleTunerTest, FitsBanksInTurnAndLeavesTheWindowsBankCurrent)
+{
+    QTemporaryDir dir;
+    const QString shown = dir.filePath(QStringLiteral("shown.edb")), a = dir.filePath(QStringLiteral("a.edb")),
+                  b = dir.filePath(QStringLiteral("b.edb")), c = dir.filePath(QStringLiteral("c.edb"));
+    BankStore store;
+    for (const QString &path : {a, b, c}) {
+        ASSERT_TRUE(makeBank(path, sampleQuestions(50)));
+        ASSERT_TRUE(store.openBank(path));
+        std::vector<reviewlogstore::Entry> log;
+        for (int i = 0; i < learning::kMinFitReviews; ++i)
+            log.push_back({1 + i % 50, 1767139200 + i * 3000, i % 5 ? 3 : 1, i < 50 ? -1 : 1});
+        ASSERT_TRUE(learningstore::writeMarked(store, {}, log));
+    }
+    ASSERT_TRUE(makeBank(shown, sampleQuestions(3)));
+    ASSERT_TRUE(store.openBank(shown));
+    const auto fitOf = [&store](const QString &path) {
+        std::optional<reviewlogstore::Fit> fit;
+        EXPECT_TRUE(store.openBank(path) && reviewlogstore::readFit(store, fit));
+        return fit ? fit->markings : -1;
+    };
+    {
+        ScheduleTuner tuner(store);
+        QSignalSpy tuned(&tuner, &ScheduleTuner::tuned);
+        tuner.tuneIfDue(a);
+        ASSERT_TRUE(tuner.isFitting());
+        tuner.tuneIfDue(b);
+        EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(shown));
+        ASSERT_TRUE(QTest::qWaitFor([&tuned] { return tuned.count() == 2; }, 120000));
+        EXPECT_EQ(tuned.at(0).at(0).toString(), a);
+        EXPECT_EQ(tuned.at(1).at(0).toString(), b);
+        EXPECT_EQ(store.currentBankPath(), BankStore::fullPath(shown));
+    }
+    EXPECT_EQ(fitOf(a), learning::kMinFitReviews);
+    EXPECT_EQ(fitOf(b), learning::kMinFitReviews);
+    ASSERT_TRUE(store.openBank(shown));
+    {
+        ScheduleTuner tuner(store);
+        tuner.tuneIfDue(c);
+        EXPECT_TRUE(tuner.isFitting());
+    }
+    EXPECT_EQ(fitOf(c), -1);
 }
 
 // A chosen chapter is the bank of 模拟练习, 参加考试 and 今日复习; the other runs keep the whole

@@ -164,7 +164,7 @@ struct OpenBank {
 
     Statement insertText;    // one record's text fields into "records"
     Statement insertNumbers; // its integer fields into "numbers"
-    // The same for kRecordsPerInsert records at once, prepared on first use.
+    // The same for recordsPerInsert records at once, prepared on first use.
     Statement insertTexts;
     Statement insertNumberRows;
     Statement selectRow;     // every field of one record, in field order
@@ -176,9 +176,10 @@ struct OpenBank {
     // A record added inside a batch, inserted when the batch moves on or commits: one INSERT
     // per new record instead of one INSERT and four UPDATEs.
     bool pendingInsert = false;
-    // Records a batch added and finished writing, waiting to go in kRecordsPerInsert to a
-    // statement: a statement's run costs more than a short record's row.
+    // Records a batch added and finished writing, waiting to go in recordsPerInsert (at most
+    // kRecordsPerInsert) to a statement: a statement's run costs more than a short record's row.
     static constexpr int kRecordsPerInsert = 32;
+    int recordsPerInsert = 1;
     struct WaitingRecord {
         int rec;
         QList<FieldValue> row;
@@ -293,7 +294,7 @@ struct OpenBank {
             waiting.push_back({cachedRec, std::exchange(cachedRow, {})});
             cachedRec = 0;
         }
-        return int(waiting.size()) < kRecordsPerInsert || insertWaiting();
+        return int(waiting.size()) < recordsPerInsert || insertWaiting();
     }
 
     bool insertWaiting()
@@ -301,13 +302,14 @@ struct OpenBank {
         std::vector<WaitingRecord> records = std::exchange(waiting, {});
         const int n = int(records.size());
         int at = 0;
-        if (n >= kRecordsPerInsert && !insertTexts.isValid()) {
-            insertTexts = insertInto("records", FieldType::Text, kRecordsPerInsert);
-            insertNumberRows = insertInto("numbers", FieldType::Integer, kRecordsPerInsert);
+        const int many = recordsPerInsert;
+        if (many > 1 && n >= many && !insertTexts.isValid()) {
+            insertTexts = insertInto("records", FieldType::Text, many);
+            insertNumberRows = insertInto("numbers", FieldType::Integer, many);
         }
-        for (; n - at >= kRecordsPerInsert; at += kRecordsPerInsert)
+        for (; many > 1 && n - at >= many; at += many)
             if (!insertTexts.isValid() || !insertNumberRows.isValid()
-                || !insertRecords(records.data() + at, kRecordsPerInsert, insertTexts, insertNumberRows))
+                || !insertRecords(records.data() + at, many, insertTexts, insertNumberRows))
                 return false;
         for (; at < n; ++at)
             if (!insertRecords(records.data() + at, 1, insertText, insertNumbers))
@@ -620,6 +622,31 @@ bool storedetail::takeRowsOfRecords(BankStore &store, int format, const char *ta
     return error == StoreError::None || store.failedRead(error);
 }
 
+std::optional<int> storedetail::countRowsOfRecords(BankStore &store, int format, const char *table,
+                                                  const QByteArray &condition)
+{
+    const CurrentBank bank(store);
+    if (!bank.isOpen()) {
+        store.failedRead(StoreError::NoCurrentBank);
+        return std::nullopt;
+    }
+    if (store.currentFormat() < format)
+        return 0;
+    const Statement select = bank.prepare("SELECT count(*) FROM " + QByteArray(table) + " WHERE rec BETWEEN 1 AND ?" +
+                                          (condition.isEmpty() ? QByteArray() : " AND " + condition));
+    if (!select.isValid()) {
+        store.failedRead(StoreError::DamagedStructure);
+        return std::nullopt;
+    }
+    sqlite3_bind_int(select.get(), 1, store.recordCount());
+    const int rc = sqlite3_step(select.get());
+    if (rc != SQLITE_ROW) {
+        store.failedRead(stepFailure(rc));
+        return std::nullopt;
+    }
+    return sqlite3_column_int(select.get(), 0);
+}
+
 StoreError storedetail::CurrentBank::takeRecordRow(const char *table, const QByteArray &columns, int columnCount,
                                                    int record, const RowTaker &take) const
 {
@@ -804,15 +831,16 @@ bool BankStore::openBank(const QString &path)
         return fail(StoreError::Unknown, causeOf(db, full));
     bank->marks = marks;
 
-    QByteArray textColumns, textMarks, numberColumns, numberMarks, selected;
-    for (int i = 0; i < bank->fields.size(); ++i) {
-        const bool integer = bank->fields[i].type == FieldType::Integer;
-        (integer ? numberColumns : textColumns) += ", " + columnName(i);
-        (integer ? numberMarks : textMarks) += ", ?";
-        selected += (i ? ", " : "") + QByteArray(integer ? "n." : "r.") + columnName(i);
-    }
-    bank->insertText = Statement(db, "INSERT INTO records(rec" + textColumns + ") VALUES(?" + textMarks + ")");
-    bank->insertNumbers = Statement(db, "INSERT INTO numbers(rec" + numberColumns + ") VALUES(?" + numberMarks + ")");
+    QByteArray selected;
+    for (int i = 0; i < bank->fields.size(); ++i)
+        selected += (i ? ", " : "") + QByteArray(bank->fields[i].type == FieldType::Integer ? "n." : "r.") + columnName(i);
+    bank->insertText = bank->insertInto("records", FieldType::Text, 1);
+    bank->insertNumbers = bank->insertInto("numbers", FieldType::Integer, 1);
+    // As many records to a statement as its values may number (the SQLite the program runs
+    // on may allow fewer than a wide bank's records need).
+    const int valuesPerRecord = 1 + int(bank->fields.size());
+    bank->recordsPerInsert =
+        std::clamp(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / valuesPerRecord, 1, OpenBank::kRecordsPerInsert);
     bank->selectRow = Statement(db, "SELECT " + selected + " FROM records r JOIN numbers n ON n.rec = r.rec WHERE r.rec=?");
     if (!bank->insertText.isValid() || !bank->insertNumbers.isValid() || !bank->selectRow.isValid())
         return fail(StoreError::DamagedStructure);

@@ -13,14 +13,10 @@ namespace learningstore {
 namespace {
 
 using storedetail::CurrentBank;
+using storedetail::isInt32;
+using storedetail::readBank;
 using storedetail::Statement;
 using storedetail::stepFailure;
-
-bool isInt32(sqlite3_value *v)
-{
-    const int type = sqlite3_value_type(v); // before the value is read as a number
-    return storedetail::isInt32(type, sqlite3_value_int64(v));
-}
 
 bool isReal(sqlite3_value *v)
 {
@@ -43,15 +39,6 @@ std::optional<Row> rowOf(sqlite3_value **v)
     return Row{sqlite3_value_int(v[0]),   sqlite3_value_double(v[1]), sqlite3_value_double(v[2]),
                sqlite3_value_int64(v[3]), sqlite3_value_int64(v[4]),  sqlite3_value_int(v[5]),
                sqlite3_value_int(v[6])};
-}
-
-// The current bank for a read; none, the store saying so, when no bank is current.
-CurrentBank readBank(BankStore &store)
-{
-    CurrentBank bank(store);
-    if (!bank.isOpen())
-        store.failedRead(StoreError::NoCurrentBank);
-    return bank;
 }
 
 bool insertRows(const CurrentBank &bank, const std::vector<Row> &rows)
@@ -235,25 +222,8 @@ bool setStarred(BankStore &store, int record, bool starred)
 
 std::optional<int> countWithStability(BankStore &store, double atLeast)
 {
-    const CurrentBank bank = readBank(store);
-    if (!bank.isOpen())
-        return std::nullopt;
-    if (!holdsRecord(store))
-        return 0;
-    const Statement select =
-        bank.prepare("SELECT count(*) FROM tessary_learning WHERE rec BETWEEN 1 AND ? AND stability >= ?");
-    if (!select.isValid()) {
-        store.failedRead(StoreError::DamagedStructure);
-        return std::nullopt;
-    }
-    sqlite3_bind_int(select.get(), 1, store.recordCount());
-    sqlite3_bind_double(select.get(), 2, atLeast);
-    const int rc = sqlite3_step(select.get());
-    if (rc != SQLITE_ROW) {
-        store.failedRead(stepFailure(rc));
-        return std::nullopt;
-    }
-    return sqlite3_column_int(select.get(), 0);
+    return storedetail::countRowsOfRecords(store, bankschema::kLearningFormat, "tessary_learning",
+                                           "stability >= " + QByteArray::number(atLeast, 'g', 17));
 }
 
 bool replaceAll(BankStore &store, const std::vector<Row> &rows, const std::vector<int> &stars)

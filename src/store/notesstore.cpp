@@ -36,8 +36,7 @@ std::optional<QString> textOf(sqlite3_value *v)
 // A row of tessary_notes (kColumnCount values in that order) as the store writes it.
 std::optional<Note> noteOf(sqlite3_value **v)
 {
-    const int type = sqlite3_value_type(v[0]);
-    if (!storedetail::isInt32(type, sqlite3_value_int64(v[0])) || sqlite3_value_int(v[0]) < 1)
+    if (!storedetail::isInt32(v[0]) || sqlite3_value_int(v[0]) < 1)
         return std::nullopt;
     const std::optional<QString> explanation = textOf(v[1]);
     const std::optional<QString> chapter = textOf(v[2]);
@@ -227,14 +226,12 @@ bool replaceAll(BankStore &store, const std::vector<Note> &notes)
                 sql += ", (?, ?, ?)";
             return bank.prepare(sql);
         };
-        const Statement full = insertOf(kNotesPerInsert);
-        if (!full.isValid())
-            return false;
         std::vector<const Note *> kept;
         kept.reserve(notes.size());
         for (const Note &n : notes)
             if (!n.isEmpty())
                 kept.push_back(&n);
+        const Statement full = kept.size() >= std::size_t(kNotesPerInsert) ? insertOf(kNotesPerInsert) : Statement();
         // The texts stay alive until their statement has run, so SQLite need not copy them.
         std::vector<QByteArray> utf8(2 * kNotesPerInsert);
         for (std::size_t at = 0; at < kept.size(); at += kNotesPerInsert) {

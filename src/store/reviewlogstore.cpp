@@ -16,16 +16,12 @@ namespace reviewlogstore {
 namespace {
 
 using storedetail::CurrentBank;
+using storedetail::isInt32;
+using storedetail::readBank;
 using storedetail::Statement;
 using storedetail::stepFailure;
 
 constexpr int kWeightCount = 21;
-
-bool isInt32(sqlite3_value *v)
-{
-    const int type = sqlite3_value_type(v); // before the value is read as a number
-    return storedetail::isInt32(type, sqlite3_value_int64(v));
-}
 
 // An entry (rec, time, grade, elapsed) as the store writes it: a record number of 1 or more, a
 // whole time, a grade 1 to 4 and elapsed days of -1 or more.
@@ -35,14 +31,6 @@ std::optional<Entry> entryOf(sqlite3_value **v)
         sqlite3_value_int(v[2]) < 1 || sqlite3_value_int(v[2]) > 4 || !isInt32(v[3]) || sqlite3_value_int(v[3]) < -1)
         return std::nullopt;
     return Entry{sqlite3_value_int(v[0]), sqlite3_value_int64(v[1]), sqlite3_value_int(v[2]), sqlite3_value_int(v[3])};
-}
-
-CurrentBank readBank(BankStore &store)
-{
-    CurrentBank bank(store);
-    if (!bank.isOpen())
-        store.failedRead(StoreError::NoCurrentBank);
-    return bank;
 }
 
 // The weights as stored: 21 doubles in the byte order of little-endian machines, which is every
@@ -88,23 +76,7 @@ std::optional<std::vector<Entry>> readAll(BankStore &store)
 
 std::optional<int> count(BankStore &store)
 {
-    const CurrentBank bank = readBank(store);
-    if (!bank.isOpen())
-        return std::nullopt;
-    if (!holdsLog(store))
-        return 0;
-    const Statement select = bank.prepare("SELECT count(*) FROM tessary_reviewlog WHERE rec BETWEEN 1 AND ?");
-    if (!select.isValid()) {
-        store.failedRead(StoreError::DamagedStructure);
-        return std::nullopt;
-    }
-    sqlite3_bind_int(select.get(), 1, store.recordCount());
-    const int rc = sqlite3_step(select.get());
-    if (rc != SQLITE_ROW) {
-        store.failedRead(stepFailure(rc));
-        return std::nullopt;
-    }
-    return sqlite3_column_int(select.get(), 0);
+    return storedetail::countRowsOfRecords(store, bankschema::kReviewLogFormat, "tessary_reviewlog");
 }
 
 bool readFit(BankStore &store, std::optional<Fit> &fit)

@@ -83,6 +83,13 @@ inline bool isInt32(int type, sqlite3_int64 v)
            && v <= std::numeric_limits<std::int32_t>::max();
 }
 
+// The same of a value handed over by a scan.
+inline bool isInt32(sqlite3_value *v)
+{
+    const int type = sqlite3_value_type(v); // before the value is read as a number
+    return isInt32(type, sqlite3_value_int64(v));
+}
+
 // Reads of a whole table go through a memory map while one lives: its pages then cost no system
 // call each. A long-lived map would hold a bank's file mapped for as long as it is open.
 class MappedReads
@@ -117,6 +124,12 @@ StoreError takeEveryRow(sqlite3 *db, const QByteArray &table, const QByteArray &
 // `take` gave, or the read's failure), when not every row could be taken.
 [[nodiscard]] bool takeRowsOfRecords(BankStore &store, int format, const char *table, const char *columns,
                                      const RowTaker &take);
+
+// How many rows of such a table belong to one of the current bank's records (and meet `condition`,
+// SQL of this program, when given); 0 for a bank below `format`. nullopt, the store saying why, when
+// they cannot be counted.
+std::optional<int> countRowsOfRecords(BankStore &store, int format, const char *table,
+                                      const QByteArray &condition = QByteArray());
 
 // The rows takeRowsOfRecords hands over, each as `make` reads it (nullopt for a row that is damage,
 // which ends the read as DamagedValue); nullopt, the store saying why, when not every row could be
@@ -168,5 +181,14 @@ private:
     BankStore &m_store;
     sqlite3 *m_db;
 };
+
+// The current bank for a read; none, the store saying so, when no bank is current.
+inline CurrentBank readBank(BankStore &store)
+{
+    CurrentBank bank(store);
+    if (!bank.isOpen())
+        store.failedRead(StoreError::NoCurrentBank);
+    return bank;
+}
 
 } // namespace storedetail

@@ -174,80 +174,12 @@ inline double pow(double a, double b)
     return std::pow(a, b);
 }
 
-inline double value(double x)
-{
-    return x;
-}
 inline double value(const Dual &x)
 {
     return x.v;
 }
 
-template <typename T> T clampTo(const T &x, double low, double high)
-{
-    if (value(x) < low)
-        return T(low);
-    if (value(x) > high)
-        return T(high);
-    return x;
-}
-template <typename T> const T &smaller(const T &a, const T &b)
-{
-    return value(b) < value(a) ? b : a;
-}
-
-// FSRS-6's memory model on whole review days, as the scheduler applies it (scheduler.cpp): the
-// same formulas, clamps and same-day rule, over any number type.
-template <typename T> class MemoryModel
-{
-public:
-    explicit MemoryModel(const std::array<T, kCount> &w) : w(w), decay(-w[20]), factor(pow(0.9, 1.0 / decay) - 1.0) {}
-
-    T recall(double elapsedDays, const T &stability) const
-    {
-        return pow(1.0 + factor * elapsedDays / stability, decay);
-    }
-
-    void start(int grade, T &stability, T &difficulty) const
-    {
-        stability = clampTo(w[std::size_t(grade - 1)], kMinStability, kMaxStability);
-        difficulty = clampTo(initialDifficulty(grade), kMinDifficulty, kMaxDifficulty);
-    }
-
-    void review(int grade, int elapsedDays, T &stability, T &difficulty) const
-    {
-        if (elapsedDays == 0) {
-            T growth = exp(w[17] * (double(grade - 3) + w[18])) * pow(stability, -w[19]);
-            if (grade >= 3 && value(growth) < 1.0)
-                growth = T(1.0);
-            stability = clampTo(stability * growth, kMinStability, kMaxStability);
-        } else {
-            const T r = recall(double(elapsedDays), stability);
-            if (grade == 1) {
-                const T longTerm =
-                    w[11] * pow(difficulty, -w[12]) * (pow(stability + 1.0, w[13]) - 1.0) * exp((1.0 - r) * w[14]);
-                const T sameDay = stability / exp(w[17] * w[18]);
-                stability = clampTo(smaller(longTerm, sameDay), kMinStability, kMaxStability);
-            } else {
-                T growth = exp(w[8]) * (11.0 - difficulty) * pow(stability, -w[9]) * (exp((1.0 - r) * w[10]) - 1.0);
-                if (grade == 2)
-                    growth = growth * w[15];
-                else if (grade == 4)
-                    growth = growth * w[16];
-                stability = clampTo(stability * (1.0 + growth), kMinStability, kMaxStability);
-            }
-        }
-        const T damped = difficulty - w[6] * double(grade - 3) * (10.0 - difficulty) / 9.0;
-        difficulty = clampTo(w[7] * initialDifficulty(4) + (1.0 - w[7]) * damped, kMinDifficulty, kMaxDifficulty);
-    }
-
-private:
-    T initialDifficulty(int grade) const { return w[4] - exp(w[5] * double(grade - 1)) + 1.0; }
-
-    const std::array<T, kCount> &w;
-    T decay;
-    T factor;
-};
+using model::MemoryModel;
 
 // The log cut into each question's histories: a history starts at a first marking and runs on
 // through the record's later markings. Markings of a record before any first marking of it in the

@@ -72,13 +72,9 @@ Scheduler::Scheduler(const SchedulerSettings &settings) : m_settings(settings)
     // scheduler makes passes isValid.
     m_settings.desiredRetention = std::clamp(m_settings.desiredRetention, 0.5, 0.99);
     m_settings.maximumIntervalDays = std::clamp(m_settings.maximumIntervalDays, 1, kMaxIntervalDays);
-    m_decay = -m_settings.weights[20];
-    m_factor = std::pow(0.9, 1.0 / m_decay) - 1.0;
-}
-
-double Scheduler::forgettingCurve(double elapsed, double stability) const
-{
-    return std::pow(1.0 + m_factor * elapsed / stability, m_decay);
+    const model::MemoryModel<double> memory(m_settings.weights);
+    m_decay = memory.curveDecay();
+    m_factor = memory.curveFactor();
 }
 
 int Scheduler::intervalDays(double stability) const
@@ -90,50 +86,6 @@ int Scheduler::intervalDays(double stability) const
     return int(std::nearbyint(std::min(days, double(m_settings.maximumIntervalDays))));
 }
 
-double Scheduler::initialDifficulty(Grade grade) const
-{
-    const auto &w = m_settings.weights;
-    return w[4] - std::exp(w[5] * (gradeValue(grade) - 1)) + 1.0;
-}
-
-double Scheduler::nextDifficulty(double difficulty, Grade grade) const
-{
-    const auto &w = m_settings.weights;
-    // The change shrinks as difficulty nears 10, then the result is pulled a little toward the
-    // initial difficulty of an easy first answer.
-    const double delta = -w[6] * (gradeValue(grade) - 3);
-    const double damped = difficulty + delta * (10.0 - difficulty) / 9.0;
-    return clampDifficulty(w[7] * initialDifficulty(Grade::Easy) + (1.0 - w[7]) * damped);
-}
-
-double Scheduler::sameDayStability(double stability, Grade grade) const
-{
-    const auto &w = m_settings.weights;
-    double growth = std::exp(w[17] * (gradeValue(grade) - 3 + w[18])) * std::pow(stability, -w[19]);
-    if (grade == Grade::Good || grade == Grade::Easy)
-        growth = std::max(growth, 1.0); // a right answer never lowers stability
-    return clampStability(stability * growth);
-}
-
-double Scheduler::recallStability(double difficulty, double stability, double r, Grade grade) const
-{
-    const auto &w = m_settings.weights;
-    const double hardPenalty = grade == Grade::Hard ? w[15] : 1.0;
-    const double easyBonus = grade == Grade::Easy ? w[16] : 1.0;
-    return clampStability(stability * (1.0 + std::exp(w[8]) * (11.0 - difficulty) * std::pow(stability, -w[9]) *
-                                                 (std::exp((1.0 - r) * w[10]) - 1.0) * hardPenalty * easyBonus));
-}
-
-double Scheduler::forgetStability(double difficulty, double stability, double r) const
-{
-    const auto &w = m_settings.weights;
-    const double longTerm =
-        w[11] * std::pow(difficulty, -w[12]) * (std::pow(stability + 1.0, w[13]) - 1.0) * std::exp((1.0 - r) * w[14]);
-    // Never above what a same-day lapse would leave.
-    const double sameDay = stability / std::exp(w[17] * w[18]);
-    return clampStability(std::min(longTerm, sameDay));
-}
-
 qint64 Scheduler::elapsedDays(const State &state, qint64 nowSeconds, int utcOffsetSeconds)
 {
     return std::max<qint64>(0, reviewDay(nowSeconds, utcOffsetSeconds) - reviewDay(state.lastReview, utcOffsetSeconds));
@@ -142,7 +94,7 @@ qint64 Scheduler::elapsedDays(const State &state, qint64 nowSeconds, int utcOffs
 double Scheduler::retrievability(const State &state, const QDateTime &now) const
 {
     const qint64 elapsed = elapsedDays(state, now.toSecsSinceEpoch(), now.offsetFromUtc());
-    return forgettingCurve(double(elapsed), clampStability(state.stability));
+    return model::MemoryModel<double>(m_settings.weights).recall(double(elapsed), clampStability(state.stability));
 }
 
 State Scheduler::review(const std::optional<State> &previous, Grade grade, const QDateTime &now) const
@@ -153,25 +105,17 @@ State Scheduler::review(const std::optional<State> &previous, Grade grade, const
 State Scheduler::review(const std::optional<State> &previous, Grade grade, qint64 nowSeconds, int utcOffset) const
 {
     State next;
+    const model::MemoryModel<double> memory(m_settings.weights);
     // A damaged state is never built on: the question starts afresh.
     if (!previous || !isValid(*previous)) {
-        next.stability = clampStability(m_settings.weights[std::size_t(gradeValue(grade) - 1)]);
-        next.difficulty = clampDifficulty(initialDifficulty(grade));
+        memory.start(gradeValue(grade), next.stability, next.difficulty);
         next.reviews = 1;
         next.lapses = 0;
     } else {
         const State &p = *previous;
-        const double stability = clampStability(p.stability);
-        const double difficulty = clampDifficulty(p.difficulty);
-        const qint64 elapsed = elapsedDays(p, nowSeconds, utcOffset);
-        if (elapsed == 0) {
-            next.stability = sameDayStability(stability, grade);
-        } else {
-            const double r = forgettingCurve(double(elapsed), stability);
-            next.stability = grade == Grade::Again ? forgetStability(difficulty, stability, r)
-                                                   : recallStability(difficulty, stability, r, grade);
-        }
-        next.difficulty = nextDifficulty(difficulty, grade);
+        next.stability = clampStability(p.stability);
+        next.difficulty = clampDifficulty(p.difficulty);
+        memory.review(gradeValue(grade), elapsedDays(p, nowSeconds, utcOffset), next.stability, next.difficulty);
         next.reviews = p.reviews < std::numeric_limits<qint32>::max() ? std::max(p.reviews, 0) + 1 : p.reviews;
         next.lapses = std::max(p.lapses, 0) + (grade == Grade::Again ? 1 : 0);
         next.lapses = std::min(next.lapses, next.reviews - 1);

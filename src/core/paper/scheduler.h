@@ -24,6 +24,8 @@
 // one. A bank keeps the six fields of State per graded question and nothing for the others; a
 // state read from a bank is used only when isValid() accepts it. Today's review of a bank is in
 // reviewplan.h.
+#include "memorymodel.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -50,11 +52,7 @@ struct State {
     friend bool operator==(const State &, const State &) = default;
 };
 
-// The ranges a stored state must keep (see isValid).
-inline constexpr double kMinStability = 0.001;
-inline constexpr double kMaxStability = 36500;
-inline constexpr double kMinDifficulty = 1;
-inline constexpr double kMaxDifficulty = 10;
+// The ranges a stored state must keep (see isValid), with those of memorymodel.h.
 inline constexpr int kMaxIntervalDays = 36500;
 // Stored times lie between 2000-01-01 and 9999-12-31 (UTC).
 inline constexpr qint64 kEarliestTime = 946684800;
@@ -110,13 +108,6 @@ public:
     const SchedulerSettings &settings() const { return m_settings; }
 
 private:
-    double forgettingCurve(double elapsedDays, double stability) const;
-    double initialDifficulty(Grade grade) const;
-    double nextDifficulty(double difficulty, Grade grade) const;
-    double sameDayStability(double stability, Grade grade) const;
-    double recallStability(double difficulty, double stability, double retrievability, Grade grade) const;
-    double forgetStability(double difficulty, double stability, double retrievability) const;
-
     SchedulerSettings m_settings;
     double m_decay = 0;  // -w20
     double m_factor = 0; // 0.9^(1/decay) - 1, so that recall is 90 % after `stability` days

@@ -403,10 +403,7 @@ private:
         }
 
         const qint64 now = m_now.toSecsSinceEpoch();
-        qint32 elapsed = -1;
-        if (previous)
-            elapsed = qint32(learning::reviewDay(now, kUtcOffset) -
-                             learning::reviewDay(previous->lastReview, kUtcOffset));
+        const qint32 elapsed = learning::Scheduler::loggedElapsedDays(previous, now, kUtcOffset);
         m_outcome.log.push_back({record, now, grade, elapsed});
         m_usable += elapsed > 0 ? 1 : 0;
         if (m_fitting)

@@ -53,7 +53,7 @@ std::vector<LoggedReview> simulate(const Weights &truth, int markings, unsigned 
             if (isNew) {
                 right = chance(random) < 1.0 / 3;
             } else {
-                elapsed = qint32(Scheduler::elapsedDays(q.memory, now, 0));
+                elapsed = Scheduler::loggedElapsedDays(q.memory, now, 0);
                 right = chance(random) <
                         learner.retrievability(q.memory, QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
             }

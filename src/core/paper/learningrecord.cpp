@@ -117,13 +117,8 @@ Saved recordAnswers(BankStore &store, const std::vector<Answer> &answers, const 
             return saved(false, store);
         const learning::Grade grade = learning::gradeOf(a.right);
         rows.push_back(rowOf(a.record, scheduler.review(previous, grade, now)));
-        // The days the log keeps are those the scheduler built on: none for a first answer (or one
-        // that starts a damaged schedule afresh).
-        const qint32 elapsed =
-            previous && learning::isValid(*previous)
-                ? qint32(std::min<qint64>(learning::Scheduler::elapsedDays(*previous, seconds, offset), learning::kMaxIntervalDays))
-                : -1;
-        entries.push_back({a.record, seconds, int(grade), elapsed});
+        entries.push_back(
+            {a.record, seconds, int(grade), learning::Scheduler::loggedElapsedDays(previous, seconds, offset)});
     }
     return saved(learningstore::writeMarked(store, rows, entries), store);
 }

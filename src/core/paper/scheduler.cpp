@@ -91,6 +91,13 @@ qint64 Scheduler::elapsedDays(const State &state, qint64 nowSeconds, int utcOffs
     return std::max<qint64>(0, reviewDay(nowSeconds, utcOffsetSeconds) - reviewDay(state.lastReview, utcOffsetSeconds));
 }
 
+qint32 Scheduler::loggedElapsedDays(const std::optional<State> &previous, qint64 nowSeconds, int utcOffsetSeconds)
+{
+    if (!previous || !isValid(*previous))
+        return -1;
+    return qint32(std::min<qint64>(elapsedDays(*previous, nowSeconds, utcOffsetSeconds), kMaxIntervalDays));
+}
+
 double Scheduler::retrievability(const State &state, const QDateTime &now) const
 {
     const qint64 elapsed = elapsedDays(state, now.toSecsSinceEpoch(), now.offsetFromUtc());

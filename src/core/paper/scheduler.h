@@ -102,6 +102,10 @@ public:
     double retrievability(const State &state, const QDateTime &now) const;
     // Whole review days from the last review to `now`; never below 0.
     static qint64 elapsedDays(const State &state, qint64 nowSeconds, int utcOffsetSeconds);
+    // The review days a marking at `now` builds on, as a review log keeps them: elapsedDays (at
+    // most kMaxIntervalDays) after a sound state; -1 for a first marking and for one that starts
+    // a damaged state afresh.
+    static qint32 loggedElapsedDays(const std::optional<State> &previous, qint64 nowSeconds, int utcOffsetSeconds);
     // The interval in days that a stability calls for at the desired retention: at least 1.
     int intervalDays(double stability) const;
 

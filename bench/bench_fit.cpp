@@ -12,8 +12,7 @@
 //                                     parameters (tools/fsrs-reference, node), and prints the log
 //                                     loss of both and of the defaults, and by how much ours lies
 //                                     above the reference's
-// A log file: the header "record,time,grade,elapsed_days", then one marking a line in the order
-// they were made, grade 1 to 4, elapsed_days -1 for a question's first marking.
+// A log file is as learnersim::writeLog writes it.
 #include "benchsupport.h"
 #include "paper/parameterfit.h"
 #include "paper/scheduler.h"
@@ -40,49 +39,13 @@ namespace {
 using learning::Grade;
 using learning::LoggedReview;
 using learning::Weights;
+using learnersim::readLog;
 using learnersim::scaledLearner;
 using learnersim::simulate;
+using learnersim::writeLog;
 
 constexpr int kMarkings = 20000;
 constexpr int kRuns = 5;
-
-bool writeLog(const QString &path, const std::vector<LoggedReview> &log)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out << "record,time,grade,elapsed_days\n";
-    for (const LoggedReview &r : log)
-        out << r.record << ',' << r.time << ',' << int(r.grade) << ',' << r.elapsedDays << '\n';
-    out.flush();
-    return file.error() == QFile::NoError;
-}
-
-std::optional<std::vector<LoggedReview>> readLog(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::vector<LoggedReview> log;
-    QTextStream in(&file);
-    in.readLine(); // the header
-    while (!in.atEnd()) {
-        const QStringList fields = in.readLine().split(QLatin1Char(','));
-        if (fields.size() < 4)
-            continue;
-        bool ok[4];
-        LoggedReview r;
-        r.record = fields[0].toInt(&ok[0]);
-        r.time = fields[1].toLongLong(&ok[1]);
-        r.grade = Grade(fields[2].toInt(&ok[2]));
-        r.elapsedDays = fields[3].toInt(&ok[3]);
-        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
-            return std::nullopt;
-        log.push_back(r);
-    }
-    return log;
-}
 
 // The reference optimizer's parameters for a log, from the node script beside the sources.
 std::optional<Weights> referenceWeights(const QString &logPath)

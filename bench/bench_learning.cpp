@@ -62,8 +62,8 @@
 //
 // Usage: bench_learning WORKDIR [--write-logs DIR]   (prints "name: value unit" lines;
 // --write-logs writes the review log of each learner's default and fitted policy to
-// DIR/<learner>-<policy>.csv, header record,time,grade,elapsed_days, one marking a line in marking
-// order, elapsed_days -1 for a question's first marking: the logs a check of the fitting replays)
+// DIR/<learner>-<policy>.csv as learnersim::writeLog writes a log: the logs a check of the fitting
+// replays)
 #include "bankstore.h"
 #include "benchsupport.h"
 #include "layout.h"
@@ -74,6 +74,7 @@
 #include "paper/parameterfit.h"
 #include "paper/reviewplan.h"
 #include "paper/scheduler.h"
+#include "simulatedlearner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -543,17 +544,6 @@ void printFits(const std::string &learner, const FitRecord &f)
     std::printf("\n");
 }
 
-bool writeLog(const QString &path, const std::vector<learning::LoggedReview> &log)
-{
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
-    if (!file)
-        return false;
-    bool ok = std::fputs("record,time,grade,elapsed_days\n", file) >= 0;
-    for (const learning::LoggedReview &r : log)
-        ok = ok && std::fprintf(file, "%d,%lld,%d,%d\n", r.record, (long long)r.time, int(r.grade), r.elapsedDays) > 0;
-    return std::fclose(file) == 0 && ok;
-}
-
 // The in-memory part of the learning core on a bank of 100,000 graded questions: one update after
 // an answer, and the paper and counts of today's study.
 void measureCoreSpeed()
@@ -668,8 +658,8 @@ int main(int argc, char **argv)
         for (std::size_t i = 0; i < kLearners.size(); ++i) {
             const QString learner = QString::fromLatin1(learnerName(kLearners[i]));
             const QDir dir(logDir);
-            mustSucceed(writeLog(dir.filePath(learner + QStringLiteral("-default.csv")), outcomes[i].byDefault.log) &&
-                            writeLog(dir.filePath(learner + QStringLiteral("-fitted.csv")), outcomes[i].fitted.log),
+            mustSucceed(learnersim::writeLog(dir.filePath(learner + QStringLiteral("-default.csv")), outcomes[i].byDefault.log) &&
+                            learnersim::writeLog(dir.filePath(learner + QStringLiteral("-fitted.csv")), outcomes[i].fitted.log),
                         "write the review logs");
         }
     }

@@ -109,7 +109,9 @@ private:
 using RowTaker = std::function<StoreError(sqlite3_value **values)>;
 
 // Hands `columns` of every row of `table` that meets `condition` (SQL of this program, never of
-// the file) to `take`, in record order, through a memory map. Each row is taken inside SQLite as
+// the file) to `take`, through a memory map, in the order of the table's own key (its INTEGER
+// PRIMARY KEY, which a whole scan follows while the table has no other index): record order for
+// the tables keyed by rec, marking order for the review log. Each row is taken inside SQLite as
 // the scan meets it, with one call: far cheaper than asking a statement for each column of each
 // row of a large bank. Returns StoreError::None when every row was taken, the reason `take` gave
 // for the row it refused (the scan ends there), DamagedStructure when the table is not as the

@@ -1,6 +1,8 @@
 #include "simulatedlearner.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTextStream>
 #include <QTimeZone>
 
 #include <cmath>
@@ -76,6 +78,47 @@ std::vector<LoggedReview> simulate(const Weights &truth, int markings, unsigned 
             questions.push_back({});
             mark(int(questions.size()) - 1, true);
         }
+    }
+    return log;
+}
+
+bool writeLog(const QString &path, const std::vector<learning::LoggedReview> &log)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "record,time,grade,elapsed_days\n";
+    for (const learning::LoggedReview &r : log)
+        out << r.record << ',' << r.time << ',' << int(r.grade) << ',' << r.elapsedDays << '\n';
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+std::optional<std::vector<learning::LoggedReview>> readLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::vector<learning::LoggedReview> log;
+    QTextStream in(&file);
+    in.readLine(); // the header
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() != 4)
+            return std::nullopt;
+        bool ok[4];
+        learning::LoggedReview r;
+        r.record = fields[0].toInt(&ok[0]);
+        r.time = fields[1].toLongLong(&ok[1]);
+        r.grade = learning::Grade(fields[2].toInt(&ok[2]));
+        r.elapsedDays = fields[3].toInt(&ok[3]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+            return std::nullopt;
+        log.push_back(r);
     }
     return log;
 }

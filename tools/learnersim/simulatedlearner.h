@@ -3,6 +3,9 @@
 // whose memory follows FSRS-6 with weights of its own studies a bank the default scheduler plans.
 #include "paper/parameterfit.h"
 
+#include <QString>
+
+#include <optional>
 #include <vector>
 
 namespace learnersim {
@@ -18,5 +21,11 @@ std::vector<learning::LoggedReview> simulate(const learning::Weights &truth, int
 // post-lapse stability scaled by the factor, and the growth on a right answer adjusted so that
 // scaled stabilities grow alike.
 learning::Weights scaledLearner(double factor);
+
+// A review log as a file: the header "record,time,grade,elapsed_days", then one marking a line
+// in marking order, grade 1 to 4, elapsed_days -1 for a question's first marking. Reading gives
+// nullopt for a file that cannot be read or a line that is not four whole numbers.
+bool writeLog(const QString &path, const std::vector<learning::LoggedReview> &log);
+std::optional<std::vector<learning::LoggedReview>> readLog(const QString &path);
 
 } // namespace learnersim

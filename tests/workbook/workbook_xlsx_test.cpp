@@ -456,9 +456,10 @@ TEST(ReadAhead, GivesThePartsBytesThenItsEndOrFailure)
         bytes[i] = char(i * 7 + i / 4096);
     QByteArray read;
     for (const qint64 piece : {qint64(1), qint64(4093), qint64(1) << 20, qint64(8) << 20}) {
-        const auto whole = wb::readAhead(wb::memoryStream(bytes.first(piece == 1 ? 100000 : bytes.size())));
+        const QByteArray part = piece == 1 ? bytes.first(100000) : bytes; // a byte at a time takes long
+        const auto whole = wb::readAhead(wb::memoryStream(part));
         EXPECT_EQ(readWhole(*whole, piece, read), wb::PartStatus::Ok);
-        EXPECT_EQ(read, bytes.first(piece == 1 ? 100000 : bytes.size())) << piece;
+        EXPECT_EQ(read, part) << piece;
     }
     // A failure comes after every byte before it, not in their place.
     const auto damaged = wb::readAhead(std::make_unique<FailingPart>(bytes, wb::PartStatus::Damaged));

@@ -43,41 +43,24 @@ std::optional<Row> rowOf(sqlite3_value **v)
 
 bool insertRows(const CurrentBank &bank, const std::vector<Row> &rows)
 {
-    const Statement insert =
+    return storedetail::insertEach(
         bank.prepare("INSERT OR REPLACE INTO tessary_learning(rec, stability, difficulty, due, last_review, "
-                     "reviews, lapses) VALUES(?, ?, ?, ?, ?, ?, ?)");
-    if (!insert.isValid())
-        return false;
-    sqlite3_stmt *s = insert.get();
-    for (const Row &r : rows) {
-        sqlite3_bind_int(s, 1, r.record);
-        sqlite3_bind_double(s, 2, r.stability);
-        sqlite3_bind_double(s, 3, r.difficulty);
-        sqlite3_bind_int64(s, 4, r.due);
-        sqlite3_bind_int64(s, 5, r.lastReview);
-        sqlite3_bind_int(s, 6, r.reviews);
-        sqlite3_bind_int(s, 7, r.lapses);
-        const bool done = sqlite3_step(s) == SQLITE_DONE;
-        insert.reset();
-        if (!done)
-            return false;
-    }
-    return true;
+                     "reviews, lapses) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        rows, [](sqlite3_stmt *s, const Row &r) {
+            sqlite3_bind_int(s, 1, r.record);
+            sqlite3_bind_double(s, 2, r.stability);
+            sqlite3_bind_double(s, 3, r.difficulty);
+            sqlite3_bind_int64(s, 4, r.due);
+            sqlite3_bind_int64(s, 5, r.lastReview);
+            sqlite3_bind_int(s, 6, r.reviews);
+            sqlite3_bind_int(s, 7, r.lapses);
+        });
 }
 
 bool insertStars(const CurrentBank &bank, const std::vector<int> &records)
 {
-    const Statement insert = bank.prepare("INSERT OR IGNORE INTO tessary_stars(rec) VALUES(?)");
-    if (!insert.isValid())
-        return false;
-    for (const int record : records) {
-        sqlite3_bind_int(insert.get(), 1, record);
-        const bool done = sqlite3_step(insert.get()) == SQLITE_DONE;
-        insert.reset();
-        if (!done)
-            return false;
-    }
-    return true;
+    return storedetail::insertEach(bank.prepare("INSERT OR IGNORE INTO tessary_stars(rec) VALUES(?)"), records,
+                                   [](sqlite3_stmt *s, int record) { sqlite3_bind_int(s, 1, record); });
 }
 
 // Deletes one record's row from a table of the learning record, within the caller's step.

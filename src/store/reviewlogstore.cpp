@@ -147,22 +147,13 @@ bool storedetail::appendReviewLog(const CurrentBank &bank, const std::vector<rev
 {
     if (entries.empty())
         return true;
-    const Statement insert =
-        bank.prepare("INSERT INTO tessary_reviewlog(rec, time, grade, elapsed) VALUES(?, ?, ?, ?)");
-    if (!insert.isValid())
-        return false;
-    sqlite3_stmt *s = insert.get();
-    for (const reviewlogstore::Entry &e : entries) {
-        sqlite3_bind_int(s, 1, e.record);
-        sqlite3_bind_int64(s, 2, e.time);
-        sqlite3_bind_int(s, 3, e.grade);
-        sqlite3_bind_int(s, 4, e.elapsed);
-        const bool done = sqlite3_step(s) == SQLITE_DONE;
-        insert.reset();
-        if (!done)
-            return false;
-    }
-    return true;
+    return insertEach(bank.prepare("INSERT INTO tessary_reviewlog(rec, time, grade, elapsed) VALUES(?, ?, ?, ?)"),
+                      entries, [](sqlite3_stmt *s, const reviewlogstore::Entry &e) {
+                          sqlite3_bind_int(s, 1, e.record);
+                          sqlite3_bind_int64(s, 2, e.time);
+                          sqlite3_bind_int(s, 3, e.grade);
+                          sqlite3_bind_int(s, 4, e.elapsed);
+                      });
 }
 
 bool storedetail::removeNewestReviewLogEntry(const CurrentBank &bank, int record)

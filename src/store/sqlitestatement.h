@@ -72,6 +72,23 @@ template <typename Work> bool atomically(sqlite3 *db, Work &&work)
     return atomically(db, std::forward<Work>(work), [] {});
 }
 
+// Runs `insert` once for each of `items`, `bind(statement, item)` setting its values first. False
+// at the first run that fails (or when the statement did not prepare); the caller's step then
+// takes back what went before.
+template <typename Items, typename Bind> bool insertEach(const Statement &insert, const Items &items, Bind bind)
+{
+    if (!insert.isValid())
+        return false;
+    for (const auto &item : items) {
+        bind(insert.get(), item);
+        const bool done = sqlite3_step(insert.get()) == SQLITE_DONE;
+        insert.reset();
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
 // The failure a step that did not finish stands for: a page SQLite finds broken is damage.
 StoreError stepFailure(int rc);
 

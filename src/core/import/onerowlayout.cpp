@@ -1,10 +1,18 @@
 #include "onerowlayout.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QStringView>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <initializer_list>
+#include <memory>
 
 namespace onerow {
 
@@ -480,6 +488,27 @@ QString letterText(int letter)
 }
 
 struct RowDetail {
+    explicit RowDetail(const ColumnMap &map)
+    {
+        for (int column : {map.stem, map.answer, map.type, map.explanation, map.chapter, map.optionsCell})
+            mapped.push_back(column);
+        mapped.insert(mapped.end(), map.options.begin(), map.options.end());
+        mapped.erase(std::remove_if(mapped.begin(), mapped.end(), [](int column) { return column <= 0; }),
+                     mapped.end());
+        std::sort(mapped.begin(), mapped.end());
+        mapped.erase(std::unique(mapped.begin(), mapped.end()), mapped.end());
+        texts.resize(mapped.empty() ? 0 : std::size_t(mapped.back()) + 1);
+    }
+    // Every mapped column of a row, read left to right: a workbook finds a row's next cell at
+    // once that way, where asking in the map's order would search its sheet for most of them.
+    void fetch(const SheetSource &source, int sheet, int row)
+    {
+        for (int column : mapped)
+            texts[std::size_t(column)] = source.text(sheet, row, column);
+    }
+    std::vector<int> mapped; // ascending
+    std::vector<QString> texts; // by column, of the row fetched last
+
     qint64 textBytes = 0;
     bool optionsFromStem = false;
     // The last type cell read and what it said, kept from row to row.
@@ -491,10 +520,11 @@ RowKind readRowDetailed(const SheetSource &source, const SheetLayout &layout, in
                         RowDetail &detail)
 {
     const ColumnMap &map = layout.columns;
+    detail.fetch(source, layout.sheet, row);
     const auto cell = [&](int column) {
         if (column <= 0)
             return QString();
-        QString t = source.text(layout.sheet, row, column);
+        const QString &t = detail.texts[std::size_t(column)];
         detail.textBytes += qint64(t.size()) * qint64(sizeof(QChar));
         return t;
     };
@@ -763,9 +793,125 @@ int trueFalseValue(const QString &answer)
 
 RowKind readRow(const SheetSource &source, const SheetLayout &layout, int row, Question &question)
 {
-    RowDetail detail;
+    RowDetail detail(layout.columns);
     return readRowDetailed(source, layout, row, question, detail);
 }
+
+namespace {
+
+// What the reading's own thread found besides the questions it handed over.
+struct RowsRead {
+    int rowsRead = 0;
+    int notChoiceCount = 0;
+    bool tooLarge = false;
+    bool optionsFromStem = false;
+};
+
+// Questions read on a thread of their own and handed over in order, a batch at a time: the thread
+// that asked for the reading puts them into the preview, a list only it may touch, while the next
+// ones are read. At most a few batches wait, so the questions in between take little memory.
+class QuestionHandover
+{
+public:
+    static constexpr std::size_t kBatchQuestions = 256;
+
+    // Waits for room; false once the taker has left.
+    bool put(std::vector<Question> &&batch)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_batches.size() >= kMostBatchesWaiting && !m_left)
+            m_changed.wait(&m_mutex);
+        if (m_left)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.wakeAll();
+        return true;
+    }
+    void finish()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_finished = true;
+        m_changed.wakeAll();
+    }
+    // The taker stops taking: the reader's next put() returns false.
+    void leave()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_left = true;
+        m_changed.wakeAll();
+    }
+
+    enum class Took { Batch, NothingYet, End };
+    // The next batch, waiting for it at most waitMs.
+    Took take(std::vector<Question> &batch, int waitMs)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_batches.empty() && !m_finished)
+            m_changed.wait(&m_mutex, QDeadlineTimer(waitMs));
+        if (m_batches.empty())
+            return m_finished ? Took::End : Took::NothingYet;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.wakeAll();
+        return Took::Batch;
+    }
+
+    // Sheet rows read so far, for the reading line.
+    std::atomic<int> rowsRead{0};
+
+private:
+    static constexpr std::size_t kMostBatchesWaiting = 16;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::deque<std::vector<Question>> m_batches;
+    bool m_finished = false;
+    bool m_left = false;
+};
+
+// The reading's own thread: every sheet of the choice, row by row, until the text bound.
+RowsRead readQuestions(const SheetSource &source, const LayoutChoice &choice, qint64 maxTextBytes,
+                       QuestionHandover &handover)
+{
+    RowsRead read;
+    qint64 textBytes = 0;
+    std::vector<Question> batch;
+    batch.reserve(QuestionHandover::kBatchQuestions);
+    Question question;
+    for (const SheetLayout &layout : choice.sheets) {
+        const int last = source.lastRow(layout.sheet);
+        RowDetail detail(layout.columns); // its type memo lasts the sheet
+        for (int row = layout.columns.headerRow + 1; row <= last && !read.tooLarge; ++row) {
+            detail.textBytes = 0;
+            detail.optionsFromStem = false;
+            const RowKind kind = readRowDetailed(source, layout, row, question, detail);
+            handover.rowsRead.store(++read.rowsRead, std::memory_order_relaxed);
+            textBytes += detail.textBytes;
+            if (textBytes > maxTextBytes) {
+                read.tooLarge = true;
+                break;
+            }
+            if (kind == RowKind::NotChoice)
+                ++read.notChoiceCount;
+            if (kind != RowKind::Question)
+                continue;
+            read.optionsFromStem = read.optionsFromStem || detail.optionsFromStem;
+            batch.push_back(std::move(question));
+            if (batch.size() == QuestionHandover::kBatchQuestions) {
+                if (!handover.put(std::move(batch)))
+                    return read;
+                batch = {};
+                batch.reserve(QuestionHandover::kBatchQuestions);
+            }
+        }
+        if (read.tooLarge)
+            break;
+    }
+    if (!batch.empty())
+        handover.put(std::move(batch));
+    return read;
+}
+
+} // namespace
 
 Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
                         const std::function<void(int rowsRead)> &letEventsThrough, qint64 maxTextBytes)
@@ -777,38 +923,32 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
     if (letEventsThrough)
         letEventsThrough(0);
 
-    qint64 textBytes = 0;
-    int rowsRead = 0;
-    bool optionsFromStem = false;
     // Two preview rows a question; rows that are no question are few.
     qint64 dataRows = 0;
     for (const SheetLayout &layout : choice.sheets)
         dataRows += std::max(0, source.lastRow(layout.sheet) - layout.columns.headerRow);
     target.reserveRows(int(std::min<qint64>(2 * dataRows, 2 * qint64(kMaxPreviewReserve))));
 
-    Question question;
-    for (const SheetLayout &layout : choice.sheets) {
-        const int last = source.lastRow(layout.sheet);
-        RowDetail detail; // its type memo lasts the sheet
-        for (int row = layout.columns.headerRow + 1; row <= last && !reading.tooLarge; ++row) {
-            if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
-                letEventsThrough(rowsRead);
-                sinceEvents.restart();
-            }
-            detail.textBytes = 0;
-            detail.optionsFromStem = false;
-            const RowKind kind = readRowDetailed(source, layout, row, question, detail);
-            ++rowsRead;
-            textBytes += detail.textBytes;
-            if (textBytes > maxTextBytes) {
-                reading.tooLarge = true;
-                break;
-            }
-            if (kind == RowKind::NotChoice)
-                ++reading.notChoiceCount;
-            if (kind != RowKind::Question)
-                continue;
-            optionsFromStem = optionsFromStem || detail.optionsFromStem;
+    // From here until the thread is done, only the thread asks the source for cells.
+    QuestionHandover handover;
+    RowsRead read;
+    const std::unique_ptr<QThread> reader(QThread::create([&] {
+        read = readQuestions(source, choice, maxTextBytes, handover);
+        handover.finish();
+    }));
+    reader->start();
+    const auto waitForReader = qScopeGuard([&] {
+        handover.leave();
+        reader->wait();
+    });
+
+    std::vector<Question> batch;
+    for (;;) {
+        const int waitMs = int(std::max<qint64>(1, kEventIntervalMs - sinceEvents.elapsed()));
+        const QuestionHandover::Took took = handover.take(batch, letEventsThrough ? waitMs : 1000);
+        if (took == QuestionHandover::Took::End)
+            break;
+        for (const Question &question : batch) {
             const int stemRow = target.insertRow();
             target.setCellText(stemRow, previewcolumn::text, question.stem);
             target.setCellText(stemRow, previewcolumn::answer, question.answer);
@@ -820,11 +960,18 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
             target.setCellText(optionsRow, previewcolumn::text, question.options);
             ++reading.questionCount;
         }
-        if (reading.tooLarge)
-            break;
+        batch.clear();
+        if (letEventsThrough && sinceEvents.elapsed() >= kEventIntervalMs) {
+            letEventsThrough(handover.rowsRead.load(std::memory_order_relaxed));
+            sinceEvents.restart();
+        }
     }
+    reader->wait();
 
-    reading.rowsRead = rowsRead;
+    reading.rowsRead = read.rowsRead;
+    reading.notChoiceCount = read.notChoiceCount;
+    reading.tooLarge = read.tooLarge;
+    const bool optionsFromStem = read.optionsFromStem;
 
     // What was mapped, over every sheet read.
     int firstLetter = kOptionColumns;

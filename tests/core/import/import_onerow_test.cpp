@@ -401,6 +401,39 @@ TEST(OneRowLayout, TheTextBoundStopsTheReading)
     EXPECT_EQ(target.rows.size(), 2 * reading.questionCount);
 }
 
+TEST(OneRowLayout, ALongReadingKeepsItsRowsInOrder)
+{
+    // Far more questions than are handed over at once, on two sheets.
+    const QStringList header{u"题干"_s, u"A"_s, u"B"_s, u"答案"_s};
+    QList<QStringList> first{header}, second{header};
+    for (int i = 1; i <= 5000; ++i)
+        (i <= 3000 ? first : second).append({u"问"_s + QString::number(i), u"甲"_s, u"乙"_s, i % 2 ? u"A"_s : u"B"_s});
+    const Tables source({{u"一"_s, first}, {u"二"_s, second}});
+    const LayoutChoice choice = chooseLayout(source);
+    ASSERT_EQ(choice.sheets.size(), 2u);
+
+    PreviewRows target;
+    QList<int> progress;
+    const Reading reading = readPreviewRows(source, choice, target, [&progress](int rowsRead) { progress.append(rowsRead); });
+    EXPECT_EQ(reading.questionCount, 5000);
+    EXPECT_EQ(reading.rowsRead, 5000);
+    ASSERT_EQ(target.rows.size(), 10000);
+    for (int i = 1; i <= 5000; ++i) {
+        const QList<QStringList> rows{{u"问"_s + QString::number(i), i % 2 ? u"A"_s : u"B"_s}, {u"A．甲\nB．乙"_s, QString()}};
+        ASSERT_EQ(target.rows.mid(2 * (i - 1), 2), rows) << "question " << i;
+    }
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.back(), 5000);
+
+    // Stopped by the text bound part-way: what was given is the start of the same rows.
+    PreviewRows part;
+    const Reading stopped = readPreviewRows(source, choice, part, {}, 40000);
+    EXPECT_TRUE(stopped.tooLarge);
+    EXPECT_GT(stopped.questionCount, 256);
+    EXPECT_LT(stopped.questionCount, 5000);
+    EXPECT_EQ(part.rows, target.rows.first(2 * stopped.questionCount));
+}
+
 TEST(OneRowLayout, AMillionEmptyLookingRowsReadAsNoQuestions)
 {
     // A header, then rows whose every cell is spaces: read through in bounded time, nothing kept.

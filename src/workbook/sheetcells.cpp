@@ -69,6 +69,19 @@ void SheetCells::expectSharedBytes(qint64 partBytes)
         m_shared.reserve(qsizetype(std::min(partBytes, kMostAhead)));
 }
 
+void SheetCells::expectSheetBytes(qint64 partBytes)
+{
+    // The shortest markup a cell with a value has ("<c r="A1"><v>1</v></c>") is some twenty bytes.
+    constexpr qint64 kLeastCellBytes = 24;
+    constexpr qint64 kMostCellsAhead = qint64(1) << 21;
+    if (m_sheets.empty() || partBytes <= 0)
+        return;
+    const qint64 room = std::min({partBytes / kLeastCellBytes, kMostCellsAhead, qint64(kMaxCells - m_cellCount)});
+    std::vector<Cell> &cells = m_sheets.back().cells;
+    if (room > 0 && cells.empty())
+        cells.reserve(std::size_t(room));
+}
+
 SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
 {
     if (index >= kOwnBit || index >= m_sharedStrings.size())

@@ -67,6 +67,9 @@ public:
     // Makes room for the shared strings' bytes of a part this large (its markup included), once
     // rather than by growing, which copies the store each time; finish() gives back what is unused.
     void expectSharedBytes(qint64 partBytes);
+    // Makes room for the cells of the current sheet, whose part is this large, once rather than by
+    // growing; a part that claims more than it holds only sets aside room no cell touches.
+    void expectSheetBytes(qint64 partBytes);
     // What a cell holding shared string `index` is set to (empty when the table has no such string).
     Slice sharedCell(std::size_t index) const;
     // Appends text to the own-text store and returns its slice. Past kMaxOwnBytes nothing more is

@@ -969,6 +969,7 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
         std::unique_ptr<PartStream> sheetStream;
         status = openForScanning(parts, sheets[i].rel->target, sheetStream);
         if (status == PartStatus::Ok) {
+            cells.expectSheetBytes(sheetStream->statedSize());
             SheetReader reader(cells, xfKinds, xfFormats, info.date1904);
             status = reader.read(*sheetStream);
         }

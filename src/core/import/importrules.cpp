@@ -172,6 +172,7 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     if (!kept.read(store))
         return reason();
     std::vector<notesstore::Note> notes;
+    notes.reserve(questions.size());
     bool ok = store.clearRecords();
     for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
         ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&

@@ -204,6 +204,9 @@ bool importApart(const std::string &runDir, const std::string &workbook, int cou
 {
     const std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --once '" + workbook + "' " +
                                 std::to_string(count) + " '" + runDir + "'";
+    // What earlier runs and the workbooks' writing left for the disk is written out first: an
+    // import's commit would otherwise wait for it too, and time the runs before it.
+    sync();
     FILE *child = popen(command.c_str(), "r");
     if (!child)
         return false;

@@ -99,20 +99,20 @@ public:
 
     // Writes the record of the questions now numbered 1..n that match a kept one (the same texts
     // twice take the kept ones in their old order) and drops the rest.
-    bool write(BankStore &store, const std::vector<ImportedQuestion> &questions)
+    bool write(BankStore &store, const QuestionSource &questions)
     {
         std::vector<learningstore::Row> rows;
         std::vector<int> stars;
         std::unordered_map<int, int> renumbered; // old record -> new
         if (!m_byTexts.isEmpty()) {
-            for (std::size_t i = 0; i < questions.size(); ++i) {
-                const ImportedQuestion &q = questions[i];
+            for (int i = 0; i < questions.size(); ++i) {
+                const ImportedQuestion q = questions.at(i);
                 const auto it = m_byTexts.find(questionKey(q.stem, q.options, q.answer));
                 if (it == m_byTexts.end() || it->empty())
                     continue;
                 const Kept kept = it->front();
                 it->pop_front();
-                const int record = int(i) + 1;
+                const int record = i + 1;
                 renumbered[kept.record] = record;
                 if (kept.row) {
                     rows.push_back(*kept.row);
@@ -157,7 +157,7 @@ private:
 // Replaces the current bank's records with the questions in one transaction, keeping the
 // learning record of the questions that come back unchanged. Empty text when done; otherwise the
 // store's reason, and the bank keeps its earlier records.
-QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &questions)
+QString replaceRecords(BankStore &store, const QuestionSource &questions)
 {
     // The store's reason names the cause where the system told one ("磁盘空间不足").
     const auto reason = [&store] {
@@ -172,18 +172,19 @@ QString replaceRecords(BankStore &store, const std::vector<ImportedQuestion> &qu
     if (!kept.read(store))
         return reason();
     std::vector<notesstore::Note> notes;
-    notes.reserve(questions.size());
+    notes.reserve(std::size_t(questions.size()));
     bool ok = store.clearRecords();
-    for (auto q = questions.begin(); ok && q != questions.end(); ++q) {
-        ok = store.addBlankRecord() && store.writeField(kId, q->id) && store.writeField(kStem, q->stem) &&
-             store.writeField(kOptions, q->options) && store.writeField(kAnswer, q->answer);
-        if (ok && !(notesstore::fits(q->explanation) && notesstore::fits(q->chapter)))
+    for (int i = 0; ok && i < questions.size(); ++i) {
+        const ImportedQuestion q = questions.at(i);
+        ok = store.addBlankRecord() && store.writeField(kId, q.id) && store.writeField(kStem, q.stem) &&
+             store.writeField(kOptions, q.options) && store.writeField(kAnswer, q.answer);
+        if (ok && !(notesstore::fits(q.explanation) && notesstore::fits(q.chapter)))
             ok = store.failedRead(StoreError::TextTooLong);
         // The store keeps texts whole up to its bound and refuses longer ones: say which question.
         if (!ok && store.lastError() == StoreError::TextTooLong)
-            return u"第" + QString::number(q->id) + u"题：" + store.lastErrorText();
-        if (!q->explanation.isEmpty() || !q->chapter.isEmpty())
-            notes.push_back({store.currentRecord(), q->explanation, q->chapter});
+            return u"第" + QString::number(q.id) + u"题：" + store.lastErrorText();
+        if (!q.explanation.isEmpty() || !q.chapter.isEmpty())
+            notes.push_back({store.currentRecord(), q.explanation, q.chapter});
     }
     ok = ok && kept.write(store, questions) && notesstore::replaceAll(store, notes);
     if (!ok)
@@ -291,17 +292,23 @@ QString importTargetPath(const QString &runDir, const QString &user, const QStri
     return layout::bankPath(runDir, user, bankName);
 }
 
+QuestionSource previewQuestions(int rowCount, PreviewCell cell)
+{
+    return QuestionSource(std::max(rowCount, 0) / 2, [cell = std::move(cell)](int index) {
+        const int stemRow = 2 * index;
+        return ImportedQuestion{qint32(index + 1), cell(stemRow, previewcolumn::text), cell(stemRow + 1, previewcolumn::text),
+                                cell(stemRow, previewcolumn::answer), cell(stemRow, previewcolumn::explanation),
+                                cell(stemRow, previewcolumn::chapter)};
+    });
+}
+
 std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell)
 {
-    const int n = std::max(rowCount, 0) / 2;
+    const QuestionSource source = previewQuestions(rowCount, cell);
     std::vector<ImportedQuestion> questions;
-    questions.reserve(std::size_t(n));
-    for (int i = 1; i <= n; ++i) {
-        const int stemRow = 2 * i - 2;
-        questions.push_back({qint32(i), cell(stemRow, previewcolumn::text), cell(stemRow + 1, previewcolumn::text),
-                             cell(stemRow, previewcolumn::answer), cell(stemRow, previewcolumn::explanation),
-                             cell(stemRow, previewcolumn::chapter)});
-    }
+    questions.reserve(std::size_t(source.size()));
+    for (int i = 0; i < source.size(); ++i)
+        questions.push_back(source.at(i));
     return questions;
 }
 
@@ -312,7 +319,7 @@ QString reimportQuestion(const QString &bankName)
 }
 
 ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
-                              const std::vector<ImportedQuestion> &questions)
+                              const QuestionSource &questions)
 {
     ImportOutcome outcome;
     if (questions.empty()) {

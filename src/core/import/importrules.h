@@ -33,9 +33,31 @@ struct ImportedQuestion {
 // The text of a preview cell by 0-based row and column.
 using PreviewCell = std::function<QString(int row, int column)>;
 
+// The questions an import writes, numbered from 1 in their order: a list, or the preview's rows
+// paired each time a question is asked for, so that importing a large preview needs no copy of it.
+class QuestionSource
+{
+public:
+    QuestionSource() = default;
+    // A list, which must outlive the source (as it does when passed straight to importQuestions).
+    QuestionSource(const std::vector<ImportedQuestion> &list) : m_count(int(list.size())), m_list(&list) {}
+    QuestionSource(int count, std::function<ImportedQuestion(int index)> at) : m_count(count), m_at(std::move(at)) {}
+    int size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    // Question index + 1, 0 <= index < size().
+    ImportedQuestion at(int index) const { return m_list ? (*m_list)[std::size_t(index)] : m_at(index); }
+
+private:
+    int m_count = 0;
+    const std::vector<ImportedQuestion> *m_list = nullptr;
+    std::function<ImportedQuestion(int index)> m_at;
+};
+
 // Pairs the preview rows in list order: question i (from 1) takes its stem, answer, explanation
 // and chapter from row 2i-2 (previewcolumn) and its options from column 0 of row 2i-1. A last row
-// without a partner is dropped.
+// without a partner is dropped. The cells are read when a question is asked for.
+QuestionSource previewQuestions(int rowCount, PreviewCell cell);
+// The same questions as a list.
 std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell);
 
 // A preview row that would make an unsound question, and why (one or more reasons joined by "；").
@@ -90,6 +112,6 @@ inline constexpr char16_t kImported[] = u"OK";
 // question's explanation and chapter are the workbook's, written with the records. Afterwards
 // the target bank, when it could be opened, is open and the current bank.
 ImportOutcome importQuestions(BankStore &store, const QString &runDir, const QString &user, const QString &bankName,
-                              const std::vector<ImportedQuestion> &questions);
+                              const QuestionSource &questions);
 
 } // namespace importrules

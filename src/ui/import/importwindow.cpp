@@ -259,7 +259,7 @@ void ImportWindow::importPreview()
 {
     if (m_reading || refuseWhileExamRuns())
         return;
-    const auto questions = importrules::pairPreviewRows(
+    const importrules::QuestionSource questions = importrules::previewQuestions(
         m_preview->rowCount(), [this](int row, int column) { return previewCell(row, column); });
     const AppState &state = m_context.state;
     if (!questions.empty() &&

@@ -321,7 +321,7 @@ TEST_F(ImportRulesTest, TextsAreKeptWholeAndATextBeyondTheBoundKeepsTheOldBank)
     const QString stem = QString(300, u'题');
     const QString options = QString(400, u'x');
     const ImportOutcome out = importQuestions(store, runDir(), QString(), QStringLiteral("long"),
-                                              {{1, stem, options, QStringLiteral("ABCDEFG")}});
+                                              std::vector<ImportedQuestion>{{1, stem, options, QStringLiteral("ABCDEFG")}});
     EXPECT_EQ(out.messages, QStringList{QStringLiteral("OK")});
     const auto got = records(store, out.targetPath);
     ASSERT_EQ(got.size(), 1);

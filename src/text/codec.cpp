@@ -102,4 +102,13 @@ QString keptUtf8Text(QByteArrayView utf8)
     return QString(buffer.constData(), end - buffer.constData());
 }
 
+void utf8TextInto(QByteArrayView utf8, QString &into)
+{
+    // A byte never makes more than one UTF-16 unit (a four-byte character makes two).
+    into.resize(utf8.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar *begin = into.data();
+    into.resize(decoder.appendToBuffer(begin, utf8) - begin);
+}
+
 } // namespace text

@@ -31,6 +31,9 @@ private:
 // every byte, three times what a Chinese text needs, and a text that is kept (the cells of a
 // workbook of a hundred thousand questions, shown in the import preview) would keep that room.
 QString keptUtf8Text(QByteArrayView utf8);
+// The same text decoded into `into`, whose room is reused when it has enough and holds no other
+// text's: for texts read one after another and dropped, such as a row's cells being looked at.
+void utf8TextInto(QByteArrayView utf8, QString &into);
 
 // The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
 // into a wide-character name on Windows themselves; the ANSI code page of the toolkit's own

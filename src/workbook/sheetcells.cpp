@@ -251,7 +251,7 @@ std::string_view SheetCells::utf8(Slice s) const
     return std::string_view(store.constData() + pos, s.len);
 }
 
-QString SheetCells::cellText(const Cell &cell) const
+QString SheetCells::sharedText(const Cell &cell) const
 {
     const Slice slice = cell.text;
     if (slice.len != 0 && !(slice.pos & kOwnBit) && slice.pos < m_sharedStrings.size()) {
@@ -261,16 +261,25 @@ QString SheetCells::cellText(const Cell &cell) const
             return text < m_sharedTexts.size() ? m_sharedTexts[text] : QString();
         }
     }
+    const std::uint32_t index = slice.pos;
+    if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
+        return QString();
     const std::string_view s = utf8(slice);
     if (s.empty())
         return QString();
-    const std::uint32_t index = slice.pos;
-    if ((index & kOwnBit) || index >= m_sharedUses.size() || m_sharedUses[index] < 2)
-        return text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size())));
     auto cached = m_sharedText.constFind(index);
     if (cached == m_sharedText.constEnd())
         cached = m_sharedText.insert(index, text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size()))));
     return *cached;
+}
+
+QString SheetCells::cellText(const Cell &cell) const
+{
+    const QString shared = sharedText(cell);
+    if (!shared.isNull())
+        return shared;
+    const std::string_view s = utf8(cell.text);
+    return s.empty() ? QString() : text::keptUtf8Text(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
 QString SheetCells::text(int row, int column) const
@@ -304,26 +313,41 @@ QString SheetCells::sheetText(int sheet, int row, int column) const
     return cell ? cellText(*cell) : QString();
 }
 
+QString SheetCells::shownNumber(const Cell &cell) const
+{
+    if (!(cell.key & kNumberBit))
+        return QString();
+    const std::size_t at = (cell.text.pos & ~kOwnBit) + cell.text.len;
+    double value = 0;
+    std::uint16_t format = 0;
+    if (at + sizeof value + sizeof format > std::size_t(m_own.size()))
+        return QString();
+    std::memcpy(&value, m_own.constData() + at, sizeof value);
+    std::memcpy(&format, m_own.constData() + at + sizeof value, sizeof format);
+    return format < m_formats.size() ? formatNumber(value, m_formats[format], m_date1904) : QString();
+}
+
 QString SheetCells::shownText(int sheet, int row, int column) const
 {
     const Cell *cell = find(sheet, row, column);
     if (!cell)
         return QString();
-    if (cell->key & kNumberBit) {
-        const std::size_t at = (cell->text.pos & ~kOwnBit) + cell->text.len;
-        double value = 0;
-        std::uint16_t format = 0;
-        if (at + sizeof value + sizeof format <= std::size_t(m_own.size())) {
-            std::memcpy(&value, m_own.constData() + at, sizeof value);
-            std::memcpy(&format, m_own.constData() + at + sizeof value, sizeof format);
-            if (format < m_formats.size()) {
-                const QString shown = formatNumber(value, m_formats[format], m_date1904);
-                if (!shown.isNull())
-                    return shown;
-            }
-        }
+    const QString shown = shownNumber(*cell);
+    return shown.isNull() ? cellText(*cell) : shown;
+}
+
+void SheetCells::shownTextInto(int sheet, int row, int column, QString &into) const
+{
+    const Cell *cell = find(sheet, row, column);
+    QString shown = cell ? shownNumber(*cell) : QString();
+    if (cell && shown.isNull())
+        shown = sharedText(*cell);
+    if (!shown.isNull()) {
+        into = shown;
+        return;
     }
-    return cellText(*cell);
+    const std::string_view s = cell ? utf8(cell->text) : std::string_view();
+    text::utf8TextInto(QByteArrayView(s.data(), qsizetype(s.size())), into);
 }
 
 void SheetCells::clear()

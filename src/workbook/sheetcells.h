@@ -117,6 +117,8 @@ public:
     QString sheetText(int sheet, int row, int column) const;
     // A cell's text with a number shown through its format (see formatNumber).
     QString shownText(int sheet, int row, int column) const;
+    // The same into `into`, reusing its room (see text::utf8TextInto).
+    void shownTextInto(int sheet, int row, int column, QString &into) const;
 
     void clear();
 
@@ -143,6 +145,11 @@ private:
     static void finishSheet(Sheet &sheet);
     const Cell *find(int sheet, int row, int column) const;
     QString cellText(const Cell &cell) const;
+    // A cell's text where it is handed out shared: a long string kept as text, or one that
+    // several cells use. Null where the cell's bytes are its only copy.
+    QString sharedText(const Cell &cell) const;
+    // A number's text through its format; null for any other cell or a format that shows none.
+    QString shownNumber(const Cell &cell) const;
     // The UTF-8 of a cell kept as bytes (own text, or a shared string of the byte store); empty
     // for a cell whose shared string is kept as text.
     std::string_view utf8(Slice s) const;

@@ -211,3 +211,11 @@ QString Workbook::shownText(int sheet, int row, int column) const
 {
     return d->open ? d->cells.shownText(sheet, row, column) : QString();
 }
+
+void Workbook::shownTextInto(int sheet, int row, int column, QString &into) const
+{
+    if (d->open)
+        d->cells.shownTextInto(sheet, row, column, into);
+    else
+        into.resize(0);
+}

@@ -60,6 +60,8 @@ public:
     // number through its number format ("30%", "2019年1月1日", "1,234.50", "0.50"), anything else
     // as cell() reads it. Empty for an empty cell or anything out of range.
     QString shownText(int sheet, int row, int column) const;
+    // The same into `into`, reusing its room for texts that are looked at and dropped.
+    void shownTextInto(int sheet, int row, int column, QString &into) const;
 
 private:
     struct Data;

@@ -41,6 +41,9 @@ TEST(WorkbookSheets, EveryWorksheetIsReadWithItsNameAndShownTexts)
     worksheet_write_number(single, 1, 5, 2.5, nullptr);
     worksheet_write_string(single, 1, 70, "第七十一列不读", nullptr);
     worksheet_write_string(judge, 2, 1, "对", nullptr);
+    worksheet_write_string(judge, 3, 1, "对", nullptr);
+    const QByteArray longText = QString(40, u'长').toUtf8();
+    worksheet_write_string(judge, 3, 0, longText.constData(), nullptr);
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
     Workbook w;
@@ -51,7 +54,7 @@ TEST(WorkbookSheets, EveryWorksheetIsReadWithItsNameAndShownTexts)
     EXPECT_EQ(w.sheetName(2), u"判断题"_s);
     EXPECT_EQ(w.sheetLastRow(1), 2);
     EXPECT_EQ(w.sheetLastColumn(1), 12);
-    EXPECT_EQ(w.sheetLastRow(2), 3);
+    EXPECT_EQ(w.sheetLastRow(2), 4);
     EXPECT_EQ(w.sheetLastColumn(2), 2);
     EXPECT_EQ(w.shownText(1, 1, 12), u"第十二列"_s);
     EXPECT_EQ(w.shownText(1, 2, 3), u"30%"_s);
@@ -61,6 +64,21 @@ TEST(WorkbookSheets, EveryWorksheetIsReadWithItsNameAndShownTexts)
     EXPECT_EQ(w.shownText(2, 3, 2), u"对"_s);
     for (auto [sheet, row, column] : {std::tuple{3, 1, 1}, {-1, 1, 1}, {1, 0, 1}, {1, 2, 71}, {1, 2, 0}})
         EXPECT_TRUE(w.shownText(sheet, row, column).isEmpty()) << sheet << ' ' << row << ' ' << column;
+    EXPECT_EQ(w.shownText(2, 4, 1), QString(40, u'长'));
+    // Read into one buffer cell after cell, every cell gives the same text; a copy taken of the
+    // buffer keeps its own.
+    QString buffer;
+    for (int sheet = -1; sheet <= 3; ++sheet) {
+        for (int row = 0; row <= 4; ++row) {
+            for (int column : {0, 1, 2, 3, 4, 5, 6, 12, 71}) {
+                const QString before = buffer;
+                const QString copy = buffer;
+                w.shownTextInto(sheet, row, column, buffer);
+                EXPECT_EQ(buffer, w.shownText(sheet, row, column)) << sheet << ' ' << row << ' ' << column;
+                EXPECT_EQ(copy, before);
+            }
+        }
+    }
     // The fixed layout still reads columns A and B of the first sheet only.
     EXPECT_EQ(w.cell(1, 1), u"请按表头填写"_s);
     EXPECT_EQ(w.lastRow(), 1);

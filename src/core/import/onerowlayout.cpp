@@ -490,24 +490,40 @@ QString letterText(int letter)
 struct RowDetail {
     explicit RowDetail(const ColumnMap &map)
     {
-        for (int column : {map.stem, map.answer, map.type, map.explanation, map.chapter, map.optionsCell})
+        // A question keeps its stem, explanation and chapter as read; the other cells are only
+        // looked at, and the texts made of them are new ones.
+        const int keptColumns[] = {map.stem, map.explanation, map.chapter};
+        for (int column : keptColumns)
+            mapped.push_back(column);
+        for (int column : {map.answer, map.type, map.optionsCell})
             mapped.push_back(column);
         mapped.insert(mapped.end(), map.options.begin(), map.options.end());
         mapped.erase(std::remove_if(mapped.begin(), mapped.end(), [](int column) { return column <= 0; }),
                      mapped.end());
         std::sort(mapped.begin(), mapped.end());
         mapped.erase(std::unique(mapped.begin(), mapped.end()), mapped.end());
-        texts.resize(mapped.empty() ? 0 : std::size_t(mapped.back()) + 1);
+        const std::size_t columns = mapped.empty() ? 0 : std::size_t(mapped.back()) + 1;
+        texts.resize(columns);
+        kept.assign(columns, false);
+        for (int column : keptColumns)
+            if (column > 0)
+                kept[std::size_t(column)] = true;
     }
     // Every mapped column of a row, read left to right: a workbook finds a row's next cell at
-    // once that way, where asking in the map's order would search its sheet for most of them.
+    // once that way, where asking in the map's order would search its sheet for most of them. A
+    // cell only looked at is read into the room the same column's cell took in the row before.
     void fetch(const SheetSource &source, int sheet, int row)
     {
-        for (int column : mapped)
-            texts[std::size_t(column)] = source.text(sheet, row, column);
+        for (int column : mapped) {
+            if (kept[std::size_t(column)])
+                texts[std::size_t(column)] = source.text(sheet, row, column);
+            else
+                source.textInto(sheet, row, column, texts[std::size_t(column)]);
+        }
     }
     std::vector<int> mapped; // ascending
     std::vector<QString> texts; // by column, of the row fetched last
+    std::vector<bool> kept;     // by column: its text may be kept by the question
 
     qint64 textBytes = 0;
     bool optionsFromStem = false;

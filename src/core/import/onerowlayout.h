@@ -27,6 +27,8 @@ public:
     virtual int lastColumn(int sheet) const = 0; // 0 when the sheet is empty
     // The text as the spreadsheet shows it; sheet 0-based, row and column 1-based.
     virtual QString text(int sheet, int row, int column) const = 0;
+    // The same into `into`, which may reuse its room: for a text that is looked at and dropped.
+    virtual void textInto(int sheet, int row, int column, QString &into) const { into = text(sheet, row, column); }
 };
 
 // A workbook as a source of shown texts.
@@ -39,6 +41,10 @@ public:
     int lastRow(int sheet) const override { return m_workbook.sheetLastRow(sheet); }
     int lastColumn(int sheet) const override { return m_workbook.sheetLastColumn(sheet); }
     QString text(int sheet, int row, int column) const override { return m_workbook.shownText(sheet, row, column); }
+    void textInto(int sheet, int row, int column, QString &into) const override
+    {
+        m_workbook.shownTextInto(sheet, row, column, into);
+    }
 
 private:
     const Workbook &m_workbook;

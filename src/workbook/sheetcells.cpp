@@ -84,9 +84,45 @@ void SheetCells::expectSheetBytes(qint64 partBytes)
 
 SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
 {
-    if (index >= kOwnBit || index >= m_sharedStrings.size())
+    if (index >= kOwnBit)
+        return {};
+    // Not yet known: any length but 0 keeps the cell until its string is.
+    if (m_sharedDeferred)
+        return {std::uint32_t(index), 1};
+    if (index >= m_sharedStrings.size())
         return {};
     return {std::uint32_t(index), m_sharedStrings[index].len};
+}
+
+void SheetCells::resolveSharedCells()
+{
+    if (!m_sharedDeferred)
+        return;
+    m_sharedDeferred = false;
+    if (m_sharedUses.size() < m_sharedStrings.size())
+        m_sharedUses.resize(m_sharedStrings.size());
+    m_cellCount = 0;
+    for (Sheet &sheet : m_sheets) {
+        bool emptied = false;
+        for (Cell &cell : sheet.cells) {
+            Slice &text = cell.text;
+            if ((text.pos & kOwnBit) || text.empty())
+                continue; // own text, or an empty cell set to clear an earlier one
+            text = sharedCell(text.pos);
+            if (text.empty()) {
+                emptied = true;
+            } else if (std::uint8_t &uses = m_sharedUses[text.pos]; uses < 2) {
+                ++uses;
+            }
+        }
+        // In order, an empty cell clears nothing; out of order, putting the cells in order does.
+        if (emptied && sheet.ordered)
+            sheet.cells.erase(std::remove_if(sheet.cells.begin(), sheet.cells.end(),
+                                             [](const Cell &c) { return c.text.empty(); }),
+                              sheet.cells.end());
+        finishSheet(sheet);
+        m_cellCount += sheet.cells.size();
+    }
 }
 
 std::uint16_t SheetCells::addFormat(std::string_view code)
@@ -184,7 +220,7 @@ void SheetCells::set(int row, int column, Slice text)
 {
     if (row < 1 || row > kMaxSheetRow || column < 1 || column > kMaxReadColumn)
         return;
-    if (!text.empty() && !(text.pos & kOwnBit) && text.pos < m_sharedStrings.size()) {
+    if (!m_sharedDeferred && !text.empty() && !(text.pos & kOwnBit) && text.pos < m_sharedStrings.size()) {
         if (m_sharedUses.size() < m_sharedStrings.size())
             m_sharedUses.resize(m_sharedStrings.size());
         std::uint8_t &uses = m_sharedUses[text.pos];

@@ -72,6 +72,13 @@ public:
     void expectSheetBytes(qint64 partBytes);
     // What a cell holding shared string `index` is set to (empty when the table has no such string).
     Slice sharedCell(std::size_t index) const;
+    // For reading the worksheets while the shared strings are still being read, on another
+    // thread: from deferSharedCells() on, a cell set to a shared string keeps only its number,
+    // and the worksheets' reading touches nothing the shared strings' reading does (and the other
+    // way round). resolveSharedCells(), once both are done, gives the cells their strings; a
+    // cell whose string is empty or missing then reads as empty, as it would have from the start.
+    void deferSharedCells() { m_sharedDeferred = true; }
+    void resolveSharedCells();
     // Appends text to the own-text store and returns its slice. Past kMaxOwnBytes nothing more is
     // kept and overflowed() turns true: a hostile sheet could otherwise repeat a cell without end.
     Slice addOwn(std::string_view utf8);
@@ -165,6 +172,7 @@ private:
     qint64 m_sharedTextBytes = 0;
     bool m_overflowed = false;
     bool m_date1904 = false;
+    bool m_sharedDeferred = false;
     QByteArray m_shared;
     QByteArray m_own;
     std::vector<Slice> m_sharedStrings;

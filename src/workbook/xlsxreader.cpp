@@ -15,7 +15,11 @@
 #include <unistd.h>
 #endif
 
+#include <QMutex>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -643,6 +647,9 @@ PartStatus SheetReader::read(PartStream &in)
 
 // ---- zip access ----------------------------------------------------------------------------
 
+// One archive, read by two threads at most: every call into it is made under one lock, as the
+// archive keeps one position in its file. The inflating happens under the lock too, so the parts
+// read side by side share one inflating; the scanning of what comes out does not wait.
 class ZipParts : public PartSource
 {
 public:
@@ -658,12 +665,15 @@ public:
     }
     ~ZipParts() override { zip_discard(m_zip); }
 
+    void abandon() override { m_abandoned.store(true, std::memory_order_relaxed); }
+
     PartStatus open(const std::string &name, std::unique_ptr<PartStream> &stream) override
     {
         stream.reset();
         const auto it = m_index.find(name);
         if (it == m_index.end())
             return PartStatus::Missing;
+        const QMutexLocker lock(&m_mutex);
         zip_stat_t st;
         zip_stat_init(&st);
         qint64 stated = -1;
@@ -690,11 +700,18 @@ private:
     {
     public:
         ZipStream(ZipParts &parts, zip_file_t *file, qint64 stated) : m_parts(parts), m_file(file), m_stated(stated) {}
-        ~ZipStream() override { zip_fclose(m_file); }
+        ~ZipStream() override
+        {
+            const QMutexLocker lock(&m_parts.m_mutex);
+            zip_fclose(m_file);
+        }
         qint64 statedSize() const override { return m_stated; }
         PartStatus read(char *to, qint64 max, qint64 &got) override
         {
             got = 0;
+            if (m_parts.m_abandoned.load(std::memory_order_relaxed))
+                return PartStatus::Damaged;
+            const QMutexLocker lock(&m_parts.m_mutex);
             const zip_int64_t n = zip_fread(m_file, to, zip_uint64_t(max));
             if (n < 0)
                 return PartStatus::Damaged; // inflate or checksum error
@@ -715,8 +732,10 @@ private:
 
     zip_t *m_zip;
     const PackageLimits m_limits;
-    std::unordered_map<std::string, zip_uint64_t> m_index;
+    std::unordered_map<std::string, zip_uint64_t> m_index; // not changed after construction
+    QMutex m_mutex;                                        // the archive, and m_total
     qint64 m_total = 0;
+    std::atomic<bool> m_abandoned{false};
 };
 
 class MemoryStream : public PartStream
@@ -954,35 +973,59 @@ WorkbookError readPackage(PartSource &parts, SheetCells &cells)
     xml = QByteArray();
     cells.setDate1904(info.date1904);
 
+    // The worksheets in order. The first one is the one a fixed layout reads: it must be whole. A
+    // later one that is missing or damaged reads as empty; a limit passed or a password stops the
+    // reading.
+    const auto readSheets = [&]() -> WorkbookError {
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            if (!cells.addSheet(QString::fromUtf8(sheets[i].name->data(), qsizetype(sheets[i].name->size()))))
+                return WorkbookError::TooLarge;
+            std::unique_ptr<PartStream> sheetStream;
+            PartStatus sheetStatus = openForScanning(parts, sheets[i].rel->target, sheetStream);
+            if (sheetStatus == PartStatus::Ok) {
+                cells.expectSheetBytes(sheetStream->statedSize());
+                SheetReader reader(cells, xfKinds, xfFormats, info.date1904);
+                sheetStatus = reader.read(*sheetStream);
+            }
+            if (cells.overflowed())
+                return WorkbookError::TooLarge;
+            if (sheetStatus == PartStatus::Ok)
+                continue;
+            if (i == 0 || sheetStatus == PartStatus::TooLarge || sheetStatus == PartStatus::Encrypted)
+                return toError(sheetStatus);
+            cells.clearCurrentSheet();
+        }
+        return WorkbookError::None;
+    };
+
+    std::unique_ptr<PartStream> sharedStream;
     if (const Relationship *shared = findByType(rels, "/sharedStrings")) {
-        std::unique_ptr<PartStream> sharedStream;
         status = openForScanning(parts, shared->target, sharedStream);
-        if (status == PartStatus::Ok)
-            status = readSharedStrings(*sharedStream, cells);
         if (status != PartStatus::Ok && status != PartStatus::Missing)
             return toError(status);
     }
-
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (!cells.addSheet(QString::fromUtf8(sheets[i].name->data(), qsizetype(sheets[i].name->size()))))
-            return WorkbookError::TooLarge;
-        std::unique_ptr<PartStream> sheetStream;
-        status = openForScanning(parts, sheets[i].rel->target, sheetStream);
-        if (status == PartStatus::Ok) {
-            cells.expectSheetBytes(sheetStream->statedSize());
-            SheetReader reader(cells, xfKinds, xfFormats, info.date1904);
-            status = reader.read(*sheetStream);
-        }
-        if (cells.overflowed())
-            return WorkbookError::TooLarge;
-        if (status == PartStatus::Ok)
-            continue;
-        // The first worksheet is the one a fixed layout reads: it must be whole. A later one that
-        // is missing or damaged reads as empty; a limit passed or a password stops the reading.
-        if (i == 0 || status == PartStatus::TooLarge || status == PartStatus::Encrypted)
+    WorkbookError sheetsError = WorkbookError::None;
+    if (sharedStream) {
+        // The worksheets are read on a thread of their own while the shared strings are read here;
+        // their cells take their strings once both are done.
+        cells.deferSharedCells();
+        const std::unique_ptr<QThread> sheetReading(QThread::create([&] { sheetsError = readSheets(); }));
+        sheetReading->start();
+        status = readSharedStrings(*sharedStream, cells);
+        sharedStream.reset();
+        const bool sharedFailed = status != PartStatus::Ok && status != PartStatus::Missing;
+        if (sharedFailed)
+            parts.abandon(); // what the worksheets still hold is not wanted
+        sheetReading->wait();
+        cells.resolveSharedCells();
+        // A failure of the shared strings is the one a reading of them first would have met.
+        if (sharedFailed)
             return toError(status);
-        cells.clearCurrentSheet();
+    } else {
+        sheetsError = readSheets();
     }
+    if (sheetsError != WorkbookError::None)
+        return sheetsError;
     cells.finish();
     return WorkbookError::None;
 }

@@ -39,7 +39,8 @@ public:
 // A stream over bytes in memory.
 std::unique_ptr<PartStream> memoryStream(QByteArray bytes);
 
-// Where the parts of a package come from.
+// Where the parts of a package come from. Two threads may open and read parts at once (the shared
+// strings and the worksheets are read side by side), each its own streams.
 class PartSource
 {
 public:
@@ -48,6 +49,8 @@ public:
     virtual PartStatus open(const std::string &name, std::unique_ptr<PartStream> &stream) = 0;
     // Reads a whole part into out.
     PartStatus read(const std::string &name, QByteArray &out);
+    // The reading has failed: streams may end their reading early, as damaged.
+    virtual void abandon() {}
 };
 
 // A part name as lookups compare it: '\' read as '/', %XX escapes decoded, "." and ".." segments

@@ -226,7 +226,16 @@ TEST_F(WorkbookXlsx, SharedStrings)
         rows += "<row r=\"" + QByteArray::number(i + 2) + "\"><c r=\"A" + QByteArray::number(i + 2) + "\" t=\"s\"><v>"
                 + QByteArray::number(i) + "</v></c><c r=\"B" + QByteArray::number(i + 2) + "\" t=\"s\"><v>"
                 + QByteArray::number(i == 0 ? 99 : 0) + "</v></c></row>"; // 99: no such string
-    expectCells(zip(QStringLiteral("strings.xlsx"), fixtures::package(fixtures::sheetXml(rows), strings)),
+    // A cell set twice, the second time to the empty string, is cleared; a last row of empty
+    // strings holds nothing.
+    rows += "<row r=\"10\"><c r=\"A10\" t=\"s\"><v>0</v></c><c r=\"A10\" t=\"s\"><v>2</v></c>"
+            "<c r=\"B10\" t=\"s\"><v>0</v></c></row><row r=\"11\"><c r=\"B11\" t=\"s\"><v>2</v></c></row>";
+    const QString file = zip(QStringLiteral("strings.xlsx"), fixtures::package(fixtures::sheetXml(rows), strings));
+    Workbook w;
+    ASSERT_TRUE(w.open(file));
+    EXPECT_EQ(w.lastRow(), 10);
+    EXPECT_EQ(w.sheetLastRow(0), 10);
+    expectCells(file,
                 {
                     {2, 1, "plain"},
                     {3, 1, "  "},
@@ -242,6 +251,7 @@ TEST_F(WorkbookXlsx, SharedStrings)
                     {8, 2, "plain"},
                     {9, 1, "line1\nline2"},
                     {9, 2, "plain"},
+                    {10, 2, "plain"},
                 });
 }
 

@@ -94,13 +94,21 @@ SheetCells::Slice SheetCells::sharedCell(std::size_t index) const
     return {std::uint32_t(index), m_sharedStrings[index].len};
 }
 
+void SheetCells::countSharedUse(std::uint32_t index)
+{
+    if (index >= m_sharedStrings.size())
+        return;
+    if (m_sharedUses.size() < m_sharedStrings.size())
+        m_sharedUses.resize(m_sharedStrings.size());
+    if (std::uint8_t &uses = m_sharedUses[index]; uses < 2)
+        ++uses;
+}
+
 void SheetCells::resolveSharedCells()
 {
     if (!m_sharedDeferred)
         return;
     m_sharedDeferred = false;
-    if (m_sharedUses.size() < m_sharedStrings.size())
-        m_sharedUses.resize(m_sharedStrings.size());
     m_cellCount = 0;
     for (Sheet &sheet : m_sheets) {
         bool emptied = false;
@@ -109,11 +117,10 @@ void SheetCells::resolveSharedCells()
             if ((text.pos & kOwnBit) || text.empty())
                 continue; // own text, or an empty cell set to clear an earlier one
             text = sharedCell(text.pos);
-            if (text.empty()) {
+            if (text.empty())
                 emptied = true;
-            } else if (std::uint8_t &uses = m_sharedUses[text.pos]; uses < 2) {
-                ++uses;
-            }
+            else
+                countSharedUse(text.pos);
         }
         // In order, an empty cell clears nothing; out of order, putting the cells in order does.
         if (emptied && sheet.ordered)
@@ -220,13 +227,8 @@ void SheetCells::set(int row, int column, Slice text)
 {
     if (row < 1 || row > kMaxSheetRow || column < 1 || column > kMaxReadColumn)
         return;
-    if (!m_sharedDeferred && !text.empty() && !(text.pos & kOwnBit) && text.pos < m_sharedStrings.size()) {
-        if (m_sharedUses.size() < m_sharedStrings.size())
-            m_sharedUses.resize(m_sharedStrings.size());
-        std::uint8_t &uses = m_sharedUses[text.pos];
-        if (uses < 2)
-            ++uses;
-    }
+    if (!m_sharedDeferred && !text.empty() && !(text.pos & kOwnBit))
+        countSharedUse(text.pos);
     if (m_sheets.empty() && !addSheet(QString()))
         return;
     Sheet &sheet = m_sheets.back();
@@ -406,6 +408,7 @@ void SheetCells::clear()
     m_cellCount = 0;
     m_overflowed = false;
     m_date1904 = false;
+    m_sharedDeferred = false;
 }
 
 } // namespace wb

@@ -157,6 +157,8 @@ private:
     QString sharedText(const Cell &cell) const;
     // A number's text through its format; null for any other cell or a format that shows none.
     QString shownNumber(const Cell &cell) const;
+    // One more cell uses shared string `index` (counted up to 2).
+    void countSharedUse(std::uint32_t index);
     // The UTF-8 of a cell kept as bytes (own text, or a shared string of the byte store); empty
     // for a cell whose shared string is kept as text.
     std::string_view utf8(Slice s) const;

@@ -547,6 +547,32 @@ TEST_F(WorkbookXlsx, InflatedSizeIsCapped)
               WorkbookError::TooLarge);
 }
 
+TEST_F(WorkbookXlsx, TheSharedStringsFailureIsTheOneReported)
+{
+    // The worksheets are read while the shared strings are: when both fail, the shared strings'
+    // failure is reported, as a reading of them first would have met it.
+    const QByteArray sheet = fixtures::sheetXml("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>");
+    const QByteArray tooLarge = QByteArray(1100 << 10, ' ') + fixtures::sharedStringsXml("<si><t>x</t></si>");
+    const QByteArray sound = fixtures::sharedStringsXml("<si><t>x</t></si>");
+    const QString noSheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const wb::PackageLimits limits{1 << 20, 64 << 20};
+    struct Case {
+        const char *name;
+        QList<ZipEntry> entries;
+        WorkbookError expected;
+    } cases[] = {
+        {"both", withoutEntry(fixtures::package(sheet, tooLarge), noSheet), WorkbookError::TooLarge},
+        {"strings", fixtures::package(sheet, tooLarge), WorkbookError::TooLarge},
+        {"sheet", withoutEntry(fixtures::package(sheet, sound), noSheet), WorkbookError::Damaged},
+        {"neither", fixtures::package(sheet, sound), WorkbookError::None},
+    };
+    for (const Case &c : cases) {
+        wb::SheetCells cells;
+        EXPECT_EQ(wb::readXlsxFile(zip(QString::fromLatin1(c.name) + u".xlsx", c.entries), cells, limits), c.expected)
+            << c.name;
+    }
+}
+
 TEST_F(WorkbookXlsx, EncryptedEntriesAreRefused)
 {
     const QList<ZipEntry> good = fixtures::package(fixtures::sheetXml("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"));

@@ -39,17 +39,19 @@ class QuestionSource
 {
 public:
     QuestionSource() = default;
-    // A list, which must outlive the source (as it does when passed straight to importQuestions).
-    QuestionSource(const std::vector<ImportedQuestion> &list) : m_count(int(list.size())), m_list(&list) {}
     QuestionSource(int count, std::function<ImportedQuestion(int index)> at) : m_count(count), m_at(std::move(at)) {}
+    // A list, which must outlive the source (as it does when passed straight to importQuestions).
+    QuestionSource(const std::vector<ImportedQuestion> &list)
+        : QuestionSource(int(list.size()), [&list](int index) { return list[std::size_t(index)]; })
+    {
+    }
     int size() const { return m_count; }
     bool empty() const { return m_count == 0; }
     // Question index + 1, 0 <= index < size().
-    ImportedQuestion at(int index) const { return m_list ? (*m_list)[std::size_t(index)] : m_at(index); }
+    ImportedQuestion at(int index) const { return m_at(index); }
 
 private:
     int m_count = 0;
-    const std::vector<ImportedQuestion> *m_list = nullptr;
     std::function<ImportedQuestion(int index)> m_at;
 };
 

@@ -6,7 +6,7 @@ set -euo pipefail
 TESSARY_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libzip-dev libfreexl-dev
+  libsqlite3-dev libzip-dev libisal-dev libfreexl-dev
   libxlsxwriter-dev libgtest-dev
   clang libclang-rt-dev
   python3 python3-xlwt python3-xlib

@@ -7,6 +7,7 @@
 #include "xmlscanner.h"
 
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #ifdef Q_OS_WIN
@@ -23,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -683,18 +685,101 @@ public:
                 return PartStatus::TooLarge;
             stated = qint64(st.size);
         }
-        zip_file_t *file = zip_fopen_index(m_zip, it->second, 0);
+        // A deflated part is inflated here rather than by the archive: outside the lock, so the
+        // parts read side by side inflate side by side, and with a faster inflater.
+        const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                              (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
+        zip_file_t *file = zip_fopen_index(m_zip, it->second, deflated ? ZIP_FL_COMPRESSED : 0);
         if (!file) {
             const int code = zip_error_code_zip(zip_get_error(m_zip));
             return (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
                        ? PartStatus::Encrypted
                        : PartStatus::Damaged;
         }
-        stream = std::make_unique<ZipStream>(*this, file, stated);
+        if (deflated)
+            stream = std::make_unique<InflatingStream>(*this, file, stated,
+                                                       (st.valid & ZIP_STAT_CRC) ? std::optional<quint32>(st.crc) : std::nullopt);
+        else
+            stream = std::make_unique<ZipStream>(*this, file, stated);
         return PartStatus::Ok;
     }
 
 private:
+    // Counts what came out of a part, against the part's and the package's limits.
+    PartStatus countOut(qint64 &partRead, qint64 n)
+    {
+        const QMutexLocker lock(&m_mutex);
+        partRead += n;
+        m_total += n;
+        return partRead > m_limits.partBytes || m_total > m_limits.packageBytes ? PartStatus::TooLarge : PartStatus::Ok;
+    }
+
+    // A deflated entry: its compressed bytes are taken from the archive under the lock, and
+    // inflated outside it. The checksum the archive states is checked at the end, as the archive's
+    // own inflating would.
+    class InflatingStream : public PartStream
+    {
+    public:
+        InflatingStream(ZipParts &parts, zip_file_t *file, qint64 stated, std::optional<quint32> crc)
+            : m_parts(parts), m_file(file), m_stated(stated), m_crc(crc), m_state(std::make_unique<inflate_state>()),
+              m_in(kInBytes)
+        {
+            isal_inflate_init(m_state.get());
+            m_state->crc_flag = ISAL_GZIP_NO_HDR; // the zip checksum is gzip's
+        }
+        ~InflatingStream() override
+        {
+            const QMutexLocker lock(&m_parts.m_mutex);
+            zip_fclose(m_file);
+        }
+        qint64 statedSize() const override { return m_stated; }
+        PartStatus read(char *to, qint64 max, qint64 &got) override
+        {
+            got = 0;
+            if (m_parts.m_abandoned.load(std::memory_order_relaxed))
+                return PartStatus::Damaged;
+            if (m_state->block_state == ISAL_BLOCK_FINISH)
+                return PartStatus::Ok;
+            inflate_state &s = *m_state;
+            s.next_out = reinterpret_cast<uint8_t *>(to);
+            s.avail_out = uint32_t(std::min<qint64>(max, qint64(1) << 30));
+            while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
+                if (s.avail_in == 0) {
+                    zip_int64_t n = 0;
+                    {
+                        const QMutexLocker lock(&m_parts.m_mutex);
+                        n = zip_fread(m_file, m_in.data(), m_in.size());
+                    }
+                    if (n <= 0)
+                        return PartStatus::Damaged; // unreadable, or the deflated data ends early
+                    s.next_in = m_in.data();
+                    s.avail_in = uint32_t(n);
+                }
+                const uint32_t inBefore = s.avail_in, outBefore = s.avail_out;
+                if (isal_inflate(&s) < 0 || (s.avail_in == inBefore && s.avail_out == outBefore &&
+                                             s.block_state != ISAL_BLOCK_FINISH))
+                    return PartStatus::Damaged; // not deflate data, or it went nowhere
+            }
+            got = qint64(reinterpret_cast<char *>(s.next_out) - to);
+            const PartStatus counted = m_parts.countOut(m_read, got);
+            if (counted != PartStatus::Ok)
+                return counted;
+            if (s.block_state == ISAL_BLOCK_FINISH && m_crc && s.crc != *m_crc)
+                return PartStatus::Damaged;
+            return PartStatus::Ok;
+        }
+
+    private:
+        static constexpr std::size_t kInBytes = std::size_t(64) << 10;
+        ZipParts &m_parts;
+        zip_file_t *m_file;
+        const qint64 m_stated;
+        const std::optional<quint32> m_crc;
+        const std::unique_ptr<inflate_state> m_state;
+        std::vector<uint8_t> m_in;
+        qint64 m_read = 0;
+    };
+
     // Inflates one entry; the stated size is only a guess, the bytes that come out are counted.
     class ZipStream : public PartStream
     {
@@ -711,16 +796,17 @@ private:
             got = 0;
             if (m_parts.m_abandoned.load(std::memory_order_relaxed))
                 return PartStatus::Damaged;
-            const QMutexLocker lock(&m_parts.m_mutex);
-            const zip_int64_t n = zip_fread(m_file, to, zip_uint64_t(max));
+            zip_int64_t n = 0;
+            {
+                const QMutexLocker lock(&m_parts.m_mutex);
+                n = zip_fread(m_file, to, zip_uint64_t(max));
+            }
             if (n < 0)
                 return PartStatus::Damaged; // inflate or checksum error
-            m_read += n;
-            m_parts.m_total += n;
-            if (m_read > m_parts.m_limits.partBytes || m_parts.m_total > m_parts.m_limits.packageBytes)
-                return PartStatus::TooLarge;
-            got = n;
-            return PartStatus::Ok;
+            const PartStatus counted = m_parts.countOut(m_read, n);
+            if (counted == PartStatus::Ok)
+                got = n;
+            return counted;
         }
 
     private:

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 using fixtures::ZipEntry;
@@ -327,6 +329,39 @@ TEST_F(WorkbookXlsx, HostileArchives)
     ASSERT_GT(valueAt, 0);
     badChecksum[valueAt + 3] = '2';
 
+    // The worksheet's deflated entry with its checksum, its bytes or its length spoiled.
+    const QByteArray sheetName("xl/worksheets/sheet1.xml");
+    const auto spoilSheet = [&](const std::function<void(QByteArray &, qsizetype local, qsizetype central)> &spoil) {
+        QByteArray bytes = goodBytes;
+        const auto header = [&](const char *signature, qsizetype nameAt) {
+            for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 1)) {
+                if (bytes.mid(at + nameAt, sheetName.size()) == sheetName)
+                    return at;
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype local = header("PK\x03\x04", 30), central = header("PK\x01\x02", 46);
+        EXPECT_TRUE(local >= 0 && central >= 0 && bytes[local + 8] == 8); // deflated
+        if (local >= 0 && central >= 0)
+            spoil(bytes, local, central);
+        return bytes;
+    };
+    const QByteArray deflatedChecksum = spoilSheet([](QByteArray &b, qsizetype local, qsizetype central) {
+        b[local + 14] = char(b[local + 14] ^ 1);
+        b[central + 16] = char(b[central + 16] ^ 1);
+    });
+    const QByteArray deflatedBytes = spoilSheet([&](QByteArray &b, qsizetype local, qsizetype) {
+        const qsizetype data = local + 30 + sheetName.size() + qFromLittleEndian<quint16>(b.constData() + local + 28);
+        const quint32 size = qFromLittleEndian<quint32>(b.constData() + local + 18);
+        for (quint32 i = size / 3; i < size / 2; ++i)
+            b[data + i] = char(~b[data + i]);
+    });
+    const QByteArray deflatedCut = spoilSheet([](QByteArray &b, qsizetype local, qsizetype central) {
+        const quint32 half = qFromLittleEndian<quint32>(b.constData() + local + 18) / 2;
+        qToLittleEndian(half, b.data() + local + 18);
+        qToLittleEndian(half, b.data() + central + 20);
+    });
+
     QByteArray emptyZip("PK\x05\x06", 4);
     emptyZip += QByteArray(18, '\0');
 
@@ -345,6 +380,9 @@ TEST_F(WorkbookXlsx, HostileArchives)
         {"headonly.xlsx", goodBytes.left(30), {}, WorkbookError::Damaged},
         {"emptyzip.xlsx", emptyZip, {}, WorkbookError::Damaged},
         {"checksum.xlsx", badChecksum, {}, WorkbookError::Damaged},
+        {"deflatedchecksum.xlsx", deflatedChecksum, {}, WorkbookError::Damaged},
+        {"deflatedbytes.xlsx", deflatedBytes, {}, WorkbookError::Damaged},
+        {"deflatedcut.xlsx", deflatedCut, {}, WorkbookError::Damaged},
         {"noworkbook.xlsx", {}, withoutEntry(good, QStringLiteral("xl/workbook.xml")), WorkbookError::Damaged},
         {"nosheetpart.xlsx", {}, withoutEntry(good, QStringLiteral("xl/worksheets/sheet1.xml")), WorkbookError::Damaged},
         {"norels.xlsx", {}, withoutEntry(good, QStringLiteral("xl/_rels/workbook.xml.rels")), WorkbookError::Damaged},

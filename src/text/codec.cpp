@@ -93,8 +93,66 @@ QByteArray Codec::encode(QStringView s)
     return m_encoder.encode(s);
 }
 
+namespace {
+
+// Characters of one to three bytes, which is nearly every text a bank holds, decoded by a loop
+// of their own: Qt's decoder, built for every case, takes several times as long over Chinese
+// text. This one only takes what it is sure of: a leading byte order mark, four-byte characters
+// and anything not well-formed (overlong forms, surrogates, cut-off sequences) make it give up,
+// and the caller leaves the whole text to Qt's decoder. Its units are exactly `units` long, as
+// counted by unitsOfCommonUtf8.
+bool decodeCommonUtf8(QByteArrayView utf8, QChar *out)
+{
+    const auto *p = reinterpret_cast<const uchar *>(utf8.data());
+    const uchar *const end = p + utf8.size();
+    if (utf8.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return false;
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            *out++ = QChar(c);
+            ++p;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - p < 3)
+                return false;
+            const uchar c1 = p[1], c2 = p[2];
+            const bool second = c == 0xE0 ? (c1 >= 0xA0 && c1 <= 0xBF)
+                                : c == 0xED ? (c1 >= 0x80 && c1 <= 0x9F) // not a surrogate
+                                            : (c1 & 0xC0) == 0x80;
+            if (!second || (c2 & 0xC0) != 0x80)
+                return false;
+            *out++ = QChar(char16_t(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F)));
+            p += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            *out++ = QChar(char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The UTF-16 units of a text of one- to three-byte characters: its bytes that start one.
+qsizetype unitsOfCommonUtf8(QByteArrayView utf8)
+{
+    qsizetype units = 0;
+    for (const char b : utf8)
+        units += (uchar(b) & 0xC0) != 0x80;
+    return units;
+}
+
+} // namespace
+
 QString keptUtf8Text(QByteArrayView utf8)
 {
+    if (utf8.isEmpty())
+        return QString();
+    QString text(unitsOfCommonUtf8(utf8), Qt::Uninitialized);
+    if (decodeCommonUtf8(utf8, text.data()))
+        return text;
     // Decoded where room is cheap (on the stack, for all but long texts), then made at its size.
     QVarLengthArray<QChar, 1024> buffer(utf8.size());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -104,6 +162,9 @@ QString keptUtf8Text(QByteArrayView utf8)
 
 void utf8TextInto(QByteArrayView utf8, QString &into)
 {
+    into.resize(unitsOfCommonUtf8(utf8));
+    if (decodeCommonUtf8(utf8, into.data()))
+        return;
     // A byte never makes more than one UTF-16 unit (a four-byte character makes two).
     into.resize(utf8.size());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

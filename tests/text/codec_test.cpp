@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <vector>
+
 namespace {
 
 // The encodings the program's files use, both ways: what is written must read back the same.
@@ -35,17 +39,36 @@ TEST(Codec, EncodesAndDecodesTheFilesEncodings)
 
 TEST(Codec, KeptUtf8TextReadsAsFromUtf8AtItsOwnSize)
 {
-    const QByteArray cases[] = {
+    std::vector<QByteArray> cases = {
         QByteArray(),
         QByteArray("A"),
         QStringLiteral("中国的首都是哪座城市？").toUtf8(),
+        QStringLiteral("Größe é ÿ ǅ ߿ ࠀ ￿").toUtf8(),                    // the edges of two and three bytes
+        QStringLiteral("长").repeated(2000).toUtf8(),                      // past the room on the stack
         QByteArray("\xEF\xBB\xBF") + QStringLiteral("带标记").toUtf8(),
+        QStringLiteral("中\uFEFF间的标记").toUtf8(),
         QByteArray("ab\xFF\xC3(cd\xE4\xB8"),                              // bad and cut-off sequences
+        QByteArray("\xC0\x80 \xC1\xBF \xE0\x80\x80 \xE0\x9F\xBF"),      // overlong forms
+        QByteArray("\xED\xA0\x80\xED\xBF\xBF \xED\x9F\xBF"),             // surrogates, and the last before them
+        QByteArray("\xE4\xB8\xAD\xE4"),                                 // cut off at the end
+        QByteArray("\x80\xBF\xF5\x80\xF8"),
         QStringLiteral("𠀀 beyond the basic plane").toUtf8(),
     };
+    // Bytes at random, mostly pieces of well-formed text, with a fixed seed.
+    std::mt19937 random(7);
+    const QByteArray pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\xE4", "\xED\xA0"};
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray bytes;
+        for (int n = int(random() % 12); n > 0; --n)
+            bytes += random() % 4 ? pieces[random() % 3] : pieces[random() % std::size(pieces)];
+        cases.push_back(bytes);
+    }
+    QString into = QStringLiteral("room left by an earlier text");
     for (const QByteArray &bytes : cases) {
         const QString kept = text::keptUtf8Text(bytes);
         EXPECT_EQ(kept, QString::fromUtf8(bytes)) << bytes.toHex().constData();
         EXPECT_EQ(kept.capacity(), kept.size()) << bytes.toHex().constData();
+        text::utf8TextInto(bytes, into);
+        EXPECT_EQ(into, kept) << bytes.toHex().constData();
     }
 }

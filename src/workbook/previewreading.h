@@ -26,7 +26,9 @@ public:
     virtual ~PreviewTarget() = default;
     // Appends an empty row and returns its 0-based index.
     virtual int insertRow() = 0;
-    virtual void setCellText(int row, int column, const QString &text) = 0;
+    // The text is taken by value: a reading that is done with its text moves it in, which costs no
+    // count on the text's shared data (a text another thread made costs a cache miss to count).
+    virtual void setCellText(int row, int column, QString text) = 0;
     // A hint that about this many more rows will come, so that room is made once, not by growing.
     virtual void reserveRows(int rows) { (void)rows; }
 };

@@ -16,7 +16,7 @@ public:
         rows.append(QStringList{QString(), QString()});
         return int(rows.size() - 1);
     }
-    void setCellText(int row, int column, const QString &text) override
+    void setCellText(int row, int column, QString text) override
     {
         if (column < 2)
             rows[row][column] = text;

@@ -28,7 +28,7 @@ public:
         rows.push_back({});
         return int(rows.size() - 1);
     }
-    void setCellText(int row, int column, const QString &text) override
+    void setCellText(int row, int column, QString text) override
     {
         ASSERT_GE(row, 0);
         ASSERT_LT(row, int(rows.size()));
@@ -176,7 +176,7 @@ public:
         rows.push_back({});
         return int(rows.size() - 1);
     }
-    void setCellText(int row, int column, const QString &text) override
+    void setCellText(int row, int column, QString text) override
     {
         rows[std::size_t(row)][std::size_t(column)] = text;
     }

@@ -964,16 +964,17 @@ Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, P
         const QuestionHandover::Took took = handover.take(batch, letEventsThrough ? waitMs : 1000);
         if (took == QuestionHandover::Took::End)
             break;
-        for (const Question &question : batch) {
+        // The reading thread is done with the batch's texts: they move into the list.
+        for (Question &question : batch) {
             const int stemRow = target.insertRow();
-            target.setCellText(stemRow, previewcolumn::text, question.stem);
-            target.setCellText(stemRow, previewcolumn::answer, question.answer);
+            target.setCellText(stemRow, previewcolumn::text, std::move(question.stem));
+            target.setCellText(stemRow, previewcolumn::answer, std::move(question.answer));
             if (!question.explanation.isEmpty())
-                target.setCellText(stemRow, previewcolumn::explanation, question.explanation);
+                target.setCellText(stemRow, previewcolumn::explanation, std::move(question.explanation));
             if (!question.chapter.isEmpty())
-                target.setCellText(stemRow, previewcolumn::chapter, question.chapter);
+                target.setCellText(stemRow, previewcolumn::chapter, std::move(question.chapter));
             const int optionsRow = target.insertRow();
-            target.setCellText(optionsRow, previewcolumn::text, question.options);
+            target.setCellText(optionsRow, previewcolumn::text, std::move(question.options));
             ++reading.questionCount;
         }
         batch.clear();

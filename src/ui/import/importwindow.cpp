@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -59,24 +60,33 @@ public:
     PreviewListTarget(ReportList &list, ImportWindow::HiddenCells &hidden) : m_list(list), m_hidden(hidden) {}
 
     int insertRow() override { return m_list.insertRow(); }
-    void reserveRows(int rows) override { m_list.reserveRows(rows); }
-    void setCellText(int row, int column, const QString &text) override
+    void reserveRows(int rows) override
+    {
+        m_list.reserveRows(rows);
+        m_reserved = std::max(rows, 0);
+    }
+    void setCellText(int row, int column, QString text) override
     {
         if (column <= previewcolumn::answer) {
-            m_list.setCellText(row, column, text);
+            m_list.setCellText(row, column, std::move(text));
             return;
         }
         std::vector<QString> *cells = hiddenColumn(m_hidden, column);
         if (!cells || row < 0)
             return;
-        if (std::size_t(row) >= cells->size())
+        if (std::size_t(row) >= cells->size()) {
+            // A column the workbook has at all is likely had by most rows: its room is made once.
+            if (cells->empty())
+                cells->reserve(std::size_t(std::max(m_reserved, row + 1)));
             cells->resize(std::size_t(row) + 1);
-        (*cells)[std::size_t(row)] = text;
+        }
+        (*cells)[std::size_t(row)] = std::move(text);
     }
 
 private:
     ReportList &m_list;
     ImportWindow::HiddenCells &m_hidden;
+    int m_reserved = 0; // rows the reading said would come
 };
 
 // Opens the workbook beside the window: reading a large one into memory takes a second or more,

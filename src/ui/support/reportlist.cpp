@@ -136,12 +136,12 @@ void ReportListModel::sourceCellChanged(int row, int column)
     }
 }
 
-void ReportListModel::setCell(int row, int column, const QString &text)
+void ReportListModel::setCell(int row, int column, QString text)
 {
     if (m_source || row < 0 || row >= m_rowCount || column < 0)
         return;
     widen(column + 1);
-    m_cells[qsizetype(row) * m_width + column] = text;
+    m_cells[qsizetype(row) * m_width + column] = std::move(text);
     if (row < m_shownRows) {
         const QModelIndex at = index(row, column);
         Q_EMIT dataChanged(at, at);
@@ -257,7 +257,7 @@ void ReportList::setRowSource(int rowCount, ReportListModel::CellSource source)
     m_model->setSource(rowCount, std::move(source));
 }
 
-void ReportList::setCellText(int row, int column, const QString &text) { m_model->setCell(row, column, text); }
+void ReportList::setCellText(int row, int column, QString text) { m_model->setCell(row, column, std::move(text)); }
 
 QString ReportList::cellText(int row, int column) const { return m_model->cell(row, column); }
 

@@ -42,7 +42,7 @@ public:
     // Tells the view that the source now gives another text for this cell.
     void sourceCellChanged(int row, int column);
     // Kept cells only: a list shown from a source ignores it.
-    void setCell(int row, int column, const QString &text);
+    void setCell(int row, int column, QString text);
     QString cell(int row, int column) const;
     // A row with a note shows in red with the note as its tooltip; an empty note clears it.
     // Every change of the rows as a whole clears the notes.
@@ -100,7 +100,7 @@ public:
     void setRowSource(int rowCount, ReportListModel::CellSource source);
     // The source gives another text for this cell now: the view shows it.
     void sourceCellChanged(int row, int column) { m_model->sourceCellChanged(row, column); }
-    void setCellText(int row, int column, const QString &text);
+    void setCellText(int row, int column, QString text);
     QString cellText(int row, int column) const;
     // Marks a row in red with the reason as its tooltip (see ReportListModel::setRowNote).
     void setRowNote(int row, const QString &note) { m_model->setRowNote(row, note); }

@@ -650,8 +650,9 @@ PartStatus SheetReader::read(PartStream &in)
 // ---- zip access ----------------------------------------------------------------------------
 
 // One archive, read by two threads at most: every call into it is made under one lock, as the
-// archive keeps one position in its file. The inflating happens under the lock too, so the parts
-// read side by side share one inflating; the scanning of what comes out does not wait.
+// archive keeps one position in its file. A deflated part's bytes are inflated outside the lock,
+// so the parts read side by side inflate side by side; a part stored or compressed otherwise is
+// inflated by the archive, under the lock.
 class ZipParts : public PartSource
 {
 public:
@@ -705,51 +706,69 @@ public:
     }
 
 private:
-    // Counts what came out of a part, against the part's and the package's limits.
-    PartStatus countOut(qint64 &partRead, qint64 n)
-    {
-        const QMutexLocker lock(&m_mutex);
-        partRead += n;
-        m_total += n;
-        return partRead > m_limits.partBytes || m_total > m_limits.packageBytes ? PartStatus::TooLarge : PartStatus::Ok;
-    }
-
-    // A deflated entry: its compressed bytes are taken from the archive under the lock, and
-    // inflated outside it. The checksum the archive states is checked at the end, as the archive's
-    // own inflating would.
-    class InflatingStream : public PartStream
+    // An entry open in the archive: closed under the lock, and what came out of it counted against
+    // the part's and the package's limits.
+    class EntryStream : public PartStream
     {
     public:
-        InflatingStream(ZipParts &parts, zip_file_t *file, qint64 stated, std::optional<quint32> crc)
-            : m_parts(parts), m_file(file), m_stated(stated), m_crc(crc), m_state(std::make_unique<inflate_state>()),
-              m_in(kInBytes)
-        {
-            isal_inflate_init(m_state.get());
-            m_state->crc_flag = ISAL_GZIP_NO_HDR; // the zip checksum is gzip's
-        }
-        ~InflatingStream() override
+        EntryStream(ZipParts &parts, zip_file_t *file, qint64 stated) : m_parts(parts), m_file(file), m_stated(stated) {}
+        ~EntryStream() override
         {
             const QMutexLocker lock(&m_parts.m_mutex);
             zip_fclose(m_file);
         }
         qint64 statedSize() const override { return m_stated; }
+
+    protected:
+        bool abandoned() const { return m_parts.m_abandoned.load(std::memory_order_relaxed); }
+        // Reads up to max bytes of the entry as the archive hands them out.
+        zip_int64_t readEntry(void *to, zip_uint64_t max)
+        {
+            const QMutexLocker lock(&m_parts.m_mutex);
+            return zip_fread(m_file, to, max);
+        }
+        PartStatus countOut(qint64 n)
+        {
+            const QMutexLocker lock(&m_parts.m_mutex);
+            m_read += n;
+            m_parts.m_total += n;
+            return m_read > m_parts.m_limits.partBytes || m_parts.m_total > m_parts.m_limits.packageBytes
+                       ? PartStatus::TooLarge
+                       : PartStatus::Ok;
+        }
+
+    private:
+        ZipParts &m_parts;
+        zip_file_t *m_file;
+        const qint64 m_stated;
+        qint64 m_read = 0;
+    };
+
+    // A deflated entry: its compressed bytes are taken from the archive under the lock, and
+    // inflated outside it. The checksum the archive states is checked at the end, as the archive's
+    // own inflating would.
+    class InflatingStream : public EntryStream
+    {
+    public:
+        InflatingStream(ZipParts &parts, zip_file_t *file, qint64 stated, std::optional<quint32> crc)
+            : EntryStream(parts, file, stated), m_crc(crc), m_state(std::make_unique<inflate_state>()), m_in(kInBytes)
+        {
+            isal_inflate_init(m_state.get());
+            m_state->crc_flag = ISAL_GZIP_NO_HDR; // the zip checksum is gzip's
+        }
         PartStatus read(char *to, qint64 max, qint64 &got) override
         {
             got = 0;
-            if (m_parts.m_abandoned.load(std::memory_order_relaxed))
+            if (abandoned())
                 return PartStatus::Damaged;
-            if (m_state->block_state == ISAL_BLOCK_FINISH)
-                return PartStatus::Ok;
             inflate_state &s = *m_state;
+            if (s.block_state == ISAL_BLOCK_FINISH)
+                return PartStatus::Ok;
             s.next_out = reinterpret_cast<uint8_t *>(to);
             s.avail_out = uint32_t(std::min<qint64>(max, qint64(1) << 30));
             while (s.avail_out > 0 && s.block_state != ISAL_BLOCK_FINISH) {
                 if (s.avail_in == 0) {
-                    zip_int64_t n = 0;
-                    {
-                        const QMutexLocker lock(&m_parts.m_mutex);
-                        n = zip_fread(m_file, m_in.data(), m_in.size());
-                    }
+                    const zip_int64_t n = readEntry(m_in.data(), m_in.size());
                     if (n <= 0)
                         return PartStatus::Damaged; // unreadable, or the deflated data ends early
                     s.next_in = m_in.data();
@@ -761,7 +780,7 @@ private:
                     return PartStatus::Damaged; // not deflate data, or it went nowhere
             }
             got = qint64(reinterpret_cast<char *>(s.next_out) - to);
-            const PartStatus counted = m_parts.countOut(m_read, got);
+            const PartStatus counted = countOut(got);
             if (counted != PartStatus::Ok)
                 return counted;
             if (s.block_state == ISAL_BLOCK_FINISH && m_crc && s.crc != *m_crc)
@@ -771,49 +790,30 @@ private:
 
     private:
         static constexpr std::size_t kInBytes = std::size_t(64) << 10;
-        ZipParts &m_parts;
-        zip_file_t *m_file;
-        const qint64 m_stated;
         const std::optional<quint32> m_crc;
         const std::unique_ptr<inflate_state> m_state;
         std::vector<uint8_t> m_in;
-        qint64 m_read = 0;
     };
 
-    // Inflates one entry; the stated size is only a guess, the bytes that come out are counted.
-    class ZipStream : public PartStream
+    // Any other entry (stored, or compressed some other way), inflated by the archive; the stated
+    // size is only a guess, the bytes that come out are counted.
+    class ZipStream : public EntryStream
     {
     public:
-        ZipStream(ZipParts &parts, zip_file_t *file, qint64 stated) : m_parts(parts), m_file(file), m_stated(stated) {}
-        ~ZipStream() override
-        {
-            const QMutexLocker lock(&m_parts.m_mutex);
-            zip_fclose(m_file);
-        }
-        qint64 statedSize() const override { return m_stated; }
+        using EntryStream::EntryStream;
         PartStatus read(char *to, qint64 max, qint64 &got) override
         {
             got = 0;
-            if (m_parts.m_abandoned.load(std::memory_order_relaxed))
+            if (abandoned())
                 return PartStatus::Damaged;
-            zip_int64_t n = 0;
-            {
-                const QMutexLocker lock(&m_parts.m_mutex);
-                n = zip_fread(m_file, to, zip_uint64_t(max));
-            }
+            const zip_int64_t n = readEntry(to, zip_uint64_t(max));
             if (n < 0)
                 return PartStatus::Damaged; // inflate or checksum error
-            const PartStatus counted = m_parts.countOut(m_read, n);
+            const PartStatus counted = countOut(n);
             if (counted == PartStatus::Ok)
                 got = n;
             return counted;
         }
-
-    private:
-        ZipParts &m_parts;
-        zip_file_t *m_file;
-        const qint64 m_stated;
-        qint64 m_read = 0;
     };
 
     zip_t *m_zip;

@@ -30,7 +30,7 @@ class Rows : public PreviewTarget
 {
 public:
     int insertRow() override { return m_rows++; }
-    void setCellText(int, int, const QString &text) override { m_chars += text.size(); }
+    void setCellText(int, int, QString text) override { m_chars += text.size(); }
 
 private:
     int m_rows = 0;

@@ -35,12 +35,12 @@ public:
         return int(rows.size() - 1);
     }
     // A question's explanation and chapter come beside its stem and answer (previewcolumn).
-    void setCellText(int row, int column, const QString &text) override
+    void setCellText(int row, int column, QString text) override
     {
         QStringList &cells = rows[std::size_t(row)];
         while (cells.size() <= column)
             cells.append(QString());
-        cells[column] = text;
+        cells[column] = std::move(text);
     }
     std::vector<QStringList> rows;
 };

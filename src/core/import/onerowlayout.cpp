@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <initializer_list>
@@ -482,9 +483,11 @@ int optionByText(const Options &options, QStringView answer)
     return -1;
 }
 
+QString lettersText(unsigned mask);
+
 QString letterText(int letter)
 {
-    return QString(QChar(u'A' + letter));
+    return lettersText(1u << letter);
 }
 
 struct RowDetail {
@@ -783,12 +786,28 @@ QString answerLetters(const QString &answer)
             return QString();
         }
     }
-    QString letters;
-    for (int letter = 0; letter < kOptionColumns; ++letter)
-        if (mask & (1u << letter))
-            letters.append(QChar(u'A' + letter));
-    return letters;
+    return lettersText(mask);
 }
+
+namespace {
+
+// The answer of these letters ("A", "AB", ...), in order. A bank repeats a few answers a hundred
+// thousand times: each is made once and shared, rather than made again for every question.
+QString lettersText(unsigned mask)
+{
+    constexpr unsigned kMasks = 1u << kOptionColumns;
+    static const std::array<QString, kMasks> texts = [] {
+        std::array<QString, kMasks> table;
+        for (unsigned m = 1; m < kMasks; ++m)
+            for (int letter = 0; letter < kOptionColumns; ++letter)
+                if (m & (1u << letter))
+                    table[m].append(QChar(u'A' + letter));
+        return table;
+    }();
+    return texts[mask & (kMasks - 1)];
+}
+
+} // namespace
 
 int trueFalseValue(const QString &answer)
 {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -185,6 +184,7 @@ struct OpenBank {
         QList<FieldValue> row;
     };
     std::vector<WaitingRecord> waiting;
+    BoundTexts boundTexts; // the UTF-8 of an insert's texts
     // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
     // The damage a whole-column read met, so that it is not read again for every record.
@@ -247,22 +247,20 @@ struct OpenBank {
         sqlite3_stmt *text = texts.get();
         sqlite3_stmt *number = numbers.get();
         // The texts stay alive until the step, so SQLite need not copy them.
-        QVarLengthArray<QByteArray, 8 * kRecordsPerInsert> utf8;
+        boundTexts.clear();
         int textAt = 0, numberAt = 0;
         for (int r = 0; r < n; ++r) {
             sqlite3_bind_int(text, ++textAt, records[r].rec);
             sqlite3_bind_int(number, ++numberAt, records[r].rec);
             const QList<FieldValue> &row = records[r].row;
             for (int i = 0; i < fields.size(); ++i) {
-                if (fields[i].type == FieldType::Integer) {
+                if (fields[i].type == FieldType::Integer)
                     bindValue(number, ++numberAt, row[i]);
-                } else {
-                    utf8.append(row[i].toText().toUtf8());
-                    sqlite3_bind_text(text, ++textAt, utf8.last().constData(), int(utf8.last().size()), SQLITE_STATIC);
-                }
+                else
+                    boundTexts.add(++textAt, row[i].toText());
             }
         }
-        const bool done = sqlite3_step(text) == SQLITE_DONE && sqlite3_step(number) == SQLITE_DONE;
+        const bool done = boundTexts.bindAll(text) && sqlite3_step(text) == SQLITE_DONE && sqlite3_step(number) == SQLITE_DONE;
         texts.reset();
         numbers.reset();
         return done;

@@ -16,6 +16,7 @@ namespace notesstore {
 
 namespace {
 
+using storedetail::BoundTexts;
 using storedetail::CurrentBank;
 using storedetail::Statement;
 using storedetail::stepFailure;
@@ -43,12 +44,6 @@ std::optional<Note> noteOf(sqlite3_value **v)
     if (!explanation || !chapter)
         return std::nullopt;
     return Note{sqlite3_value_int(v[0]), *explanation, *chapter};
-}
-
-// Binds text that stays alive until the statement has run.
-bool bindUtf8(sqlite3_stmt *s, int column, const QByteArray &utf8)
-{
-    return sqlite3_bind_text(s, column, utf8.constData(), int(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool bindText(sqlite3_stmt *s, int column, const QString &text)
@@ -233,7 +228,7 @@ bool replaceAll(BankStore &store, const std::vector<Note> &notes)
                 kept.push_back(&n);
         const Statement full = kept.size() >= std::size_t(kNotesPerInsert) ? insertOf(kNotesPerInsert) : Statement();
         // The texts stay alive until their statement has run, so SQLite need not copy them.
-        std::vector<QByteArray> utf8(2 * kNotesPerInsert);
+        BoundTexts texts;
         for (std::size_t at = 0; at < kept.size(); at += kNotesPerInsert) {
             const int rows = int(std::min<std::size_t>(kNotesPerInsert, kept.size() - at));
             const Statement rest = rows < kNotesPerInsert ? insertOf(rows) : Statement();
@@ -242,14 +237,14 @@ bool replaceAll(BankStore &store, const std::vector<Note> &notes)
                 return false;
             sqlite3_stmt *s = insert.get();
             bool bound = true;
+            texts.clear();
             for (int r = 0; r < rows; ++r) {
                 const Note &n = *kept[at + std::size_t(r)];
-                utf8[std::size_t(2 * r)] = n.explanation.toUtf8();
-                utf8[std::size_t(2 * r + 1)] = n.chapter.toUtf8();
-                bound = bound && sqlite3_bind_int(s, 3 * r + 1, n.record) == SQLITE_OK &&
-                        bindUtf8(s, 3 * r + 2, utf8[std::size_t(2 * r)]) && bindUtf8(s, 3 * r + 3, utf8[std::size_t(2 * r + 1)]);
+                bound = bound && sqlite3_bind_int(s, 3 * r + 1, n.record) == SQLITE_OK;
+                texts.add(3 * r + 2, n.explanation);
+                texts.add(3 * r + 3, n.chapter);
             }
-            const bool done = bound && sqlite3_step(s) == SQLITE_DONE;
+            const bool done = bound && texts.bindAll(s) && sqlite3_step(s) == SQLITE_DONE;
             insert.reset();
             if (!done)
                 return false;

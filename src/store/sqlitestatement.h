@@ -2,11 +2,13 @@
 // The store's own small SQLite helpers, shared by the bank store, the bank format, the learning
 // record and the score history; no other module talks to SQLite.
 #include "bankstore.h"
+#include "codec.h"
 
 #include <QByteArray>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -46,6 +48,48 @@ public:
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The texts one run of a statement binds, as UTF-8 in one buffer that the next run reuses: a
+// bulk insert binds hundreds of thousands of texts, and a byte array for each would cost an
+// allocation and a release apiece.
+class BoundTexts
+{
+public:
+    void clear()
+    {
+        m_bytes.resize(0);
+        m_texts.clear();
+    }
+    // A text for this parameter of the statement (1-based).
+    void add(int parameter, QStringView text)
+    {
+        const qsizetype at = m_bytes.size();
+        const qsizetype room = at + 3 * text.size();
+        if (room > m_bytes.capacity())
+            m_bytes.reserve(std::max(room, 2 * m_bytes.capacity()));
+        m_bytes.resize(room);
+        char *const begin = m_bytes.data();
+        m_bytes.resize(text::utf8Into(text, begin + at) - begin);
+        m_texts.push_back({parameter, at, m_bytes.size() - at});
+    }
+    // Binds every text added; they stay valid until the next clear or add.
+    bool bindAll(sqlite3_stmt *s) const
+    {
+        for (const Text &t : m_texts)
+            if (sqlite3_bind_text(s, t.parameter, m_bytes.constData() + t.at, int(t.size), SQLITE_STATIC) != SQLITE_OK)
+                return false;
+        return true;
+    }
+
+private:
+    struct Text {
+        int parameter;
+        qsizetype at;
+        qsizetype size;
+    };
+    QByteArray m_bytes;
+    std::vector<Text> m_texts;
 };
 
 inline bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

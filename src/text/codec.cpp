@@ -2,6 +2,8 @@
 
 #include <QVarLengthArray>
 
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
@@ -145,6 +147,30 @@ qsizetype unitsOfCommonUtf8(QByteArrayView utf8)
 }
 
 } // namespace
+
+char *utf8Into(QStringView s, char *out)
+{
+    char *w = out;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *w++ = char(u);
+        } else if (u < 0x800) {
+            *w++ = char(0xC0 | (u >> 6));
+            *w++ = char(0x80 | (u & 0x3F));
+        } else if ((u & 0xF800) == 0xD800) {
+            // Pairs make four bytes, a lone half '?': toUtf8's own way, which stored texts keep.
+            const QByteArray utf8 = s.toUtf8();
+            std::memcpy(out, utf8.constData(), std::size_t(utf8.size()));
+            return out + utf8.size();
+        } else {
+            *w++ = char(0xE0 | (u >> 12));
+            *w++ = char(0x80 | ((u >> 6) & 0x3F));
+            *w++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return w;
+}
 
 QString keptUtf8Text(QByteArrayView utf8)
 {

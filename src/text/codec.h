@@ -35,6 +35,11 @@ QString keptUtf8Text(QByteArrayView utf8);
 // text's: for texts read one after another and dropped, such as a row's cells being looked at.
 void utf8TextInto(QByteArrayView utf8, QString &into);
 
+// Writes the UTF-8 of s, as QString::toUtf8 gives it, at `out`, which has room for three bytes a
+// unit; returns the end. Text without surrogates (nearly every text a bank holds) is encoded by a
+// loop of its own, faster than Qt's over Chinese text; other text goes to Qt's encoder.
+char *utf8Into(QStringView s, char *out);
+
 // The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it
 // into a wide-character name on Windows themselves; the ANSI code page of the toolkit's own
 // encoding there cannot hold a Chinese user, bank or folder name. On Unix the file system's names

@@ -72,3 +72,19 @@ TEST(Codec, KeptUtf8TextReadsAsFromUtf8AtItsOwnSize)
         EXPECT_EQ(into, kept) << bytes.toHex().constData();
     }
 }
+
+TEST(Codec, Utf8IntoWritesWhatToUtf8Gives)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("A．中国的首都是哪座城市？\nB．Größe ߿ ࠀ ￿"),
+        QStringLiteral("𠀀 beyond the basic plane"),
+        QString(QChar(0xD800)) + u"lone high, and lone low" + QChar(0xDC00), // not UTF-16 at all
+        QStringLiteral("长").repeated(3000),
+    };
+    for (const QString &text : cases) {
+        QByteArray out(3 * text.size(), '\0');
+        const char *end = text::utf8Into(text, out.data());
+        EXPECT_EQ(QByteArray(out.constData(), end - out.constData()), text.toUtf8()) << text.toStdString();
+    }
+}

@@ -181,7 +181,8 @@ int importOnce(int argc, char **argv)
 {
     const QString workbook = QString::fromLocal8Bit(argv[2]);
     const int count = std::atoi(argv[3]);
-    useOneAllocatorArena(); // as the program starts
+    askForHugePages(argv); // as the program starts
+    useOneAllocatorArena();
     bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -14,6 +14,13 @@ class WindowManager;
 // executable's folder. registerWindows tells the window manager how to make every window.
 int runProgram(int argc, char **argv, const std::function<void(WindowManager &)> &registerWindows);
 
+// On Linux, where the kernel gives huge pages (2 MB) only to memory that asks for them, starts
+// the program again, once, with the C library told to ask for them for its heap; returns when it
+// did not (it was asked already, the system cannot, or the start failed). A large import fills
+// some 130 MB of new memory: in 4 KB pages that is 30,000 page faults, which cost a quarter of the
+// import's processor time on a virtual machine. Call it first thing, before any thread starts.
+void askForHugePages(char **argv);
+
 // Lets every thread allocate from one arena of the C library's allocator; runProgram calls it
 // before any thread starts. A workbook is read on a thread of its own while the window's thread
 // builds its preview: with an arena per thread, what the reading frees (its buffers, its tables as

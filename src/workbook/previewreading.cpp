@@ -28,27 +28,29 @@ PreviewReading readPreview(const Workbook &workbook, PreviewTarget &target,
             letEventsThrough(r - 2);
             sinceEvents.restart();
         }
-        const QString a = workbook.cell(r, 1);
-        const QString b = workbook.cell(r, 2);
+        // The texts move into the preview once looked at.
+        QString a = workbook.cell(r, 1);
+        QString b = workbook.cell(r, 2);
         textBytes += (qint64(a.size()) + qint64(b.size())) * qint64(sizeof(QChar));
         if (textBytes > maxTextBytes) {
             result.tooLarge = true;
             break;
         }
-        if (!text::isBlank(a)) {
+        const bool blankA = text::isBlank(a);
+        if (!blankA) {
             lastInserted = target.insertRow();
-            target.setCellText(lastInserted, previewcolumn::text, a);
+            target.setCellText(lastInserted, previewcolumn::text, std::move(a));
             if (readsExplanations) {
-                const QString d = workbook.shownText(0, r, 4);
+                QString d = workbook.shownText(0, r, 4);
                 textBytes += qint64(d.size()) * qint64(sizeof(QChar));
                 if (!text::isBlank(d))
-                    target.setCellText(lastInserted, previewcolumn::explanation, d);
+                    target.setCellText(lastInserted, previewcolumn::explanation, std::move(d));
             }
         }
-        if (text::isBlank(a) && text::isBlank(b))
+        if (blankA && text::isBlank(b))
             break; // the blank row that ends the bank
         if (lastInserted >= 0)
-            target.setCellText(lastInserted, previewcolumn::answer, b);
+            target.setCellText(lastInserted, previewcolumn::answer, std::move(b));
     }
     result.blankRow = r;
     result.questionCount = double(r) / 2.0 - 1.0;

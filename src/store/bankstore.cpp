@@ -1144,6 +1144,12 @@ BankStore::Batch::~Batch()
     afterRollback(*m_bank);
 }
 
+void BankStore::Batch::startWritingOut() const
+{
+    if (m_bank && m_store.holds(m_bank) && m_bank->batch == this)
+        fileops::startWritingOut(m_bank->path);
+}
+
 bool BankStore::Batch::commit()
 {
     if (!m_bank || !m_store.holds(m_bank) || m_bank->batch != this) {

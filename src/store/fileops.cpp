@@ -146,6 +146,17 @@ WriteResult replaceFile(const QString &path, QByteArrayView bytes)
     });
 }
 
+void startWritingOut([[maybe_unused]] const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(text::cFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+#endif
+}
+
 bool syncFolder([[maybe_unused]] const QString &folder)
 {
 #ifdef Q_OS_UNIX

@@ -50,6 +50,11 @@ WriteResult replaceFile(const QString &path, const std::function<bool(const QStr
 // The same with the bytes themselves; every write is checked.
 WriteResult replaceFile(const QString &path, QByteArrayView bytes);
 
+// Starts writing what has been written into the file so far to the disk, without waiting for it:
+// a large write's final sync then has little left to wait for, the disk having worked while the
+// program did. A hint, where the system takes one (Linux); it makes nothing durable.
+void startWritingOut(const QString &path);
+
 // Makes a rename or a new file in folder durable: its entry is synced to disk. True on Windows,
 // whose file system keeps a replacement in its own journal.
 bool syncFolder(const QString &folder);

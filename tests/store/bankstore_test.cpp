@@ -397,6 +397,8 @@ TEST_F(BankStoreTest, ABankKilledInsideABatchReopensAsTheOldBank)
             EXPECT_TRUE(store.addBlankRecord());
             EXPECT_TRUE(store.writeField(kId, qint32(i)));
             EXPECT_TRUE(store.writeField(kStem, stem));
+            if (i % 1000 == 0)
+                batch.startWritingOut(); // what is written so far goes to the disk: still no commit
         }
         store.goToRecord(1);
         // The process dies here: its files are what the disk holds.

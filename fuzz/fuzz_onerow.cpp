@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (wb::readCsv(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), cells) !=
         WorkbookError::None)
         return 0;
-    const CellsSource source(cells);
+    CellsSource source(cells);
     const onerow::LayoutChoice choice = onerow::chooseLayout(source);
     Rows rows;
     // A small text bound keeps each run quick, and reaches the bound's own path.

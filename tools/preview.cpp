@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     QString count;
     QString message;
     bool tooLarge = false;
-    const onerow::WorkbookSheets sheets(workbook);
+    onerow::WorkbookSheets sheets(workbook);
     const onerow::LayoutChoice choice = onerow::chooseLayout(sheets);
     if (choice.oneRow) {
         const onerow::Reading reading = onerow::readPreviewRows(sheets, choice, target);

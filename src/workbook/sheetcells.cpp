@@ -186,6 +186,16 @@ void SheetCells::clearCurrentSheet()
     s.ordered = true;
 }
 
+void SheetCells::releaseSheet(int sheet)
+{
+    if (sheet < 0 || std::size_t(sheet) >= m_sheets.size())
+        return;
+    Sheet &s = m_sheets[std::size_t(sheet)];
+    m_cellCount -= s.cells.size();
+    s.cells = std::vector<Cell>();
+    s.hint = 0;
+}
+
 void SheetCells::finishSheet(Sheet &sheet)
 {
     std::vector<Cell> &cells = sheet.cells;

@@ -102,6 +102,9 @@ public:
     // Drops the cells of the current sheet (a sheet found damaged after the first): it reads as
     // empty.
     void clearCurrentSheet();
+    // Lets a finished sheet's cells go: a reading done with the sheet never asks for them again.
+    // Its name, last row and last column stay; its cells read as empty.
+    void releaseSheet(int sheet);
     // Puts each sheet's cells in order; the readers call it when they are done (addSheet does it
     // for the sheet before). Lookups before it may miss cells but are safe.
     void finish();

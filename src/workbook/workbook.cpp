@@ -212,6 +212,12 @@ QString Workbook::shownText(int sheet, int row, int column) const
     return d->open ? d->cells.shownText(sheet, row, column) : QString();
 }
 
+void Workbook::releaseSheet(int sheet)
+{
+    if (d->open)
+        d->cells.releaseSheet(sheet);
+}
+
 void Workbook::shownTextInto(int sheet, int row, int column, QString &into) const
 {
     if (d->open)

@@ -62,6 +62,10 @@ public:
     QString shownText(int sheet, int row, int column) const;
     // The same into `into`, reusing its room for texts that are looked at and dropped.
     void shownTextInto(int sheet, int row, int column, QString &into) const;
+    // Lets a sheet's cells go once a reading is done with them (a workbook of a sheet per type
+    // then holds only the sheets still to be read): its cells read as empty from then on; its
+    // name, last row and last column stay.
+    void releaseSheet(int sheet);
 
 private:
     struct Data;

@@ -82,6 +82,15 @@ TEST(WorkbookSheets, EveryWorksheetIsReadWithItsNameAndShownTexts)
     // The fixed layout still reads columns A and B of the first sheet only.
     EXPECT_EQ(w.cell(1, 1), u"请按表头填写"_s);
     EXPECT_EQ(w.lastRow(), 1);
+
+    // A sheet let go reads as empty and keeps its name and size; the others are untouched.
+    w.releaseSheet(1);
+    EXPECT_TRUE(w.shownText(1, 2, 3).isEmpty());
+    EXPECT_EQ(w.sheetName(1), u"单选题"_s);
+    EXPECT_EQ(w.sheetLastRow(1), 2);
+    EXPECT_EQ(w.sheetLastColumn(1), 12);
+    EXPECT_EQ(w.shownText(2, 4, 1), QString(40, u'长'));
+    EXPECT_EQ(w.cell(1, 1), u"请按表头填写"_s);
 }
 
 TEST(WorkbookSheets, BinaryWorkbookSheetsAndANumberFormat)

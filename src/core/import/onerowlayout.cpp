@@ -904,7 +904,7 @@ private:
 };
 
 // The reading's own thread: every sheet of the choice, row by row, until the text bound.
-RowsRead readQuestions(const SheetSource &source, const LayoutChoice &choice, qint64 maxTextBytes,
+RowsRead readQuestions(SheetSource &source, const LayoutChoice &choice, qint64 maxTextBytes,
                        QuestionHandover &handover)
 {
     RowsRead read;
@@ -940,6 +940,7 @@ RowsRead readQuestions(const SheetSource &source, const LayoutChoice &choice, qi
         }
         if (read.tooLarge)
             break;
+        source.sheetRead(layout.sheet);
     }
     if (!batch.empty())
         handover.put(std::move(batch));
@@ -948,7 +949,7 @@ RowsRead readQuestions(const SheetSource &source, const LayoutChoice &choice, qi
 
 } // namespace
 
-Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
+Reading readPreviewRows(SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
                         const std::function<void(int rowsRead)> &letEventsThrough, qint64 maxTextBytes)
 {
     Reading reading;

@@ -29,6 +29,8 @@ public:
     virtual QString text(int sheet, int row, int column) const = 0;
     // The same into `into`, which may reuse its room: for a text that is looked at and dropped.
     virtual void textInto(int sheet, int row, int column, QString &into) const { into = text(sheet, row, column); }
+    // A reading is done with the sheet. A source read once may let its cells go.
+    virtual void sheetRead(int sheet) { (void)sheet; }
 };
 
 // A workbook as a source of shown texts.
@@ -36,6 +38,9 @@ class WorkbookSheets : public SheetSource
 {
 public:
     explicit WorkbookSheets(const Workbook &workbook) : m_workbook(workbook) {}
+    // A workbook read once, as the import window reads it: a sheet read lets its cells go.
+    struct ReadOnce {};
+    WorkbookSheets(Workbook &workbook, ReadOnce) : m_workbook(workbook), m_releasing(&workbook) {}
     int sheetCount() const override { return m_workbook.sheetCount(); }
     QString sheetName(int sheet) const override { return m_workbook.sheetName(sheet); }
     int lastRow(int sheet) const override { return m_workbook.sheetLastRow(sheet); }
@@ -45,9 +50,15 @@ public:
     {
         m_workbook.shownTextInto(sheet, row, column, into);
     }
+    void sheetRead(int sheet) override
+    {
+        if (m_releasing)
+            m_releasing->releaseSheet(sheet);
+    }
 
 private:
     const Workbook &m_workbook;
+    Workbook *m_releasing = nullptr; // the same workbook, when it is read once
 };
 
 inline constexpr int kOptionColumns = 7; // A to G
@@ -135,8 +146,9 @@ struct Reading {
 
 // Reads every sheet of the choice into target as preview rows: for each question a row with its
 // stem and answer (and its explanation and chapter, previewcolumn), then a row with its options.
-// letEventsThrough and maxTextBytes as for readPreview.
-Reading readPreviewRows(const SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
+// letEventsThrough and maxTextBytes as for readPreview. The source hears of each sheet once it
+// has been read (SheetSource::sheetRead).
+Reading readPreviewRows(SheetSource &source, const LayoutChoice &choice, PreviewTarget &target,
                         const std::function<void(int rowsRead)> &letEventsThrough = {},
                         qint64 maxTextBytes = kMaxPreviewTextBytes);
 

@@ -171,7 +171,8 @@ void ImportWindow::readWorkbook(const QString &path)
             showReadingLine(rowsRead);
             QCoreApplication::processEvents();
         };
-        const onerow::WorkbookSheets sheets(workbook);
+        // The workbook is read once: each sheet read lets its cells go.
+        onerow::WorkbookSheets sheets(workbook, onerow::WorkbookSheets::ReadOnce{});
         const onerow::LayoutChoice layout = onerow::chooseLayout(sheets);
         bool tooLarge = false;
         int rowsRead = 0;

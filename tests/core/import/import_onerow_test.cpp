@@ -32,6 +32,8 @@ public:
     {
         return m_sheets.value(sheet).rows.value(row - 1).value(column - 1);
     }
+    void sheetRead(int sheet) override { sheetsRead.append(sheet); }
+    QList<int> sheetsRead; // as the reading told them
 
 private:
     QList<Sheet> m_sheets;
@@ -66,7 +68,7 @@ QString mapped(const SheetSource &source)
 // Row 2 of a sheet read under the header in row 1.
 RowKind readSecondRow(const QStringList &header, const QStringList &row, Question &question)
 {
-    const Tables source = oneSheet({header, row});
+    Tables source = oneSheet({header, row});
     SheetLayout layout{0, QStringLiteral("Sheet1"), matchHeader(header)};
     layout.columns.headerRow = 1;
     return readRow(source, layout, 2, question);
@@ -296,7 +298,7 @@ TEST(OneRowLayout, RowsThatAreNoMultipleChoiceAreToldApart)
 
 TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
 {
-    const Tables source({
+    Tables source({
         {u"说明"_s, {{u"本题库按题型分为三个工作表。"_s}, {u"答案填字母，判断题填对或错。"_s}}},
         {u"单选题"_s,
          {{u"序号"_s, u"题型"_s, u"题干"_s, u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"答案"_s, u"解析"_s, u"章节"_s},
@@ -367,7 +369,7 @@ TEST(OneRowLayout, MessagesNameWhatWasReadAndLeftOut)
     EXPECT_EQ(countMessage(reading),
               u"Excel 打开成功！含120道题（另有8道不是选择题，未导入）\r\n未读取的工作表（没有题干和答案列）：说明、封面"_s);
 
-    const Tables inStem = oneSheet({{u"题目"_s, u"选项"_s, u"答案"_s},
+    Tables inStem = oneSheet({{u"题目"_s, u"选项"_s, u"答案"_s},
                                     {u"问 A.甲 B.乙"_s, QString(), u"A"_s},
                                     {u"问"_s, u"A.甲 B.乙"_s, u"B"_s}});
     PreviewRows target;
@@ -377,7 +379,7 @@ TEST(OneRowLayout, MessagesNameWhatWasReadAndLeftOut)
 
 TEST(OneRowLayout, AWorkbookWithoutSuchAHeaderKeepsTheFixedLayout)
 {
-    const Tables source({{u"Sheet1"_s,
+    Tables source({{u"Sheet1"_s,
                           {{u"题目"_s, u"答案"_s},
                            {u"地球自转一周大约需要（　）。"_s, u"B"_s},
                            {u"A．一小时\nB．一天"_s, QString()}}},
@@ -393,7 +395,7 @@ TEST(OneRowLayout, TheTextBoundStopsTheReading)
     QList<QStringList> rows{{u"题干"_s, u"A"_s, u"B"_s, u"答案"_s}};
     for (int i = 0; i < 100; ++i)
         rows.append({QString(1000, u'问'), u"甲"_s, u"乙"_s, u"A"_s});
-    const Tables source = oneSheet(rows);
+    Tables source = oneSheet(rows);
     PreviewRows target;
     const Reading reading = readPreviewRows(source, chooseLayout(source), target, {}, 20 * 2000);
     EXPECT_TRUE(reading.tooLarge);
@@ -408,7 +410,7 @@ TEST(OneRowLayout, ALongReadingKeepsItsRowsInOrder)
     QList<QStringList> first{header}, second{header};
     for (int i = 1; i <= 5000; ++i)
         (i <= 3000 ? first : second).append({u"问"_s + QString::number(i), u"甲"_s, u"乙"_s, i % 2 ? u"A"_s : u"B"_s});
-    const Tables source({{u"一"_s, first}, {u"二"_s, second}});
+    Tables source({{u"一"_s, first}, {u"二"_s, second}});
     const LayoutChoice choice = chooseLayout(source);
     ASSERT_EQ(choice.sheets.size(), 2u);
 
@@ -424,6 +426,7 @@ TEST(OneRowLayout, ALongReadingKeepsItsRowsInOrder)
     }
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_LE(progress.back(), 5000);
+    EXPECT_EQ(source.sheetsRead, (QList<int>{0, 1})); // each sheet once it was read through
 
     // Stopped by the text bound part-way: what was given is the start of the same rows.
     PreviewRows part;

@@ -21,7 +21,7 @@ TEST(BankTemplate, ImportsAsItsThreeExampleQuestions)
 
     Workbook book;
     ASSERT_TRUE(book.open(path));
-    const onerow::WorkbookSheets sheets(book);
+    onerow::WorkbookSheets sheets(book);
     const onerow::LayoutChoice choice = onerow::chooseLayout(sheets);
     ASSERT_TRUE(choice.oneRow);
     PreviewRows target;

@@ -71,7 +71,7 @@ class CountingTarget : public PreviewTarget
 {
 public:
     int insertRow() override { return rows++; }
-    void setCellText(int, int, const QString &text) override { chars += text.size(); }
+    void setCellText(int, int, QString text) override { chars += text.size(); }
     int rows = 0;
     qint64 chars = 0;
 };

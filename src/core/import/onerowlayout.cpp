@@ -483,7 +483,21 @@ int optionByText(const Options &options, QStringView answer)
     return -1;
 }
 
-QString lettersText(unsigned mask);
+// The answer of these letters ("A", "AB", ...), in order. A bank repeats a few answers a hundred
+// thousand times: each is made once and shared, rather than made again for every question.
+QString lettersText(unsigned mask)
+{
+    constexpr unsigned kMasks = 1u << kOptionColumns;
+    static const std::array<QString, kMasks> texts = [] {
+        std::array<QString, kMasks> table;
+        for (unsigned m = 1; m < kMasks; ++m)
+            for (int letter = 0; letter < kOptionColumns; ++letter)
+                if (m & (1u << letter))
+                    table[m].append(QChar(u'A' + letter));
+        return table;
+    }();
+    return texts[mask & (kMasks - 1)];
+}
 
 QString letterText(int letter)
 {
@@ -788,26 +802,6 @@ QString answerLetters(const QString &answer)
     }
     return lettersText(mask);
 }
-
-namespace {
-
-// The answer of these letters ("A", "AB", ...), in order. A bank repeats a few answers a hundred
-// thousand times: each is made once and shared, rather than made again for every question.
-QString lettersText(unsigned mask)
-{
-    constexpr unsigned kMasks = 1u << kOptionColumns;
-    static const std::array<QString, kMasks> texts = [] {
-        std::array<QString, kMasks> table;
-        for (unsigned m = 1; m < kMasks; ++m)
-            for (int letter = 0; letter < kOptionColumns; ++letter)
-                if (m & (1u << letter))
-                    table[m].append(QChar(u'A' + letter));
-        return table;
-    }();
-    return texts[mask & (kMasks - 1)];
-}
-
-} // namespace
 
 int trueFalseValue(const QString &answer)
 {

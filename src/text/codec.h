@@ -36,8 +36,9 @@ QString keptUtf8Text(QByteArrayView utf8);
 void utf8TextInto(QByteArrayView utf8, QString &into);
 
 // Writes the UTF-8 of s, as QString::toUtf8 gives it, at `out`, which has room for three bytes a
-// unit; returns the end. Text without surrogates (nearly every text a bank holds) is encoded by a
-// loop of its own, faster than Qt's over Chinese text; other text goes to Qt's encoder.
+// unit; returns the end: many texts go into one buffer without a byte array apiece. Text without
+// surrogates (nearly every text a bank holds) is encoded by a loop of its own; other text goes
+// through toUtf8.
 char *utf8Into(QStringView s, char *out);
 
 // The name to hand SQLite, libzip and other C libraries for path: UTF-8 everywhere. They turn it

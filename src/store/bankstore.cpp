@@ -185,6 +185,10 @@ struct OpenBank {
     };
     std::vector<WaitingRecord> waiting;
     BoundTexts boundTexts; // the UTF-8 of an insert's texts
+    // A batch's records go to the disk every so many bytes as they are written (see
+    // fileops::startWritingOut): the commit of a large batch then waits for little.
+    static constexpr qint64 kBytesPerWriteOut = qint64(8) << 20;
+    qint64 bytesSinceWriteOut = 0;
     // Integer fields are kept whole in memory once read: walking a large bank stays cheap.
     std::vector<std::optional<std::vector<qint32>>> integerColumns;
     // The damage a whole-column read met, so that it is not read again for every record.
@@ -261,6 +265,13 @@ struct OpenBank {
             }
         }
         const bool done = boundTexts.bindAll(text) && sqlite3_step(text) == SQLITE_DONE && sqlite3_step(number) == SQLITE_DONE;
+        if (done && batch) {
+            bytesSinceWriteOut += boundTexts.bytes();
+            if (bytesSinceWriteOut >= kBytesPerWriteOut) {
+                fileops::startWritingOut(path);
+                bytesSinceWriteOut = 0;
+            }
+        }
         texts.reset();
         numbers.reset();
         return done;
@@ -1142,12 +1153,6 @@ BankStore::Batch::~Batch()
     // Ended without commit: the bank goes back to what it was.
     exec(m_bank->db, "ROLLBACK");
     afterRollback(*m_bank);
-}
-
-void BankStore::Batch::startWritingOut() const
-{
-    if (m_bank && m_store.holds(m_bank) && m_bank->batch == this)
-        fileops::startWritingOut(m_bank->path);
 }
 
 bool BankStore::Batch::commit()

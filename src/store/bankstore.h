@@ -132,9 +132,6 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         bool isActive() const { return m_bank != nullptr; }
-        // Starts writing what the batch has put in the bank's file so far to the disk (see
-        // fileops::startWritingOut), so that the commit of a large batch waits for less.
-        void startWritingOut() const;
         [[nodiscard]] bool commit();
 
     private:

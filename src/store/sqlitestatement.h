@@ -73,6 +73,8 @@ public:
         m_bytes.resize(text::utf8Into(text, begin + at) - begin);
         m_texts.push_back({parameter, at, m_bytes.size() - at});
     }
+    // The UTF-8 bytes of the texts added.
+    qsizetype bytes() const { return m_bytes.size(); }
     // Binds every text added; they stay valid until the next clear or add.
     bool bindAll(sqlite3_stmt *s) const
     {

@@ -392,13 +392,12 @@ TEST_F(BankStoreTest, ABankKilledInsideABatchReopensAsTheOldBank)
         BankStore::Batch batch(store);
         ASSERT_TRUE(batch.isActive());
         EXPECT_TRUE(store.clearRecords());
-        const QString stem(500, u'x');
+        // Over 8 MB: the batch starts writing its records out to the disk before its commit.
+        const QString stem(2500, u'x');
         for (int i = 1; i <= 4000; ++i) {
             EXPECT_TRUE(store.addBlankRecord());
             EXPECT_TRUE(store.writeField(kId, qint32(i)));
             EXPECT_TRUE(store.writeField(kStem, stem));
-            if (i % 1000 == 0)
-                batch.startWritingOut(); // what is written so far goes to the disk: still no commit
         }
         store.goToRecord(1);
         // The process dies here: its files are what the disk holds.

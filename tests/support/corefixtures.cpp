@@ -235,3 +235,12 @@ bool reimportBlankRecords(BankStore &store, int count)
             return false;
     return batch.commit();
 }
+
+std::vector<importrules::ImportedQuestion> questionList(const importrules::QuestionSource &source)
+{
+    std::vector<importrules::ImportedQuestion> list;
+    list.reserve(std::size_t(source.size()));
+    for (int i = 0; i < source.size(); ++i)
+        list.push_back(source.at(i));
+    return list;
+}

@@ -2,6 +2,7 @@
 // Helpers for tests that need no window: bank fixtures, a temporary run folder, the corpus and
 // source folders. Qt Core only.
 #include "appstate.h"
+#include "import/importrules.h"
 #include "paper/paperstate.h"
 #include "bankschema.h"
 #include "bankstore.h"
@@ -10,6 +11,9 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+
+// The questions a source gives, as a list.
+std::vector<importrules::ImportedQuestion> questionList(const importrules::QuestionSource &source);
 
 // One question as the import writes it.
 struct QuestionRow {

@@ -154,9 +154,6 @@ private:
     QHash<QString, std::deque<Kept>> m_byTexts;
 };
 
-// Questions written between two hints to start writing the file out: some 8 MB of a large bank.
-constexpr int kQuestionsPerWriteOut = 16384;
-
 // Replaces the current bank's records with the questions in one transaction, keeping the
 // learning record of the questions that come back unchanged. Empty text when done; otherwise the
 // store's reason, and the bank keeps its earlier records.
@@ -178,9 +175,6 @@ QString replaceRecords(BankStore &store, const QuestionSource &questions)
     notes.reserve(std::size_t(questions.size()));
     bool ok = store.clearRecords();
     for (int i = 0; ok && i < questions.size(); ++i) {
-        // What SQLite has put in the file goes to the disk while the rest is written.
-        if (i > 0 && i % kQuestionsPerWriteOut == 0)
-            batch.startWritingOut();
         const ImportedQuestion q = questions.at(i);
         ok = store.addBlankRecord() && store.writeField(kId, q.id) && store.writeField(kStem, q.stem) &&
              store.writeField(kOptions, q.options) && store.writeField(kAnswer, q.answer);
@@ -192,8 +186,6 @@ QString replaceRecords(BankStore &store, const QuestionSource &questions)
         if (!q.explanation.isEmpty() || !q.chapter.isEmpty())
             notes.push_back({store.currentRecord(), q.explanation, q.chapter});
     }
-    if (ok)
-        batch.startWritingOut();
     ok = ok && kept.write(store, questions) && notesstore::replaceAll(store, notes);
     if (!ok)
         return reason(); // the batch rolls back as it ends
@@ -310,15 +302,6 @@ QuestionSource previewQuestions(int rowCount, PreviewCell cell)
     });
 }
 
-std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell)
-{
-    const QuestionSource source = previewQuestions(rowCount, cell);
-    std::vector<ImportedQuestion> questions;
-    questions.reserve(std::size_t(source.size()));
-    for (int i = 0; i < source.size(); ++i)
-        questions.push_back(source.at(i));
-    return questions;
-}
 
 QString reimportQuestion(const QString &bankName)
 {

@@ -59,8 +59,6 @@ private:
 // and chapter from row 2i-2 (previewcolumn) and its options from column 0 of row 2i-1. A last row
 // without a partner is dropped. The cells are read when a question is asked for.
 QuestionSource previewQuestions(int rowCount, PreviewCell cell);
-// The same questions as a list.
-std::vector<ImportedQuestion> pairPreviewRows(int rowCount, const PreviewCell &cell);
 
 // A preview row that would make an unsound question, and why (one or more reasons joined by "；").
 struct RowWarning {

@@ -132,33 +132,43 @@ QTranslator *loadQtTranslations(QCoreApplication &app, const QString &programDir
     return nullptr;
 }
 
+std::optional<QByteArray> hugePagesTunables(const char *tunables, const char *preload, const char *libcVersion,
+                                            const char *policy)
+{
+    constexpr char kTunable[] = "glibc.malloc.hugetlb";
+    if (tunables && std::strstr(tunables, kTunable))
+        return std::nullopt; // asked already: by the start before this one, or by whoever started the program
+    // A tool that watches the program from inside it (a memory checker, a profiler) would lose
+    // sight of it, or see it twice.
+    if (preload && *preload)
+        return std::nullopt;
+    // The C library knows the tunable from 2.35 on.
+    int major = 0, minor = 0;
+    if (!libcVersion || std::sscanf(libcVersion, "%d.%d", &major, &minor) != 2 || major * 1000 + minor < 2035)
+        return std::nullopt;
+    // Where the kernel gives huge pages to all memory, or to none, asking changes nothing.
+    if (!policy || !std::strstr(policy, "[madvise]"))
+        return std::nullopt;
+    const QByteArray earlier = tunables ? QByteArray(tunables) : QByteArray();
+    return (earlier.isEmpty() ? QByteArray() : earlier + ':') + kTunable + "=1";
+}
+
 void askForHugePages(char **argv)
 {
 #if defined(__GLIBC__) && defined(Q_OS_LINUX)
-    constexpr char kTunable[] = "glibc.malloc.hugetlb";
     const char *tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, kTunable))
-        return; // asked already: by the start before this one, or by whoever started the program
-    // A tool that watches the program from inside it (a memory checker, a profiler) would lose
-    // sight of it, or see it twice.
-    if (const char *preload = std::getenv("LD_PRELOAD"); preload && *preload)
-        return;
-    // The C library knows the tunable from 2.35 on.
-    int major = 0, minor = 0;
-    if (std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor) != 2 || major * 1000 + minor < 2035)
-        return;
-    // Where the kernel gives huge pages to all memory, or to none, asking changes nothing.
     char policy[128] = {};
     if (FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
         const std::size_t n = std::fread(policy, 1, sizeof policy - 1, f);
         policy[n] = '\0';
         std::fclose(f);
     }
-    if (!std::strstr(policy, "[madvise]"))
+    const std::optional<QByteArray> asked =
+        hugePagesTunables(tunables, std::getenv("LD_PRELOAD"), gnu_get_libc_version(), policy);
+    if (!asked)
         return;
     const QByteArray earlier = tunables ? QByteArray(tunables) : QByteArray();
-    const QByteArray asked = (earlier.isEmpty() ? QByteArray() : earlier + ':') + kTunable + "=1";
-    setenv("GLIBC_TUNABLES", asked.constData(), 1);
+    setenv("GLIBC_TUNABLES", asked->constData(), 1);
     execv("/proc/self/exe", argv);
     // Not started again: this start runs on as it is.
     if (tunables)

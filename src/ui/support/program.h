@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QApplication;
 class QCoreApplication;
@@ -20,6 +22,11 @@ int runProgram(int argc, char **argv, const std::function<void(WindowManager &)>
 // some 130 MB of new memory: in 4 KB pages that is 30,000 page faults, which cost a quarter of the
 // import's processor time on a virtual machine. Call it first thing, before any thread starts.
 void askForHugePages(char **argv);
+// What askForHugePages sets GLIBC_TUNABLES to before it starts the program again, given the
+// variable as it is (or null), LD_PRELOAD, the C library's version and the kernel's huge-page
+// policy as /sys/kernel/mm/transparent_hugepage/enabled reads; nullopt where it does not.
+std::optional<QByteArray> hugePagesTunables(const char *tunables, const char *preload, const char *libcVersion,
+                                            const char *policy);
 
 // Lets every thread allocate from one arena of the C library's allocator; runProgram calls it
 // before any thread starts. A workbook is read on a thread of its own while the window's thread

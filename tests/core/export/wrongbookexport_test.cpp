@@ -24,9 +24,9 @@ std::vector<importrules::ImportedQuestion> readBack(const QString &path)
     EXPECT_TRUE(book.open(path)) << path.toStdString();
     PreviewRows target;
     readPreview(book, target);
-    return importrules::pairPreviewRows(int(target.rows.size()), [&](int row, int column) {
+    return questionList(importrules::previewQuestions(int(target.rows.size()), [&](int row, int column) {
         return column < 2 ? target.rows[row].value(column) : target.hidden.value({row, column});
-    });
+    }));
 }
 
 // The first worksheet's XML, where the reader (columns A and B only) cannot see column C.

@@ -1,6 +1,7 @@
 #include "support/previewrows.h"
 #include "import/importrules.h"
 #include "import/onerowlayout.h"
+#include "support/corefixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -352,7 +353,7 @@ TEST(OneRowLayout, ASheetPerTypeReadsIntoPreviewRowsInWorkbookOrder)
     const auto cell = [&target](int row, int column) {
         return column < 2 ? target.rows[row].value(column) : target.hidden.value({row, column});
     };
-    const auto questions = importrules::pairPreviewRows(int(target.rows.size()), cell);
+    const auto questions = questionList(importrules::previewQuestions(int(target.rows.size()), cell));
     ASSERT_EQ(questions.size(), 4u);
     EXPECT_EQ(questions[0].explanation, u"常识"_s);
     EXPECT_EQ(questions[1].explanation, QString());

@@ -32,7 +32,7 @@ QString tryAgain(const QString &reason = QString())
 // Preview rows as the list holds them: column 0 and column 1.
 std::vector<ImportedQuestion> pair(const QList<QStringList> &rows)
 {
-    return pairPreviewRows(int(rows.size()), [&rows](int row, int column) { return rows[row].value(column); });
+    return questionList(previewQuestions(int(rows.size()), [&rows](int row, int column) { return rows[row].value(column); }));
 }
 
 // n questions as the pairing makes them.

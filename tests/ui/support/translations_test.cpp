@@ -136,3 +136,28 @@ TEST(ProgramSettings, FileDialogRemembersInTheProgramFolder)
 }
 
 } // namespace
+
+TEST(ProgramStart, AsksForHugePagesOnlyWhereThatChangesSomething)
+{
+    const char *madvise = "always [madvise] never";
+    struct Case {
+        const char *tunables, *preload, *libc, *policy;
+        std::optional<QByteArray> asked;
+    } cases[] = {
+        {nullptr, nullptr, "2.36", madvise, QByteArray("glibc.malloc.hugetlb=1")},
+        {"", "", "2.35", madvise, QByteArray("glibc.malloc.hugetlb=1")},
+        {"glibc.malloc.arena_max=2", nullptr, "2.36", madvise, QByteArray("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1")},
+        {"glibc.malloc.hugetlb=0", nullptr, "2.36", madvise, std::nullopt},     // the user's own choice
+        {"glibc.malloc.hugetlb=1", nullptr, "2.36", madvise, std::nullopt},     // asked by the start before
+        {nullptr, "/usr/lib/valgrind/vgpreload_core.so", "2.36", madvise, std::nullopt},
+        {nullptr, nullptr, "2.34", madvise, std::nullopt},                      // no such tunable yet
+        {nullptr, nullptr, nullptr, madvise, std::nullopt},
+        {nullptr, nullptr, "2.36", "[always] madvise never", std::nullopt},     // every page huge already
+        {nullptr, nullptr, "2.36", "always madvise [never]", std::nullopt},
+        {nullptr, nullptr, "2.36", "", std::nullopt},                           // no such file
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hugePagesTunables(c.tunables, c.preload, c.libc, c.policy), c.asked)
+            << (c.tunables ? c.tunables : "-") << ' ' << (c.preload ? c.preload : "-") << ' '
+            << (c.libc ? c.libc : "-") << ' ' << c.policy;
+}
